@@ -1,0 +1,18 @@
+# vorpin_area(<name> [DEPS <targets>...])
+# Builds every .cpp of the current folder into the static library vorpin_<name>
+# (a header-only interface library while the folder has no .cpp yet).
+function(vorpin_area name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(vorpin_${name} STATIC ${sources} ${headers})
+    target_include_directories(vorpin_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(vorpin_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(vorpin_${name} INTERFACE)
+    target_include_directories(vorpin_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(vorpin_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VORPIN_AREA_LIBS vorpin_${name})
+endfunction()

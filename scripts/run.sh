@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Starts the application; simulated rigs where the machine has no Bluetooth adapter, and a
+# virtual display where there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+args=("$@")
+if ! ls /sys/class/bluetooth/hci* >/dev/null 2>&1; then
+  echo "run: no Bluetooth adapter found, using simulated rigs (--simulate)"
+  args+=(--simulate)
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display, starting under a virtual display (Xvfb)"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" build/vorpin-controller "${args[@]}"
+fi
+exec build/vorpin-controller "${args[@]}"

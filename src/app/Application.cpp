@@ -1,0 +1,42 @@
+#include "app/Application.h"
+
+#include "app/AppCommands.h"
+#include "app/AppConfig.h"
+
+#include <QCoreApplication>
+
+namespace vorpin {
+
+Application::Application(AppOptions options, DataPaths paths)
+    : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
+      windowState_(paths_.windowStateFile()), window_(bridge_) {
+    registerCommands();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
+}
+
+Application::~Application() = default;
+
+void Application::registerCommands() { registerAppCommands(registry_); }
+
+void Application::restoreWindow() {
+    const auto state = windowState_.load(QString::fromUtf8(config::windowLabel));
+    if (!state)
+        return;
+    const QSize size = state->geometry.size().expandedTo(window_.minimumSize());
+    window_.resize(size);
+    window_.move(state->geometry.topLeft());
+    if (state->maximized)
+        window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
+}
+
+void Application::saveWindow() const {
+    windowState_.save(QString::fromUtf8(config::windowLabel), WindowStateStore::capture(window_));
+}
+
+void Application::show() {
+    restoreWindow();
+    window_.loadEntryPage();
+    window_.show();
+}
+
+} // namespace vorpin

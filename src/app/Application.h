@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/DataPaths.h"
+#include "app/MainWindow.h"
+#include "app/WindowStateStore.h"
+#include "bridge/CommandRegistry.h"
+#include "bridge/PageBridge.h"
+#include "runtime/KeyValueStore.h"
+#include "runtime/RealScheduler.h"
+
+namespace vorpin {
+
+// Composition root: creates the long-lived services once, registers every page command,
+// opens the window. Everything here lives until the process ends.
+class Application {
+public:
+    Application(AppOptions options, DataPaths paths);
+    ~Application();
+
+    void show();
+
+private:
+    void registerCommands();
+    void restoreWindow();
+    void saveWindow() const;
+
+    AppOptions options_;
+    DataPaths paths_;
+    RealScheduler scheduler_;
+    KeyValueStore store_;
+    CommandRegistry registry_;
+    PageBridge bridge_;
+    WindowStateStore windowState_;
+    MainWindow window_;
+};
+
+} // namespace vorpin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vorpin {
+
+struct AppOptions {
+    QString dataDir; // empty: the platform's folders
+    bool simulate = false;
+};
+
+// Parses the command line. Prints help or version and yields nullopt when the process
+// should exit with exitCode (0 after --help/--version, 2 after a bad option).
+std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& exitCode);
+
+} // namespace vorpin

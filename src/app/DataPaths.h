@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vorpin {
+
+// Where the application keeps its files: --data-dir puts everything in one folder;
+// otherwise the platform's data and configuration folders, named by the identifier.
+struct DataPaths {
+    QString dataDir;   // key-value store and other data
+    QString configDir; // window state
+
+    QString storeFile() const;
+    QString windowStateFile() const;
+
+    // Creates the folders; nullopt (with a message in error) when that is impossible.
+    static std::optional<DataPaths> prepare(const QString& dataDirOption, QString& error);
+};
+
+} // namespace vorpin

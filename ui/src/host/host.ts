@@ -1,0 +1,24 @@
+// The page's only way to the application: commands answered by C++ and events pushed by it.
+// window.vorpinHost is installed by the host before any page script runs.
+
+export type EventHandler = (payload: any) => void;
+
+export interface VorpinHost {
+  invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>;
+  on(name: string, handler: EventHandler): () => void;
+}
+
+declare global {
+  interface Window {
+    vorpinHost?: VorpinHost;
+  }
+}
+
+const missingHost: VorpinHost = {
+  invoke: () => Promise.reject(new Error("The application host is not available")),
+  on: () => () => {},
+};
+
+export function host(): VorpinHost {
+  return window.vorpinHost ?? missingHost;
+}
