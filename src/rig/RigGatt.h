@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace vorpin::rig {
+
+// Device types as carried everywhere ("switch2" where none is known).
+inline const QString kSwitch2 = QStringLiteral("switch2");
+inline const QString kSwitchGo = QStringLiteral("switchgo");
+
+inline QString normalizeDeviceType(const QString& type) { return type == kSwitchGo ? kSwitchGo : kSwitch2; }
+inline QString modelName(const QString& type) {
+    return type == kSwitchGo ? QStringLiteral("Switch Go") : QStringLiteral("Switch 2");
+}
+
+// Service and characteristic ids of one model, lower-case.
+struct GattLayout {
+    QString scanService;  // what scans and the chooser filter on
+    QString rigService;   // holds the two characteristics below
+    QString writeChar;    // command frames
+    QString notifyChar;   // report frames
+};
+
+inline const QString kDeviceInfoService = QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb");
+inline const QString kFirmwareChar = QStringLiteral("00002a28-0000-1000-8000-00805f9b34fb");
+
+inline const GattLayout kSwitch2Layout{
+    QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("0000fec1-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("0000fec2-0000-1000-8000-00805f9b34fb"),
+};
+
+inline const GattLayout kSwitchGoLayout{
+    QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"),
+    QStringLiteral("49535343-8841-43f4-a8d4-ecbe34729bb3"),
+    QStringLiteral("49535343-1e4d-4bd9-ba61-23c647249616"),
+};
+
+inline const GattLayout& layoutFor(const QString& type) {
+    return type == kSwitchGo ? kSwitchGoLayout : kSwitch2Layout;
+}
+
+} // namespace vorpin::rig
