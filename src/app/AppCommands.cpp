@@ -28,9 +28,8 @@ CommandResult openUrl(const QJsonObject& args) {
 } // namespace
 
 void registerAppCommands(CommandRegistry& registry) {
-    registry.addSync(QStringLiteral("app_version"), {}, [](const QJsonObject&) {
-        return CommandResult::ok(QString::fromUtf8(config::version));
-    });
+    registry.addSync(QStringLiteral("app_version"), {},
+                     [](const QJsonObject&) { return CommandResult::ok(QString::fromUtf8(config::version)); });
     registry.addSync(QStringLiteral("app_open_url"), {arg(QStringLiteral("url"), ArgType::String)}, openUrl);
 }
 

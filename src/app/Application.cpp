@@ -16,7 +16,9 @@ Application::Application(AppOptions options, DataPaths paths)
 
 Application::~Application() = default;
 
-void Application::registerCommands() { registerAppCommands(registry_); }
+void Application::registerCommands() {
+    registerAppCommands(registry_);
+}
 
 void Application::restoreWindow() {
     const auto state = windowState_.load(QString::fromUtf8(config::windowLabel));

@@ -8,9 +8,13 @@
 
 namespace vorpin {
 
-QString DataPaths::storeFile() const { return QDir(dataDir).filePath(QStringLiteral("store.json")); }
+QString DataPaths::storeFile() const {
+    return QDir(dataDir).filePath(QStringLiteral("store.json"));
+}
 
-QString DataPaths::windowStateFile() const { return QDir(configDir).filePath(QString::fromUtf8(config::windowStateFile)); }
+QString DataPaths::windowStateFile() const {
+    return QDir(configDir).filePath(QString::fromUtf8(config::windowStateFile));
+}
 
 std::optional<DataPaths> DataPaths::prepare(const QString& dataDirOption, QString& error) {
     DataPaths paths;

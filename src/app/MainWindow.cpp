@@ -75,11 +75,11 @@ MainWindow::MainWindow(PageBridge& bridge, QWidget* parent)
 }
 
 void MainWindow::installPageScripts() {
-    const QString bootstrap =
-        readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + readResource(QStringLiteral(":/app/page/host-bootstrap.js"));
+    const QString bootstrap = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                              readResource(QStringLiteral(":/app/page/host-bootstrap.js"));
     page_->scripts().insert(documentStartScript(QStringLiteral("vorpin-host"), bootstrap));
-    page_->scripts().insert(
-        documentStartScript(QStringLiteral("vorpin-link-opener"), readResource(QStringLiteral(":/app/page/link-opener.js"))));
+    page_->scripts().insert(documentStartScript(QStringLiteral("vorpin-link-opener"),
+                                                readResource(QStringLiteral(":/app/page/link-opener.js"))));
 }
 
 void MainWindow::loadEntryPage() {

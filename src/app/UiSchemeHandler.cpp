@@ -11,12 +11,12 @@ namespace {
 
 QByteArray mimeTypeFor(const QString& path) {
     static const QHash<QString, QByteArray> types{
-        {QStringLiteral("html"), "text/html"},       {QStringLiteral("js"), "text/javascript"},
-        {QStringLiteral("css"), "text/css"},         {QStringLiteral("json"), "application/json"},
-        {QStringLiteral("svg"), "image/svg+xml"},    {QStringLiteral("png"), "image/png"},
-        {QStringLiteral("woff2"), "font/woff2"},     {QStringLiteral("woff"), "font/woff"},
-        {QStringLiteral("mp4"), "video/mp4"},        {QStringLiteral("webm"), "video/webm"},
-        {QStringLiteral("ico"), "image/x-icon"},     {QStringLiteral("webp"), "image/webp"},
+        {QStringLiteral("html"), "text/html"},    {QStringLiteral("js"), "text/javascript"},
+        {QStringLiteral("css"), "text/css"},      {QStringLiteral("json"), "application/json"},
+        {QStringLiteral("svg"), "image/svg+xml"}, {QStringLiteral("png"), "image/png"},
+        {QStringLiteral("woff2"), "font/woff2"},  {QStringLiteral("woff"), "font/woff"},
+        {QStringLiteral("mp4"), "video/mp4"},     {QStringLiteral("webm"), "video/webm"},
+        {QStringLiteral("ico"), "image/x-icon"},  {QStringLiteral("webp"), "image/webp"},
     };
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
     return types.value(suffix, "application/octet-stream");

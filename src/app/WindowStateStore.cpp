@@ -14,7 +14,8 @@ std::optional<WindowState> WindowStateStore::load(const QString& label) const {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject entry = QJsonDocument::fromJson(file.readAll()).object().value(label).toObject();
-    const QStringList fields{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height")};
+    const QStringList fields{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
+                             QStringLiteral("height")};
     for (const QString& field : fields) {
         if (!entry.value(field).isDouble())
             return std::nullopt;

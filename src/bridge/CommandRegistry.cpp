@@ -80,9 +80,8 @@ void CommandRegistry::add(const QString& name, QList<ArgSpec> args, AsyncHandler
 }
 
 void CommandRegistry::addSync(const QString& name, QList<ArgSpec> args, SyncHandler handler) {
-    add(name, std::move(args), [handler = std::move(handler)](const QJsonObject& a) -> QCoro::Task<CommandResult> {
-        co_return handler(a);
-    });
+    add(name, std::move(args),
+        [handler = std::move(handler)](const QJsonObject& a) -> QCoro::Task<CommandResult> { co_return handler(a); });
 }
 
 QStringList CommandRegistry::names() const {

@@ -15,8 +15,8 @@ namespace vorpin {
 
 enum class ArgType {
     String,
-    Integer,    // a whole number
-    Number,     // any finite number
+    Integer, // a whole number
+    Number,  // any finite number
     Boolean,
     Object,
     Array,
@@ -31,8 +31,12 @@ struct ArgSpec {
     bool optional = false;
 };
 
-inline ArgSpec arg(QString name, ArgType type) { return {std::move(name), type, false}; }
-inline ArgSpec optionalArg(QString name, ArgType type) { return {std::move(name), type, true}; }
+inline ArgSpec arg(QString name, ArgType type) {
+    return {std::move(name), type, false};
+}
+inline ArgSpec optionalArg(QString name, ArgType type) {
+    return {std::move(name), type, true};
+}
 
 using CommandResult = Result<QJsonValue>;
 

@@ -42,6 +42,8 @@ QCoro::Task<> PageBridge::answer(QPointer<PageBridge> self, QCoro::Task<CommandR
         emit self->replied(callId, false, toJsonText(result.error()));
 }
 
-void PageBridge::emitEvent(const QString& name, const QJsonValue& payload) { emit event(name, toJsonText(payload)); }
+void PageBridge::emitEvent(const QString& name, const QJsonValue& payload) {
+    emit event(name, toJsonText(payload));
+}
 
 } // namespace vorpin

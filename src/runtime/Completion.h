@@ -12,8 +12,7 @@ namespace vorpin {
 // A one-shot value that a coroutine can wait for, filled by a callback (a Qt signal, a
 // library job, a page answer). Copies share one state. The first complete() wins; later ones
 // are ignored, so a signal that fires twice is harmless. The waiter resumes inside complete().
-template <class T>
-class Completion {
+template <class T> class Completion {
     struct State {
         std::optional<T> value;
         std::coroutine_handle<> waiter;

@@ -9,7 +9,9 @@
 
 namespace vorpin {
 
-KeyValueStore::KeyValueStore(QString filePath) : filePath_(std::move(filePath)) { load(); }
+KeyValueStore::KeyValueStore(QString filePath) : filePath_(std::move(filePath)) {
+    load();
+}
 
 std::optional<QString> KeyValueStore::get(const QString& key) const {
     auto it = values_.constFind(key);
@@ -59,8 +61,8 @@ void KeyValueStore::load() {
 
 // A damaged store is kept for inspection, never deleted; the app starts from defaults.
 void KeyValueStore::moveAside(const QString& reason) {
-    const QString aside =
-        filePath_ + QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    const QString aside = filePath_ + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
     const bool moved = QFile::rename(filePath_, aside);
     qWarning().noquote() << "store" << filePath_ << "unreadable (" + reason + "), starting with defaults;"
                          << (moved ? "moved to " + aside : QStringLiteral("could not move it aside"));

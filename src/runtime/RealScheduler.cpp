@@ -7,11 +7,17 @@
 
 namespace vorpin {
 
-RealScheduler::RealScheduler(QObject* parent) : QObject(parent) { clock_.start(); }
+RealScheduler::RealScheduler(QObject* parent) : QObject(parent) {
+    clock_.start();
+}
 
-qint64 RealScheduler::nowMs() const { return clock_.elapsed(); }
+qint64 RealScheduler::nowMs() const {
+    return clock_.elapsed();
+}
 
-QDateTime RealScheduler::localDateTime() const { return QDateTime::currentDateTime(); }
+QDateTime RealScheduler::localDateTime() const {
+    return QDateTime::currentDateTime();
+}
 
 Scheduler::TimerId RealScheduler::callAfter(qint64 delayMs, std::function<void()> fn) {
     const TimerId id = nextId_++;

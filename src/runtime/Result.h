@@ -9,8 +9,7 @@ namespace vorpin {
 
 // Outcome of an operation that fails with a text meant for the user or the page.
 // Chosen over exceptions so coroutine chains never lose a failure silently.
-template <class T>
-class Result {
+template <class T> class Result {
 public:
     static Result ok(T value) { return Result(std::move(value), {}); }
     static Result fail(QString error) { return Result(std::nullopt, std::move(error)); }
@@ -27,8 +26,7 @@ private:
     QString error_;
 };
 
-template <>
-class Result<void> {
+template <> class Result<void> {
 public:
     static Result ok() { return Result(true, {}); }
     static Result fail(QString error) { return Result(false, std::move(error)); }

@@ -21,7 +21,9 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString what, std::function<void()> do
 
 } // namespace
 
-void spawn(QCoro::Task<> task, QString what) { guarded(std::move(task), std::move(what), {}); }
+void spawn(QCoro::Task<> task, QString what) {
+    guarded(std::move(task), std::move(what), {});
+}
 
 void spawn(QCoro::Task<> task, QString what, std::function<void()> done) {
     guarded(std::move(task), std::move(what), std::move(done));

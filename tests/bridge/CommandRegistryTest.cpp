@@ -15,25 +15,29 @@ namespace {
 // Runs a registry call that completes synchronously (all handlers here do).
 CommandResult call(const CommandRegistry& registry, const QString& name, const QByteArray& argsJson) {
     std::optional<CommandResult> out;
-    auto run = [&]() -> QCoro::Task<> { out = co_await registry.invoke(name, QJsonDocument::fromJson(argsJson).object()); };
+    auto run = [&]() -> QCoro::Task<> {
+        out = co_await registry.invoke(name, QJsonDocument::fromJson(argsJson).object());
+    };
     spawn(run(), name);
     return out.value_or(CommandResult::fail(QStringLiteral("did not finish")));
 }
 
 CommandRegistry sampleRegistry(int& runs) {
     CommandRegistry registry;
-    registry.addSync(QStringLiteral("ble_connect"),
-                     {arg(QStringLiteral("deviceId"), ArgType::String), arg(QStringLiteral("timeoutMs"), ArgType::Integer)},
-                     [&runs](const QJsonObject& a) {
-                         ++runs;
-                         return CommandResult::ok(a.value(QStringLiteral("deviceId")));
-                     });
-    registry.addSync(QStringLiteral("ble_write"),
-                     {arg(QStringLiteral("value"), ArgType::ByteList), optionalArg(QStringLiteral("note"), ArgType::String)},
-                     [&runs](const QJsonObject&) {
-                         ++runs;
-                         return CommandResult::ok(QJsonValue::Null);
-                     });
+    registry.addSync(
+        QStringLiteral("ble_connect"),
+        {arg(QStringLiteral("deviceId"), ArgType::String), arg(QStringLiteral("timeoutMs"), ArgType::Integer)},
+        [&runs](const QJsonObject& a) {
+            ++runs;
+            return CommandResult::ok(a.value(QStringLiteral("deviceId")));
+        });
+    registry.addSync(
+        QStringLiteral("ble_write"),
+        {arg(QStringLiteral("value"), ArgType::ByteList), optionalArg(QStringLiteral("note"), ArgType::String)},
+        [&runs](const QJsonObject&) {
+            ++runs;
+            return CommandResult::ok(QJsonValue::Null);
+        });
     return registry;
 }
 
@@ -59,7 +63,8 @@ TEST(CommandRegistry, RefusesBeforeRunning) {
         {"ble_connect", R"({"timeoutMs":5})", "ble_connect: missing argument \"deviceId\""},
         {"ble_connect", R"({"deviceId":null,"timeoutMs":5})", "ble_connect: missing argument \"deviceId\""},
         {"ble_connect", R"({"deviceId":7,"timeoutMs":5})", "ble_connect: argument \"deviceId\" must be a text"},
-        {"ble_connect", R"({"deviceId":"A","timeoutMs":1.5})", "ble_connect: argument \"timeoutMs\" must be a whole number"},
+        {"ble_connect", R"({"deviceId":"A","timeoutMs":1.5})",
+         "ble_connect: argument \"timeoutMs\" must be a whole number"},
         {"ble_write", R"({"value":[1,256]})", "ble_write: argument \"value\" must be a list of bytes (0 to 255)"},
         {"ble_write", R"({"value":[1,-1]})", "ble_write: argument \"value\" must be a list of bytes (0 to 255)"},
         {"ble_write", R"({"value":[1],"note":3})", "ble_write: argument \"note\" must be a text"},
@@ -79,7 +84,8 @@ TEST(PageBridge, AnswersWithJsonTextAndErrorsAsText) {
     const auto registry = sampleRegistry(runs);
     PageBridge bridge(registry);
     QSignalSpy replies(&bridge, &PageBridge::replied);
-    bridge.invoke(QStringLiteral("1"), QStringLiteral("ble_connect"), QStringLiteral(R"({"deviceId":"x\"y","timeoutMs":1})"));
+    bridge.invoke(QStringLiteral("1"), QStringLiteral("ble_connect"),
+                  QStringLiteral(R"({"deviceId":"x\"y","timeoutMs":1})"));
     bridge.invoke(QStringLiteral("2"), QStringLiteral("nope"), QStringLiteral("{}"));
     bridge.invoke(QStringLiteral("3"), QStringLiteral("ble_connect"), QStringLiteral("not json"));
     ASSERT_EQ(replies.size(), 3);

@@ -26,7 +26,8 @@ TEST(KeyValueStore, PersistsAcrossInstances) {
 TEST(KeyValueStore, CorruptFileIsMovedAsideAndDefaultsApply) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("store.json"));
-    for (const QByteArray& content : {QByteArray("{\"switch2_autoconnect\":"), QByteArray("[1,2]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray& content :
+         {QByteArray("{\"switch2_autoconnect\":"), QByteArray("[1,2]"), QByteArray("\xff\xfe")}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);

@@ -1,0 +1,132 @@
+// Starts the real application under the current X display with a fresh data folder and its
+// web engine's remote debugger on a free loopback port, attaches puppeteer-core to the page,
+// and always stops the application again.
+import { spawn, execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import puppeteer from "puppeteer-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../..");
+export const appBinary = path.join(repoRoot, "build", "vorpin-controller");
+export const run = promisify(execFile);
+
+export function freshDataDir() {
+  return mkdtempSync(path.join(os.tmpdir(), "vorpin-e2e-"));
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitFor(check, what, timeoutMs = 30000, everyMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await new Promise((r) => setTimeout(r, everyMs));
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
+}
+
+export { waitFor };
+
+/**
+ * Launches the app. Options: dataDir (default: a new one, removed afterwards), simulate (default
+ * true), args, env. Returns { page, browser, proc, dataDir, port, output(), stop() }.
+ */
+export async function launchApp(options = {}) {
+  const ownsDataDir = !options.dataDir;
+  const dataDir = options.dataDir ?? freshDataDir();
+  const port = await freePort();
+  const args = ["--data-dir", dataDir, ...(options.simulate === false ? [] : ["--simulate"]), ...(options.args ?? [])];
+  const proc = spawn(appBinary, args, {
+    env: { ...process.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...(options.env ?? {}) },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  proc.stdout.on("data", (d) => (output += d));
+  proc.stderr.on("data", (d) => (output += d));
+  const exited = new Promise((resolve) => proc.once("exit", (code, signal) => resolve({ code, signal })));
+  let browser;
+
+  const stop = async () => {
+    if (browser) await browser.disconnect().catch(() => {});
+    if (proc.exitCode === null && proc.signalCode === null) {
+      proc.kill("SIGTERM");
+      const timer = setTimeout(() => proc.kill("SIGKILL"), 10000);
+      await exited;
+      clearTimeout(timer);
+    }
+    if (ownsDataDir && !options.keepDataDir) rmSync(dataDir, { recursive: true, force: true });
+    return exited;
+  };
+
+  try {
+    const browserURL = `http://127.0.0.1:${port}`;
+    await waitFor(async () => {
+      if (proc.exitCode !== null) throw new Error(`the app exited early:\n${output}`);
+      const res = await fetch(`${browserURL}/json/version`);
+      return res.ok;
+    }, "the remote debugger");
+    browser = await puppeteer.connect({ browserURL, defaultViewport: null });
+    const page = await waitFor(async () => {
+      const pages = await browser.pages();
+      return pages.find((p) => p.url().startsWith("app://ui/"));
+    }, "the page");
+    await page.waitForFunction(() => document.readyState === "complete" && !!window.vorpinHost, { timeout: 30000 });
+    return { page, browser, proc, dataDir, port, output: () => output, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** Runs fn(app) with a launched app and stops it afterwards, also when fn throws. */
+export async function withApp(options, fn) {
+  const app = await launchApp(options);
+  try {
+    return await fn(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+/** Calls a page command; resolves { ok, value } or { ok: false, error } instead of throwing. */
+export async function invoke(page, name, args = {}) {
+  return page.evaluate(
+    (n, a) =>
+      window.vorpinHost.invoke(n, a).then(
+        (value) => ({ ok: true, value }),
+        (e) => ({ ok: false, error: e.message }),
+      ),
+    name,
+    args,
+  );
+}
+
+/** The X window id of the app's main window. */
+export async function mainWindowId() {
+  const { stdout } = await waitFor(
+    () => run("xdotool", ["search", "--name", "^Vorpin Switch Controller$"]).catch(() => null),
+    "the main window",
+  );
+  return stdout.trim().split("\n")[0];
+}
