@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppConfig.h"
+#include "app/StartupProbe.h"
 #include "app/UiSchemeHandler.h"
 #include "bridge/PageBridge.h"
 
@@ -71,6 +72,7 @@ MainWindow::MainWindow(PageBridge& bridge, QWidget* parent)
     channel_->registerObject(QStringLiteral("vorpinBridge"), &bridge);
     page_->setWebChannel(channel_);
     installPageScripts();
+    installStartupProbe(page_);
     setPage(page_);
 }
 

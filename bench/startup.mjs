@@ -1,0 +1,87 @@
+// Cold start until the connect screen has painted, and idle resident memory (the process and
+// its web engine helpers), for the application and for a bare Qt WebEngine window (the floor).
+// Run under an X display: xvfb-run -a node bench/startup.mjs [runs]
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const runs = Number(process.argv[2] ?? 7);
+const idleMs = 4000;
+
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {}
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+// Proportional set size, so pages shared between the processes count once.
+function treePssKb(pid) {
+  let total = 0;
+  for (const p of descendants(pid)) {
+    try {
+      const m = readFileSync(`/proc/${p}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m);
+      if (m) total += Number(m[1]);
+    } catch {}
+  }
+  return total;
+}
+
+function once(binary, args) {
+  return new Promise((resolve, reject) => {
+    const dataDir = mkdtempSync(path.join(os.tmpdir(), "vorpin-bench-"));
+    const child = spawn(binary, [...args, ...(args.length ? ["--data-dir", dataDir] : [])], {
+      env: { ...process.env, VORPIN_STARTUP_PROBE: "1" },
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    let out = "";
+    const timer = setTimeout(() => child.kill("SIGKILL"), 60000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/painted ([\d.]+)/);
+      if (!m || child.painted) return;
+      child.painted = Number(m[1]);
+      setTimeout(() => {
+        const pss = treePssKb(child.pid);
+        child.kill("SIGTERM");
+        clearTimeout(timer);
+        rmSync(dataDir, { recursive: true, force: true });
+        resolve({ ms: child.painted, mb: pss / 1024 });
+      }, idleMs);
+    });
+    child.on("exit", () => {
+      if (!child.painted) reject(new Error(`${binary} exited before painting`));
+    });
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const subjects = [
+  { name: "floor (bare WebEngine)", binary: path.join(root, "build/bench_webengine_floor"), args: [] },
+  { name: "vorpin-controller", binary: path.join(root, "build/vorpin-controller"), args: ["--simulate"] },
+];
+const results = Object.fromEntries(subjects.map((s) => [s.name, []]));
+for (let i = 0; i < runs; i++) {
+  for (const s of subjects) results[s.name].push(await once(s.binary, s.args)); // interleaved
+}
+const summary = {};
+for (const s of subjects) {
+  const r = results[s.name];
+  summary[s.name] = { startMs: median(r.map((x) => x.ms)), idleMb: median(r.map((x) => x.mb)) };
+  console.log(`${s.name.padEnd(24)} start ${summary[s.name].startMs.toFixed(0)} ms   idle ${summary[s.name].idleMb.toFixed(1)} MB (median of ${runs})`);
+}
+const [floor, app] = subjects.map((s) => summary[s.name]);
+console.log(`ratio                    start ${(app.startMs / floor.startMs).toFixed(2)}x   memory ${(app.idleMb / floor.idleMb).toFixed(2)}x`);

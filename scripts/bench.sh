@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the C++ benchmarks and the start-up benchmark of the real application.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for b in build/bench_*; do
+  [ -x "$b" ] || continue
+  case "$b" in *webengine_floor) continue ;; esac
+  echo "=== $b"
+  "$b" --benchmark_min_time=0.2
+done
+echo "=== start-up"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
