@@ -1,18 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test: C++ (ctest, with address and undefined-behaviour sanitizers), the page's
-# unit tests (Vitest) and the end-to-end tests (the real application under Xvfb).
+# unit tests (Vitest) and the end-to-end tests (the real application under Xvfb), then prints
+# one summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-declare -A outcome
+logs=$(mktemp -d)
 overall=0
-
-step() {
-  local name=$1
-  shift
-  echo "=== $name"
-  if "$@"; then outcome[$name]=passed; else outcome[$name]=FAILED; overall=1; fi
-}
+names=("C++ tests" "page tests" "end-to-end tests")
+declare -A outcome passed failed
 
 cpp_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORPIN_SANITIZE=ON -DVORPIN_BUILD_APP=OFF \
@@ -25,12 +21,46 @@ e2e_tests() {
   (cd tests/e2e && xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 --test-timeout=180000 .)
 }
 
-step "C++ tests" cpp_tests
-step "page tests" page_tests
-step "end-to-end tests" e2e_tests
+# Counts from each runner's own closing lines.
+count() {
+  local name=$1 log=$2 p=0 f=0 line
+  case "$name" in
+  "C++ tests")
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+    if [ -n "$line" ]; then
+      f=$(sed -E 's/.*passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+      p=$(($(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line") - f))
+    fi ;;
+  "page tests")
+    line=$(grep -E '^\s+Tests\s' "$log" | tail -1)
+    p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
+    f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
+  "end-to-end tests")
+    p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
+    f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0) ;;
+  esac
+  passed[$name]=${p:-0}
+  failed[$name]=${f:-0}
+}
+
+i=0
+for step in cpp_tests page_tests e2e_tests; do
+  name=${names[$i]}
+  i=$((i + 1))
+  echo "=== $name"
+  if $step 2>&1 | tee "$logs/$step.log"; then outcome[$name]=passed; else outcome[$name]=FAILED; overall=1; fi
+  count "$name" "$logs/$step.log"
+done
 
 echo "=== summary"
-for name in "C++ tests" "page tests" "end-to-end tests"; do
-  printf '%-18s %s\n' "$name" "${outcome[$name]}"
+total_p=0
+total_f=0
+for name in "${names[@]}"; do
+  printf '%-18s %-7s %s passed, %s failed\n' "$name" "${outcome[$name]}" "${passed[$name]}" "${failed[$name]}"
+  total_p=$((total_p + passed[$name]))
+  total_f=$((total_f + failed[$name]))
 done
+[ "$overall" -eq 0 ] || [ "$total_f" -gt 0 ] || total_f=1 # a step that failed without counting still fails
+echo "total: $total_p passed, $total_f failed"
+rm -rf "$logs"
 exit $overall
