@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
+#include "profiles/ProfileCommands.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +19,9 @@ Application::~Application() = default;
 
 void Application::registerCommands() {
     registerAppCommands(registry_);
+    profiles::registerProfileCommands(registry_, holdDurations_);
+    profiles::publishHoldDurations(
+        holdDurations_, [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); });
 }
 
 void Application::restoreWindow() {

@@ -6,6 +6,7 @@
 #include "app/WindowStateStore.h"
 #include "bridge/CommandRegistry.h"
 #include "bridge/PageBridge.h"
+#include "profiles/HoldDurations.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
 
@@ -29,6 +30,7 @@ private:
     DataPaths paths_;
     RealScheduler scheduler_;
     KeyValueStore store_;
+    profiles::HoldDurations holdDurations_{store_, scheduler_};
     CommandRegistry registry_;
     PageBridge bridge_;
     WindowStateStore windowState_;

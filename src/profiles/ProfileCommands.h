@@ -1,0 +1,20 @@
+#pragma once
+
+#include "bridge/EventSink.h"
+
+namespace vorpin {
+class CommandRegistry;
+}
+
+namespace vorpin::profiles {
+
+class HoldDurations;
+
+// Page commands of the profiles area: share codes, curve operations and hold durations.
+void registerProfileCommands(CommandRegistry& registry, HoldDurations& holdDurations);
+
+// Pushes every change of the hold durations (local edits, rig reports) to the page as
+// "profiles:hold_durations" with the same object that profile_hold_durations answers.
+void publishHoldDurations(HoldDurations& holdDurations, EventSink sink);
+
+} // namespace vorpin::profiles

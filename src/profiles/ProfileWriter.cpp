@@ -1,0 +1,65 @@
+#include "profiles/ProfileWriter.h"
+
+#include "profiles/HeatModes.h"
+#include "profiles/HoldDurations.h"
+#include "profiles/ProfileOps.h"
+#include "profiles/TemperatureUnits.h"
+#include "runtime/Scheduler.h"
+
+#include <algorithm>
+
+namespace vorpin::profiles {
+namespace {
+
+void report(const ProgressFn& progress, const QString& line) {
+    if (progress)
+        progress(line);
+}
+
+} // namespace
+
+QCoro::Task<bool> ProfileWriter::importProfile(ProfileImport profile, ProgressFn progress) {
+    const int slot = profile.slot;
+    if (slot < 1 || slot > 5)
+        co_return false;
+    const int temperature = std::clamp(profile.temperature, kProfileMinF, kProfileMaxF);
+    const int holdTime = std::clamp(profile.holdTime, 0, kProfileMaxHoldTime);
+
+    report(progress, QStringLiteral("Writing profile %1 temp...").arg(slot));
+    if (!co_await ops_.setProfileTemperature(slot, temperature))
+        co_return false;
+    co_await scheduler_.sleep(kProfileWritePauseMs);
+
+    report(progress, QStringLiteral("Writing profile %1 mode...").arg(slot));
+    if (!co_await ops_.setProfileMode(slot, profile.modeCode))
+        co_return false;
+    co_await scheduler_.sleep(kProfileWritePauseMs);
+
+    report(progress, QStringLiteral("Writing profile %1 hold time...").arg(slot));
+    if (!co_await ops_.setHoldTime(holdTime, slot))
+        co_return false;
+    holdDurations_.updateHoldDuration(slot, holdTime); // may be below the screen's 15 s
+    co_await scheduler_.sleep(kProfileWritePauseMs);
+
+    if (profile.curve && !profile.curve->isEmpty() && profile.modeCode == kModeCustom) {
+        report(progress, QStringLiteral("Writing profile %1 curve...").arg(slot));
+        if (!co_await ops_.setProfileCustomCurve(slot, *profile.curve))
+            co_return false;
+        co_await scheduler_.sleep(kCurveWritePauseMs);
+    }
+
+    report(progress, QStringLiteral("Verifying profile %1...").arg(slot));
+    co_return co_await verify(slot, temperature, profile.modeCode, holdTime);
+}
+
+QCoro::Task<bool> ProfileWriter::verify(int slot, int temperature, int modeCode, int holdTime) {
+    for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
+        co_await scheduler_.sleep(kVerifyIntervalMs);
+        const ReportedProfile reported = ops_.reportedProfile(slot);
+        if (reported.temperature == temperature && reported.modeCode == modeCode && reported.holdTime == holdTime)
+            co_return true;
+    }
+    co_return false;
+}
+
+} // namespace vorpin::profiles

@@ -1,0 +1,51 @@
+#include "profiles/TemperatureUnits.h"
+
+#include "profiles/NumberText.h"
+#include "profiles/Rounding.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace vorpin::profiles {
+namespace {
+
+constexpr int kSaturation = 1'000'000;
+
+int saturate(double value) {
+    return roundClamp(value, -kSaturation, kSaturation);
+}
+
+} // namespace
+
+double fahrenheitToHalfCelsius(double fahrenheit) {
+    return roundHalfUp((fahrenheit - 32) * 5 / 9 * 2) / 2;
+}
+
+int celsiusToFahrenheit(double celsius) {
+    return saturate(celsius * 9 / 5 + 32);
+}
+
+double fahrenheitDeltaToHalfCelsius(double deltaFahrenheit) {
+    return roundHalfUp(deltaFahrenheit * 5 / 9 * 2) / 2;
+}
+
+int celsiusStepperMin() {
+    return int(std::ceil((kTargetMinF - 32) * 5.0 / 9));
+}
+
+int celsiusStepperMax() {
+    return int(std::floor((kTargetMaxF - 32) * 5.0 / 9));
+}
+
+std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit) {
+    if (unit == TemperatureUnit::Fahrenheit) {
+        const auto whole = readLeadingInteger(text);
+        return whole ? std::optional<int>(saturate(*whole)) : std::nullopt;
+    }
+    const QString withPoint = text.toString().replace(u',', u'.');
+    const auto celsius = readLeadingDecimal(withPoint);
+    return celsius ? std::optional<int>(celsiusToFahrenheit(*celsius)) : std::nullopt;
+}
+
+} // namespace vorpin::profiles

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringView>
+
+#include <optional>
+
+namespace vorpin::profiles {
+
+// Every temperature that is stored, compared or sent is whole degrees Fahrenheit; Celsius is
+// only shown (in half degrees) and typed.
+
+inline constexpr int kTargetMinF = 300; // target stepper and setTemperature
+inline constexpr int kTargetMaxF = 650;
+inline constexpr int kProfileMinF = 250; // a whole profile written to the rig
+inline constexpr int kProfileMaxF = 650;
+
+// Shown Celsius in half degrees: 350 °F shows 176.5.
+double fahrenheitToHalfCelsius(double fahrenheit);
+// Whole Fahrenheit of an entered Celsius value: 343.5 gives 650.
+int celsiusToFahrenheit(double celsius);
+// Shown Celsius of a temperature difference (no 32 offset): -10 °F shows -5.5.
+double fahrenheitDeltaToHalfCelsius(double deltaFahrenheit);
+
+// The target stepper's Celsius bounds: its Fahrenheit bounds converted inwards (149 and 343),
+// so in Celsius it stops at 649 °F.
+int celsiusStepperMin();
+int celsiusStepperMax();
+
+enum class TemperatureUnit { Fahrenheit, Celsius };
+
+// A typed temperature as whole °F: in °F the leading whole number, in °C the leading decimal
+// number (a comma counts as the point) converted. nullopt when the text does not start with a
+// number. Values far outside every range saturate at +-1000000; callers clamp to their range.
+std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit);
+
+} // namespace vorpin::profiles
