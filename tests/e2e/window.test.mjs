@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { chmodSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { test } from "node:test";
 import { freshDataDir, invoke, mainWindowId, run, waitFor, withApp } from "./harness.mjs";
 
@@ -53,11 +53,22 @@ test("an unknown command is refused with its name", async () => {
 test("links for a new window open outside; the window never navigates away", async () => {
   const dir = freshDataDir();
   const opened = `${dir}/opened.txt`;
-  // xdg-open hands web addresses to $BROWSER: record them instead of opening a browser.
+  // The system handler records instead of opening a browser: xdg-open asks the default
+  // handler of the scheme (a private desktop entry here) and falls back to $BROWSER.
   const recorder = `${dir}/browser.sh`;
   writeFileSync(recorder, `#!/bin/sh\necho "$1" >> ${opened}\n`);
   chmodSync(recorder, 0o755);
-  const env = { BROWSER: recorder };
+  mkdirSync(`${dir}/config`);
+  mkdirSync(`${dir}/data/applications`, { recursive: true });
+  writeFileSync(
+    `${dir}/config/mimeapps.list`,
+    "[Default Applications]\nx-scheme-handler/http=vorpin-recorder.desktop\nx-scheme-handler/https=vorpin-recorder.desktop\n",
+  );
+  writeFileSync(
+    `${dir}/data/applications/vorpin-recorder.desktop`,
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n`,
+  );
+  const env = { BROWSER: recorder, XDG_CONFIG_HOME: `${dir}/config`, XDG_DATA_HOME: `${dir}/data` };
   await withApp({ env }, async ({ page }) => {
     await page.evaluate(() => {
       const add = (id, href, target) => {
