@@ -3,9 +3,13 @@ import "@fontsource/jetbrains-mono/500.css";
 import "@fontsource/jetbrains-mono/700.css";
 import "./styles/tokens.css";
 import "./styles/app.css";
+import "./styles/control.css";
 import { render } from "preact";
+import { installKeyboardMarks } from "./shell/keyboardMarks";
 import { App } from "./shell/App";
 import { ErrorBoundary } from "./shell/ErrorBoundary";
+
+installKeyboardMarks();
 
 render(
   <ErrorBoundary>

@@ -47,3 +47,23 @@ export function readTemperatureEntry(text: string, unit: TemperatureUnit): numbe
   const match = LEADING_DECIMAL.exec(text.replace(/,/g, "."));
   return match ? celsiusToFahrenheit(Number(match[1])) : null;
 }
+
+// The screens' own reading of typed numbers.
+
+/** The leading whole number of a text ("45s" reads 45), or null. */
+export function readLeadingInteger(text: string): number | null {
+  const match = LEADING_INTEGER.exec(text);
+  return match ? Number(match[1]) : null;
+}
+
+/** The number typed in a temperature field, in the field's own unit: °F whole, °C decimal. */
+export function readScreenTemperature(text: string, unit: TemperatureUnit): number | null {
+  if (unit === "F") return readLeadingInteger(text);
+  const match = LEADING_DECIMAL.exec(text.replace(/,/g, "."));
+  return match ? Number(match[1]) : null;
+}
+
+/** A whole-°F temperature as the screen shows it. */
+export function toScreenUnit(fahrenheit: number, unit: TemperatureUnit): number {
+  return unit === "C" ? fahrenheitToHalfCelsius(fahrenheit) : fahrenheit;
+}

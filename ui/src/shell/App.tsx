@@ -1,9 +1,94 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+import { settingOn } from "../host/commands";
+import { host } from "../host/host";
+import type { TemperatureUnit } from "../profiles/units";
+import { useHoldDurations, useVocabulary } from "../profiles/vocabulary";
+import { rigOps } from "../rig/rigControls";
+import type { DeviceType } from "../rig/rigState";
+import { useRig } from "../rig/useRig";
 import { ConnectScreen } from "../screens/ConnectScreen";
+import { ControlScreen } from "../screens/control/ControlScreen";
+import { Sheet } from "../ui/Sheet";
+import { BottomNav, type View } from "./BottomNav";
+import { DeviceBar, type SheetName } from "./DeviceBar";
+import { AutomationNotice, ErrorToast } from "./ErrorToast";
+import { LoadingOverlay, useLoadingOverlay } from "./LoadingOverlay";
+import { useNavHidden } from "./useNavHidden";
+
+const SHEET_TITLES: Record<SheetName, string> = { settings: "Settings", lights: "Lights", stats: "Stats" };
+
+function useAutomationNotice(): string | null {
+  const [text, setText] = useState<string | null>(null);
+  useEffect(
+    () =>
+      host().on("automation:notice", (notice) => {
+        const value = typeof notice === "string" ? notice : notice?.text;
+        setText(typeof value === "string" && value ? value : null);
+      }),
+    [],
+  );
+  return text;
+}
 
 export function App() {
+  const { state, controls } = useRig();
+  const vocabulary = useVocabulary();
+  const hold = useHoldDurations();
+  const [unit, setUnit] = useState<TemperatureUnit>("F");
+  const [view, setView] = useState<View>("controller");
+  const [sheet, setSheet] = useState<SheetName | null>(null);
+  const [tools, setTools] = useState<HTMLDivElement | null>(null);
+  const [navHidden, toggleNav] = useNavHidden();
+  const notice = useAutomationNotice();
+  const loading = useLoadingOverlay(state, controls.connecting);
+  const connected = useRef(state.connected);
+  connected.current = state.connected;
+
+  // A manual connect pauses the background scan; it resumes when that did not link a rig.
+  const connect = async (deviceType: DeviceType) => {
+    await rigOps.stopBackgroundScan();
+    const linked = await rigOps.connect(deviceType);
+    if (linked !== true && !connected.current && (await settingOn("autoConnect"))) {
+      await rigOps.startBackgroundScan();
+    }
+  };
+
+  const selectView = (next: View) => {
+    if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
+    setView(next);
+  };
+
   return (
-    <main class="app-main">
-      <ConnectScreen connecting={false} />
-    </main>
+    <div class="app">
+      <DeviceBar
+        state={state}
+        openSheet={sheet}
+        onToggleSheet={(name) => setSheet((open) => (open === name ? null : name))}
+        toolsRef={setTools}
+        onShare={() => {}}
+        onSupport={() => {}}
+        onDisconnect={() => void rigOps.disconnect()}
+      />
+      {sheet && <Sheet key={sheet} title={SHEET_TITLES[sheet]} anchor={tools} onClose={() => setSheet(null)} />}
+      <main class={`app-main${state.connected ? " connected" : ""}`}>
+        {state.connected ? (
+          <ControlScreen
+            state={state}
+            unit={unit}
+            onUnit={setUnit}
+            vocabulary={vocabulary}
+            holdDurations={hold.durations}
+            updateHoldDuration={hold.update}
+          />
+        ) : (
+          <ConnectScreen connecting={controls.connecting} onConnect={(type) => void connect(type)} />
+        )}
+      </main>
+      {view === "social" && <section class="social-view" aria-label="Social" />}
+      <ErrorToast error={controls.error} onClear={() => void rigOps.clearError()} />
+      <AutomationNotice text={notice} />
+      {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
+      <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
+    </div>
   );
 }

@@ -1,0 +1,118 @@
+// Dev only: a stand-in for the application host so the page can be looked at in a plain
+// browser. The scene comes from the address: ?scene=connect|connecting|error|loading|syncing|
+// control|heating|custom|celsius|hold|sheet. Never part of the shipped page.
+
+type Handler = (payload: any) => void;
+
+const params = new URLSearchParams(location.search);
+const scene = params.get("scene") ?? "control";
+const handlers = new Map<string, Set<Handler>>();
+
+const vocabulary = {
+  heatModes: [
+    { shareIndex: 0, code: 161, key: "steady", name: "Steady", icon: "M1 5h12" },
+    { shareIndex: 1, code: 177, key: "ascent", name: "Ascent", icon: "M1 8 L13 2" },
+    { shareIndex: 2, code: 193, key: "descent", name: "Descent", icon: "M1 2 L13 8" },
+    { shareIndex: 3, code: 209, key: "valley", name: "Valley", icon: "M1 3 Q7 10 13 3" },
+    { shareIndex: 4, code: 225, key: "hill", name: "Hill", icon: "M1 7 Q7 0 13 7" },
+    { shareIndex: 5, code: 241, key: "custom", name: "Custom", icon: null },
+  ],
+  profileColors: [
+    { fill: "#a855f7", text: "#ffffff" },
+    { fill: "#3b82f6", text: "#ffffff" },
+    { fill: "#06b6d4", text: "#ffffff" },
+    { fill: "#f97316", text: "#ffffff" },
+    { fill: "#ffffff", text: "#1a1a2e" },
+  ],
+  unknownProfileColors: { fill: "#ff6b35", text: "#ffffff" },
+  ranges: { targetF: [300, 650], targetC: [149, 343], holdDuration: [15, 90] },
+  curve: { minTempF: 250, maxTempF: 650, maxTimeSecs: 90 },
+};
+
+const connected = {
+  connected: true,
+  deviceType: "switch2",
+  temperature: 452,
+  targetTemp: 480,
+  battery: 72,
+  profile: Number(params.get("profile") ?? 2),
+  heatMode: 193,
+  profileModes: { "1": 161, "2": 193, "3": 177, "4": 209, "5": 225 },
+  profileTemps: { "1": 450, "2": 480, "3": 520, "4": 560, "5": 600 },
+  a3ReceivedCount: 5,
+  a9ReceivedCount: 3,
+  linkFirmware: "2.1-261202-b",
+  connectionId: 1,
+};
+
+const scenes: Record<string, { state?: object; controls?: object }> = {
+  connect: {},
+  connecting: { controls: { connecting: true, error: null } },
+  error: { controls: { connecting: false, error: "Failed to connect. Make sure the device is on and nearby." } },
+  loading: { state: { ...connected, a3ReceivedCount: 3, a9ReceivedCount: 0 } },
+  syncing: { state: { ...connected, postConnectSyncing: true } },
+  control: { state: connected },
+  celsius: { state: { ...connected, rigUnit: "C" } },
+  heating: {
+    state: { ...connected, heating: true, countdown: 18, holdTime: 30, maxExtensions: 6, tempOffset: -10, charging: true },
+  },
+  custom: {
+    state: {
+      ...connected,
+      profile: 5,
+      profileModes: { ...connected.profileModes, "5": 241 },
+      customCurve: [
+        { tempF: 420, timeSecs: 0 },
+        { tempF: 500, timeSecs: 20 },
+        { tempF: 540, timeSecs: 45 },
+        { tempF: 480, timeSecs: 70 },
+      ],
+      battery: 12,
+    },
+  },
+  hold: { state: { ...connected, holdActive: true, battery: 30 } },
+  sheet: { state: connected },
+};
+
+let state: Record<string, unknown> = { ...(scenes[scene]?.state ?? {}) };
+
+function emit(name: string, payload: unknown) {
+  for (const h of handlers.get(name) ?? []) h(payload);
+}
+
+function update(partial: Record<string, unknown>) {
+  state = { ...state, ...partial };
+  emit("rig:state", partial);
+}
+
+const answers: Record<string, (args: any) => unknown> = {
+  rig_get_state: () => state,
+  rig_has_quick_adjust: () => true,
+  profile_vocabulary: () => vocabulary,
+  profile_hold_durations: () => ({ "1": 30, "2": 45, "3": 30, "4": 60, "5": 30 }),
+  profile_update_hold_duration: ({ profile, seconds }) => ({ [String(profile)]: seconds }),
+  rig_set_profile: ({ profile }) => update({ profile }),
+  rig_set_heat_mode: ({ mode }) => update({ heatMode: mode, profileModes: { ...(state.profileModes as object), [String(state.profile)]: mode } }),
+  rig_set_temperature: ({ temp }) => update({ targetTemp: Math.min(650, Math.max(300, temp)) }),
+  rig_start_heat: () => update({ heating: true, countdown: 30 }),
+  rig_stop_heat: () => update({ heating: false, countdown: 0 }),
+  rig_set_rig_unit: ({ unit }) => update({ rigUnit: unit }),
+  rig_disconnect: () => update({ connected: false }),
+  store_get: () => (params.get("nav") === "hidden" ? "1" : null),
+};
+
+window.vorpinHost = {
+  invoke: (name: string, args: Record<string, unknown> = {}) => {
+    const answer = answers[name];
+    return Promise.resolve(answer ? (answer(args) ?? null) : true) as Promise<any>;
+  },
+  on: (name: string, handler: Handler) => {
+    if (!handlers.has(name)) handlers.set(name, new Set());
+    handlers.get(name)!.add(handler);
+    return () => handlers.get(name)!.delete(handler);
+  },
+};
+
+const controls = scenes[scene]?.controls;
+if (controls) setTimeout(() => emit("rig:controls", controls), 50);
+if (scene === "sheet") setTimeout(() => document.querySelector<HTMLElement>("[data-sheet-toggle=lights]")?.click(), 200);

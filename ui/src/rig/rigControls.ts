@@ -1,0 +1,28 @@
+import { call } from "../host/commands";
+import type { DeviceType, RigState } from "./rigState";
+
+// The rig operations the screens use. Every rule and limit lives in C++; these only name the
+// command and its arguments. Results are the operation's own (true when the frame was written),
+// or null when the command itself failed.
+export const rigOps = {
+  connect: (deviceType: DeviceType) => call<boolean>("rig_connect", { deviceType }),
+  disconnect: () => call("rig_disconnect"),
+  startBackgroundScan: () => call("rig_start_background_scan"),
+  stopBackgroundScan: () => call("rig_stop_background_scan"),
+  clearError: () => call("rig_clear_error"),
+  getState: () => call<RigState>("rig_get_state"),
+  hasQuickAdjust: () => call<boolean>("rig_has_quick_adjust"),
+  setTemperature: (temp: number) => call<boolean>("rig_set_temperature", { temp }),
+  setProfile: (profile: number) => call<boolean>("rig_set_profile", { profile }),
+  setHeatMode: (mode: number) => call<boolean>("rig_set_heat_mode", { mode }),
+  setHoldTime: (seconds: number, profile: number) => call<boolean>("rig_set_hold_time", { seconds, profile }),
+  setRigUnit: (unit: "F" | "C") => call<boolean>("rig_set_rig_unit", { unit }),
+  nudgeTemp: (direction: 1 | -1) => call<boolean>("rig_nudge_temp", { direction }),
+  startHeat: () => call<boolean>("rig_start_heat"),
+  stopHeat: () => call<boolean>("rig_stop_heat"),
+  stealthFire: () => call<boolean>("rig_stealth_fire"),
+  addTime: () => call<boolean>("rig_add_time"),
+  toggleHold: () => call("rig_toggle_hold"),
+};
+
+export type RigOps = typeof rigOps;

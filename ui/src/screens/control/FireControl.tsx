@@ -1,0 +1,70 @@
+import { useRef } from "preact/hooks";
+import type { RigState } from "../../rig/rigState";
+import { emptyRing, nextRing, ringProgress } from "./countdownRing";
+
+const RADIUS = 48;
+const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
+/** "+10" is offered only while the session has at most this many seconds left. */
+const ADD_TIME_MAX_COUNTDOWN = 80;
+
+type Session = Pick<RigState, "heating" | "countdown" | "sessionExtend" | "maxExtensions" | "sessionMaxReached">;
+
+interface Props {
+  session: Session;
+  onFire: () => void;
+  onStop: () => void;
+  onAddTime: () => void;
+}
+
+export function canAddTime(s: Session): boolean {
+  return s.countdown <= ADD_TIME_MAX_COUNTDOWN && s.sessionExtend < s.maxExtensions && !s.sessionMaxReached;
+}
+
+function CountdownRing({ progress }: { progress: number | null }) {
+  return (
+    <svg class="fire-ring" viewBox="0 0 100 100" aria-hidden="true">
+      <circle class="ring-track" cx="50" cy="50" r={RADIUS} />
+      {progress !== null && (
+        <circle
+          class="ring-bar"
+          cx="50"
+          cy="50"
+          r={RADIUS}
+          transform="rotate(-90 50 50)"
+          stroke-dasharray={CIRCUMFERENCE}
+          stroke-dashoffset={CIRCUMFERENCE * (1 - progress)}
+        />
+      )}
+    </svg>
+  );
+}
+
+/** The fire button in its countdown ring; while heating it splits into Stop and "+10". */
+export function FireControl({ session, onFire, onStop, onAddTime }: Props) {
+  const ring = useRef(emptyRing);
+  ring.current = nextRing(ring.current, session.heating, session.countdown);
+  const progress = ringProgress(ring.current, session.heating, session.countdown);
+  const addable = session.heating && canAddTime(session);
+
+  return (
+    <div class={`fire-control${session.heating ? " heating" : ""}`}>
+      <CountdownRing progress={progress} />
+      {session.heating ? (
+        <div class={`fire-split${addable ? " with-add" : ""}`}>
+          <button type="button" class="fire-stop" onClick={onStop}>
+            Stop
+          </button>
+          {addable && (
+            <button type="button" class="fire-add" onClick={onAddTime}>
+              +10
+            </button>
+          )}
+        </div>
+      ) : (
+        <button type="button" class="fire-btn" onClick={onFire}>
+          Fire
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,37 @@
+import type { Vocabulary } from "../../profiles/vocabulary";
+
+const PROFILES = [1, 2, 3, 4, 5];
+const WHITE = /^#f{3}(f{3})?$/i;
+
+interface Props {
+  profile: number;
+  vocabulary: Vocabulary | null;
+  onSelect: (profile: number) => void;
+}
+
+export function ProfilePicker({ profile, vocabulary, onSelect }: Props) {
+  return (
+    <div class="profile-picker">
+      <span class="field-label">Profile</span>
+      <div class="profile-buttons">
+        {PROFILES.map((n) => {
+          const colors = vocabulary?.profileColors[n - 1];
+          const active = n === profile;
+          const outlined = active && colors && !WHITE.test(colors.text);
+          return (
+            <button
+              key={n}
+              type="button"
+              class={`profile-btn${active ? " active" : ""}${outlined ? " outlined" : ""}`}
+              style={colors ? { "--own-fill": colors.fill } : undefined}
+              aria-pressed={active}
+              onClick={() => onSelect(n)}
+            >
+              {n}
+            </button>
+          );
+        })}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,27 @@
+import { toScreenUnit, type TemperatureUnit } from "../../profiles/units";
+
+interface Props {
+  temperature: number;
+  unit: TemperatureUnit;
+  onUnit: (unit: TemperatureUnit) => void;
+}
+
+const UNITS: TemperatureUnit[] = ["F", "C"];
+
+export function TemperatureRow({ temperature, unit, onUnit }: Props) {
+  return (
+    <div class="temperature-row">
+      <div class="temperature" aria-live="off">
+        <span class="temperature-value">{toScreenUnit(temperature, unit)}</span>
+        <span class="temperature-unit">°{unit}</span>
+      </div>
+      <div class="unit-toggle" role="group" aria-label="Temperature unit">
+        {UNITS.map((u) => (
+          <button key={u} type="button" class={u === unit ? "active" : undefined} aria-pressed={u === unit} onClick={() => onUnit(u)}>
+            °{u}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}

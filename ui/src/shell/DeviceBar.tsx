@@ -1,0 +1,83 @@
+import type { Ref } from "preact";
+import type { RigState } from "../rig/rigState";
+import { BulbIcon, ChartIcon, CupIcon, GearIcon, PowerIcon, ShareIcon } from "../ui/icons";
+
+export type SheetName = "settings" | "lights" | "stats";
+
+const SHEET_TOGGLES: { sheet: SheetName; label: string; Icon: () => preact.JSX.Element }[] = [
+  { sheet: "settings", label: "Settings", Icon: GearIcon },
+  { sheet: "lights", label: "Light settings", Icon: BulbIcon },
+  { sheet: "stats", label: "Stats", Icon: ChartIcon },
+];
+
+interface Props {
+  state: Pick<RigState, "connected" | "deviceType" | "battery" | "charging">;
+  openSheet: SheetName | null;
+  onToggleSheet: (sheet: SheetName) => void;
+  toolsRef: Ref<HTMLDivElement>;
+  onShare: () => void;
+  onSupport: () => void;
+  onDisconnect: () => void;
+}
+
+export function batteryColor(battery: number, charging: boolean): string {
+  if (charging) return "#22c55e";
+  if (battery <= 15) return "#ef4444";
+  if (battery <= 33) return "#f97316";
+  return "#22c55e";
+}
+
+export function modelName(deviceType: RigState["deviceType"]): string {
+  return deviceType === "switchgo" ? "Switch Go" : "Switch 2";
+}
+
+export function DeviceBar({ state, openSheet, onToggleSheet, toolsRef, onShare, onSupport, onDisconnect }: Props) {
+  return (
+    <header class="device-bar" data-device-bar>
+      <div class="brand">
+        <span class="brand-name">Zeruzav</span> <span class="brand-sub">Switch Controller</span>
+      </div>
+      <div class="bar-tools" ref={toolsRef}>
+        {SHEET_TOGGLES.map(({ sheet, label, Icon }) => (
+          <button
+            key={sheet}
+            type="button"
+            class={`icon-btn bar-icon${openSheet === sheet ? " open" : ""}`}
+            aria-label={label}
+            title={label}
+            aria-expanded={openSheet === sheet}
+            aria-haspopup="dialog"
+            data-sheet-toggle={sheet}
+            onClick={() => onToggleSheet(sheet)}
+          >
+            <Icon />
+          </button>
+        ))}
+        <button type="button" class="bar-btn" disabled={!state.connected} onClick={onShare}>
+          <ShareIcon />
+          <span>Share profiles</span>
+        </button>
+        <button type="button" class="bar-btn" onClick={onSupport}>
+          <CupIcon />
+          <span>Buy me a dab</span>
+        </button>
+      </div>
+      {state.connected && (
+        <div class="bar-link">
+          <span class="link-chip">
+            <span class="link-dot" aria-hidden="true" />
+            <span class="link-model">{modelName(state.deviceType)}</span>
+            <span class="link-battery" style={{ color: batteryColor(state.battery, state.charging) }}>
+              {state.charging ? "⚡" : ""}
+              {state.battery}%
+            </span>
+          </span>
+          <button type="button" class="bar-btn" onClick={onDisconnect}>
+            <PowerIcon />
+            <span>Disconnect</span>
+          </button>
+        </div>
+      )}
+    </header>
+  );
+}
