@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
+#include "app/StoreCommands.h"
 #include "profiles/ProfileCommands.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ Application::~Application() = default;
 
 void Application::registerCommands() {
     registerAppCommands(registry_);
+    registerStoreCommands(registry_, store_);
     profiles::registerProfileCommands(registry_, holdDurations_);
     profiles::publishHoldDurations(
         holdDurations_, [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); });
