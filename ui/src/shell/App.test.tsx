@@ -1,0 +1,179 @@
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { installFakeHost, settle, type Answer } from "../test/fakeHost";
+import { App } from "./App";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+async function start(answers: Record<string, Answer> = {}) {
+  const host = installFakeHost({ rig_has_quick_adjust: () => false, ...answers });
+  render(<App />);
+  await settle();
+  return host;
+}
+
+const overlay = () => screen.queryByRole("status", { name: "Loading profiles" });
+const linked = { connected: true, deviceType: "switch2", a3ReceivedCount: 0, a9ReceivedCount: 0 };
+
+describe("loading overlay", () => {
+  test("follows the connect: connecting, counting profile reports, waiting for status, then gone", async () => {
+    const host = await start();
+    expect(overlay()).toBeNull();
+    host.emit("rig:controls", { connecting: true, error: null });
+    expect(overlay()?.textContent).toContain("Connecting…");
+    host.emit("rig:state", linked);
+    host.emit("rig:controls", { connecting: false, error: null });
+    expect(overlay()?.textContent).toBe("Loading profiles0 / 5");
+    host.emit("rig:state", { a3ReceivedCount: 3 });
+    expect(overlay()?.textContent).toBe("Loading profiles3 / 5");
+    host.emit("rig:state", { a3ReceivedCount: 5 });
+    expect(overlay()?.textContent).toBe("Waiting for device status…Syncing");
+    host.emit("rig:state", { a9ReceivedCount: 1 });
+    expect(overlay()).toBeNull();
+  });
+
+  test("goes after 8 s at the latest, but stays through the post-connect sync", async () => {
+    const host = await start();
+    host.emit("rig:state", { ...linked, a3ReceivedCount: 2 });
+    vi.advanceTimersByTime(7999);
+    expect(overlay()).not.toBeNull();
+    host.emit("rig:state", { postConnectSyncing: true });
+    vi.advanceTimersByTime(1);
+    await settle();
+    expect(overlay()?.textContent).toBe("SyncingPlease wait…");
+    host.emit("rig:state", { postConnectSyncing: false });
+    expect(overlay()).toBeNull();
+  });
+
+  test("is hidden at once when the rig drops", async () => {
+    const host = await start();
+    host.emit("rig:state", linked);
+    expect(overlay()).not.toBeNull();
+    host.emit("rig:state", { connected: false });
+    expect(overlay()).toBeNull();
+  });
+});
+
+describe("connect screen", () => {
+  test.each([
+    ["a connect that links nothing resumes the scan when auto-connect is on", false, true, true],
+    ["with auto-connect off the scan stays stopped", false, false, false],
+    ["a linked rig needs no scan", true, true, false],
+  ])("%s", async (_, result, autoConnect, resumes) => {
+    const host = await start({
+      rig_stop_background_scan: () => null,
+      rig_start_background_scan: () => null,
+      rig_connect: () => result,
+      settings_get: ({ key }) => key === "autoConnect" && autoConnect,
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Switch Go" }));
+    await settle();
+    const scan = ["rig_stop_background_scan", "rig_connect", ...(resumes ? ["rig_start_background_scan"] : [])];
+    expect(host.sent("rig_").filter((n) => n !== "rig_get_state")).toEqual(scan);
+    expect(host.argsOf("rig_connect")).toEqual([{ deviceType: "switchgo" }]);
+  });
+
+  test("without the settings command auto-connect counts as off", async () => {
+    const host = await start({ rig_stop_background_scan: () => null, rig_connect: () => false });
+    fireEvent.click(screen.getByRole("button", { name: "Switch 2" }));
+    await settle();
+    expect(host.sent("rig_start_background_scan")).toEqual([]);
+  });
+
+  test("while connecting the model buttons are disabled and it says Scanning…", async () => {
+    const host = await start();
+    host.emit("rig:controls", { connecting: true, error: null });
+    expect(screen.getByRole("button", { name: "Switch 2" }).hasAttribute("disabled")).toBe(true);
+    expect(screen.getByText("Scanning…")).toBeTruthy();
+  });
+});
+
+describe("error toast", () => {
+  const failure = "Failed to connect. Make sure the device is on and nearby.";
+
+  test("shows a connect error for 7 s, then clears it", async () => {
+    const host = await start({ rig_clear_error: () => null });
+    host.emit("rig:controls", { connecting: false, error: failure });
+    expect(screen.getByRole("alert").textContent).toBe(failure);
+    vi.advanceTimersByTime(6999);
+    expect(screen.queryByRole("alert")).not.toBeNull();
+    vi.advanceTimersByTime(1);
+    await settle();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(host.sent("rig_clear_error")).toHaveLength(1);
+  });
+
+  test("Dismiss closes it at once", async () => {
+    const host = await start({ rig_clear_error: () => null });
+    host.emit("rig:controls", { connecting: false, error: "Connection failed" });
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(host.sent("rig_clear_error")).toHaveLength(1);
+  });
+});
+
+describe("device bar", () => {
+  test.each([
+    [34, false, "rgb(34, 197, 94)", "34%"],
+    [33, false, "rgb(249, 115, 22)", "33%"],
+    [15, false, "rgb(239, 68, 68)", "15%"],
+    [5, true, "rgb(34, 197, 94)", "⚡5%"],
+  ])("battery %i%% (charging %s) shows in %s", async (battery, charging, color, text) => {
+    const host = await start();
+    host.emit("rig:state", { ...linked, deviceType: "switchgo", battery, charging });
+    const shown = screen.getByText(text);
+    expect(shown.style.color).toBe(color);
+    expect(shown.previousElementSibling?.textContent).toBe("Switch Go");
+  });
+
+  test("Share profiles is enabled only while a rig is connected; Disconnect asks C++", async () => {
+    const host = await start({ rig_disconnect: () => null });
+    const share = () => screen.getByRole("button", { name: "Share profiles" });
+    expect(share().hasAttribute("disabled")).toBe(true);
+    expect(screen.queryByRole("button", { name: "Disconnect" })).toBeNull();
+    host.emit("rig:state", linked);
+    expect(share().hasAttribute("disabled")).toBe(false);
+    fireEvent.click(screen.getByRole("button", { name: "Disconnect" }));
+    expect(host.sent("rig_disconnect")).toHaveLength(1);
+  });
+
+  test("a sheet toggle opens its sheet, closes the others, and closes its own on a second press", async () => {
+    await start();
+    const toggle = (name: string) => fireEvent.click(screen.getByRole("button", { name }));
+    toggle("Settings");
+    expect(screen.getByRole("dialog", { name: "Settings" })).toBeTruthy();
+    toggle("Light settings");
+    expect(screen.queryByRole("dialog", { name: "Settings" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Light settings" }).getAttribute("aria-expanded")).toBe("true");
+    toggle("Light settings");
+    expect(screen.queryByRole("dialog", { name: "Lights" })).toBeNull();
+  });
+});
+
+describe("bottom navigation", () => {
+  test("hidden at start when stored so: its buttons cannot be reached; showing it stores 0", async () => {
+    const host = await start({ store_get: ({ key }) => (key === "switch2_nav_hidden" ? "1" : null), store_set: () => null });
+    const controller = screen.getByText("Controller");
+    expect(controller.tabIndex).toBe(-1);
+    expect(controller.closest("[inert]")).not.toBeNull();
+    expect(document.documentElement.classList.contains("nav-hidden")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Show the navigation bar" }));
+    expect(host.argsOf("store_set")).toEqual([{ key: "switch2_nav_hidden", value: "0" }]);
+    expect(document.documentElement.classList.contains("nav-hidden")).toBe(false);
+    const hide = screen.getByRole("button", { name: "Hide the navigation bar" });
+    expect([hide.textContent, hide.title, hide.getAttribute("aria-expanded")]).toEqual(["▾", "Hide the bar", "true"]);
+  });
+
+  test("Controller on the controller view scrolls to the top; Social becomes the current page", async () => {
+    await start();
+    const scrollTo = vi.fn();
+    window.scrollTo = scrollTo;
+    fireEvent.click(screen.getByText("Controller"));
+    expect(scrollTo).toHaveBeenCalledWith({ top: 0, behavior: "smooth" });
+    expect(screen.getByText("Controller").getAttribute("aria-current")).toBe("page");
+    fireEvent.click(screen.getByText("Social"));
+    expect(screen.getByText("Social").getAttribute("aria-current")).toBe("page");
+    expect(screen.getByText("Controller").getAttribute("aria-current")).toBeNull();
+  });
+});
