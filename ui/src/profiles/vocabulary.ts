@@ -26,7 +26,7 @@ export interface Vocabulary {
   /** Profiles 1 to 5 in order. */
   profileColors: ProfileColors[];
   unknownProfileColors: ProfileColors;
-  ranges: { targetF: Range; targetC: Range; holdDuration: Range };
+  ranges: { holdDuration: Range };
   curve: { minTempF: number; maxTempF: number; maxTimeSecs: number };
 }
 
