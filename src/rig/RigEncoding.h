@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+
+namespace vorpin::rig {
+
+// Byte values shared by command frames and reports.
+inline constexpr int kFlagOn = 170; // 0xAA; off is 0
+inline constexpr int kUnitCelsius = 12;
+inline constexpr int kUnitFahrenheit = 15;
+
+inline constexpr int kMinTempF = 250;
+inline constexpr int kMaxTempF = 650;
+inline constexpr int kMaxOffsetF = 50;
+
+// Heat-mode codes as the rig sends and expects them.
+inline constexpr int kModeSteady = 161;
+inline constexpr int kModeAscent = 177;
+inline constexpr int kModeDescent = 193;
+inline constexpr int kModeValley = 209;
+inline constexpr int kModeHill = 225;
+inline constexpr int kModeCustom = 241;
+inline constexpr std::array<int, 6> kHeatModeCodes{kModeSteady, kModeAscent, kModeDescent,
+                                                   kModeValley, kModeHill,   kModeCustom};
+
+inline constexpr bool isHeatModeCode(int code) {
+    return std::find(kHeatModeCodes.begin(), kHeatModeCodes.end(), code) != kHeatModeCodes.end();
+}
+
+inline constexpr bool isProfileNumber(int profile) {
+    return profile >= 1 && profile <= 5;
+}
+
+inline constexpr int clampTempF(int tempF) {
+    return std::clamp(tempF, kMinTempF, kMaxTempF);
+}
+
+// Rounds towards negative infinity, also for negative numerators.
+inline constexpr int floorDiv(int numerator, int denominator) {
+    const int q = numerator / denominator;
+    return (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) ? q - 1 : q;
+}
+
+// The Celsius twin carried next to a Fahrenheit value in frames: floor((F - 32) * 5 / 9).
+inline constexpr int fahrenheitToRigCelsius(int tempF) {
+    return floorDiv((tempF - 32) * 5, 9);
+}
+
+// C * 9 / 5 + 32, rounded to the nearest whole degree with halves going up.
+inline constexpr int celsiusToFahrenheit(int tempC) {
+    return floorDiv(tempC * 18 + 320 + 5, 10);
+}
+
+inline constexpr quint8 lowByte(int value) {
+    return static_cast<quint8>(value & 0xFF);
+}
+inline constexpr quint8 highByte(int value) {
+    return static_cast<quint8>((value >> 8) & 0xFF);
+}
+inline constexpr int signedByte(quint8 value) {
+    return value < 128 ? value : value - 256;
+}
+
+// Text sent by the rig (serial number, firmware version): UTF-8 with invalid sequences replaced,
+// characters of the Unicode "Other" categories removed, then trimmed.
+QString cleanRigText(QByteArrayView bytes);
+
+} // namespace vorpin::rig

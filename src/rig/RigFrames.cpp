@@ -1,0 +1,133 @@
+#include "rig/RigFrames.h"
+
+#include "rig/FirmwareVersion.h"
+#include "rig/RigState.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace vorpin::rig {
+namespace {
+
+constexpr int kCurvePointsPerFrame = 3;
+constexpr int kCurvePointBytes = 5;
+constexpr int kNameHeadChars = 17;
+
+// Wraps a payload in the frame convention.
+QByteArray frame(quint8 code, const QByteArray& payload) {
+    QByteArray bytes;
+    bytes.reserve(payload.size() + 3);
+    bytes.append(static_cast<char>(code));
+    bytes.append(static_cast<char>(lowByte(static_cast<int>(payload.size()) + 3)));
+    bytes.append(payload);
+    bytes.append(static_cast<char>(code));
+    return bytes;
+}
+
+// Same, from values that are each cut to their low byte.
+QByteArray frame(quint8 code, std::initializer_list<int> values) {
+    QByteArray payload;
+    payload.reserve(static_cast<qsizetype>(values.size()));
+    for (int value : values)
+        payload.append(static_cast<char>(lowByte(value)));
+    return frame(code, payload);
+}
+
+void appendTemperaturePair(QByteArray& out, int tempF) {
+    const int celsius = fahrenheitToRigCelsius(tempF);
+    for (int value : {highByte(tempF), lowByte(tempF), highByte(celsius), lowByte(celsius)})
+        out.append(static_cast<char>(value));
+}
+
+QByteArray curvePoints(int profile, const Curve& points, qsizetype first) {
+    QByteArray payload;
+    payload.append(static_cast<char>(lowByte(profile)));
+    for (qsizetype i = first; i < first + kCurvePointsPerFrame; ++i) {
+        if (i >= points.size()) {
+            payload.append(kCurvePointBytes, '\0');
+            continue;
+        }
+        appendTemperaturePair(payload, clampTempF(points[i].tempF));
+        payload.append(static_cast<char>(std::clamp(points[i].timeSecs, 0, kMaxCurveSecs)));
+    }
+    return payload;
+}
+
+QByteArray nameBytes(const QString& name, qsizetype from, qsizetype count) {
+    QByteArray bytes(count, '\0');
+    for (qsizetype i = 0; i < count && from + i < name.size(); ++i)
+        bytes[i] = static_cast<char>(lowByte(name[from + i].unicode()));
+    return bytes;
+}
+
+} // namespace
+
+QByteArray timeFrame(const QDateTime& localTime) {
+    const QDate date = localTime.date();
+    const QTime time = localTime.time();
+    return frame(opcode::kTime,
+                 {highByte(date.year()), lowByte(date.year()), date.month(), date.day(), time.hour(), time.minute()});
+}
+
+QByteArray temperatureFrame(int profile, int tempF) {
+    const int limited = clampTempF(tempF);
+    const int celsius = fahrenheitToRigCelsius(limited);
+    return frame(opcode::kTemperature,
+                 {profile, highByte(limited), lowByte(limited), highByte(celsius), lowByte(celsius)});
+}
+
+QByteArray heatModeFrame(int profile, int modeCode) {
+    return frame(opcode::kHeatMode, {profile, modeCode});
+}
+
+QByteArray holdTimeFrame(int profile, int seconds) {
+    return frame(opcode::kHoldTime, {profile, highByte(seconds), lowByte(seconds)});
+}
+
+std::pair<QByteArray, QByteArray> curveFrames(int profile, const Curve& curve) {
+    const Curve points = usableCurve(curve);
+    return {frame(opcode::kCurveHead, curvePoints(profile, points, 0)),
+            frame(opcode::kCurveTail, curvePoints(profile, points, kCurvePointsPerFrame))};
+}
+
+QByteArray cleanFrame(bool start) {
+    return frame(opcode::kClean, {start ? kFlagOn : 0});
+}
+
+std::pair<QByteArray, QByteArray> nameFrames(const QString& name) {
+    const QString cut = name.left(kMaxDeviceNameLength);
+    return {frame(opcode::kNameHead, nameBytes(cut, 0, kNameHeadChars)),
+            frame(opcode::kNameTail, nameBytes(cut, kNameHeadChars, kMaxDeviceNameLength - kNameHeadChars))};
+}
+
+QByteArray settingsFrame(const SettingsBlock& block) {
+    // Bytes 2, 4, 5 and 7 are fixed; the rig expects exactly these values there.
+    return frame(opcode::kSettings,
+                 {0, block.profile, 0, 1, block.lightMode, 1, block.autoShutOff,
+                  block.celsius ? kUnitCelsius : kUnitFahrenheit, block.heat ? kFlagOn : 0, block.haptic ? kFlagOn : 0,
+                  std::clamp(block.extensions, 0, kMaxSessionExtensions), block.brightness,
+                  std::clamp(block.offset, -kMaxOffsetF, kMaxOffsetF), 0, 0, 0, 0});
+}
+
+int frameProfile(const RigState& state) {
+    return state.profile == 0 ? 1 : state.profile;
+}
+
+SettingsBlock settingsBlockFor(const RigState& state, bool heat, std::optional<int> extensions,
+                               const SettingsOverrides& overrides) {
+    const bool quickAdjust = hasQuickAdjust(firmwareDate(state.linkFirmware));
+    const int offset = overrides.offset.value_or(state.heating ? state.tempOffset : 0);
+    return SettingsBlock{
+        .profile = overrides.profile.value_or(frameProfile(state)),
+        .lightMode = state.lightMode,
+        .autoShutOff = state.autoShutOff,
+        .celsius = quickAdjust && state.rigUnit == QLatin1String("C"),
+        .heat = heat,
+        .haptic = state.haptic,
+        .extensions = extensions.value_or(0),
+        .brightness = overrides.brightness.value_or(state.brightness),
+        .offset = quickAdjust ? offset : 0,
+    };
+}
+
+} // namespace vorpin::rig
