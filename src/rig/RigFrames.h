@@ -62,9 +62,9 @@ QByteArray settingsFrame(const SettingsBlock& block);
 
 // Values an operation puts into a 0xB9 in place of the record's.
 struct SettingsOverrides {
-    std::optional<int> profile;
-    std::optional<int> brightness;
-    std::optional<int> offset;
+    std::optional<int> profile = std::nullopt;
+    std::optional<int> brightness = std::nullopt;
+    std::optional<int> offset = std::nullopt;
 };
 
 // The 0xB9 block for the record: the settings the rig last reported or was given, the heating

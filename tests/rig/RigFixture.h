@@ -1,0 +1,127 @@
+#pragma once
+
+#include "FakeBleTransport.h"
+#include "rig/BluetoothService.h"
+#include "runtime/KeyValueStore.h"
+#include "runtime/Spawn.h"
+#include "runtime/VirtualScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorpin::rig {
+
+// Stands in for the operations that are not part of this area yet (heat start, hold, ...):
+// they stamp the echo windows and move the hold state exactly like this.
+struct BluetoothServiceTestAccess {
+    static EchoStamps& stamps(BluetoothService& s) { return s.stamps_; }
+    static void enterHold(BluetoothService& s, int measuredTemp) { s.enterHoldState(measuredTemp); }
+    static bool settingsReceived(const BluetoothService& s) { return s.settingsReceived_; }
+};
+
+} // namespace vorpin::rig
+
+namespace vorpin::test {
+
+// A status report 0xA9 with readable defaults: profile 1 on Steady at 400 °F, not heating.
+struct StatusFrame {
+    int offset = 0;
+    int profile = 1;
+    int lightMode = 26;
+    bool heating = false;
+    int autoShutOff = 15;
+    int mode = 161;
+    int temp = 400;
+    int unit = 15;
+    int countdown = 0;
+    bool haptic = true;
+    int extensions = 0;
+    int battery = 80;
+    bool charging = false;
+    int brightness = 100;
+
+    QByteArray bytes(int length = 19) const {
+        QByteArray b(length, '\0');
+        const int values[] = {0xA9,
+                              length,
+                              offset & 0xFF,
+                              profile,
+                              0,
+                              0,
+                              lightMode,
+                              heating ? 170 : 0,
+                              autoShutOff,
+                              mode,
+                              temp >> 8,
+                              temp & 0xFF,
+                              unit,
+                              countdown,
+                              haptic ? 170 : 0,
+                              extensions,
+                              battery,
+                              charging ? 170 : 0,
+                              brightness};
+        for (int i = 0; i < length && i < 19; ++i)
+            b[i] = static_cast<char>(values[i]);
+        return b;
+    }
+};
+
+inline QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+// A controller wired to a virtual clock, an in-memory store and a recording transport.
+class RigTest : public ::testing::Test {
+protected:
+    VirtualScheduler clock;
+    KeyValueStore store;
+    FakeBleTransport transport{clock};
+    std::unique_ptr<rig::BluetoothService> service = std::make_unique<rig::BluetoothService>(clock, store, transport);
+    std::vector<rig::RigStatePatch> published;
+
+    RigTest() {
+        service->setStateCallback([this](const rig::RigStatePatch& patch) { published.push_back(patch); });
+    }
+
+    // What the connection lifecycle does on a manual connect, minus the Bluetooth part.
+    void link(const QString& deviceType = QStringLiteral("switch2"), std::optional<QString> firmware = std::nullopt) {
+        service->linkDevice(QStringLiteral("rig-1"), deviceType);
+        service->resetLink(QStringLiteral("My Rig"));
+        rig::RigStatePatch patch;
+        patch.connected = true;
+        patch.deviceType = deviceType;
+        patch.linkFirmware = firmware;
+        service->updateState(patch);
+    }
+
+    // Linked, with the first status report received (the settings gate is open).
+    void linkAndReport(const StatusFrame& status = {}, std::optional<QString> firmware = std::nullopt) {
+        link(QStringLiteral("switch2"), std::move(firmware));
+        service->handleNotificationData(status.bytes());
+    }
+
+    void setState(const rig::RigStatePatch& patch) { service->updateState(patch); }
+    const rig::RigState& state() const { return service->getState(); }
+    rig::EchoStamps& stamps() { return rig::BluetoothServiceTestAccess::stamps(*service); }
+
+    // Starts a coroutine and keeps its result for the test to read once it finished.
+    template <class T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task) {
+        auto result = std::make_shared<std::optional<T>>();
+        spawn(keep(std::move(task), result), QStringLiteral("test task"));
+        return result;
+    }
+
+private:
+    template <class T> static QCoro::Task<> keep(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into) {
+        *into = co_await task;
+    }
+};
+
+} // namespace vorpin::test
