@@ -5,6 +5,7 @@
 #include "rig/RigFrames.h"
 #include "rig/RigGatt.h"
 #include "rig/RigState.h"
+#include "rig/RigStorage.h"
 #include "rig/WriteQueue.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Scheduler.h"
@@ -110,6 +111,7 @@ private:
 
     Scheduler& scheduler_;
     KeyValueStore& store_;
+    ProfileMapStorage profileMaps_{store_};
     BleTransport& transport_;
     WriteQueue queue_;
     RigState state_;

@@ -41,9 +41,9 @@ void BluetoothService::handleNotificationData(QByteArrayView bytes) {
 // only by the operations that set them.
 void BluetoothService::storeDecodedMaps(const RigStatePatch& patch) {
     if (patch.profileModes)
-        storeProfileValues(store_, kProfileModesKey, *patch.profileModes);
+        profileMaps_.storeValues(kProfileModesKey, *patch.profileModes);
     if (patch.profileTemps)
-        storeProfileValues(store_, kProfileTempsKey, *patch.profileTemps);
+        profileMaps_.storeValues(kProfileTempsKey, *patch.profileTemps);
 }
 
 void BluetoothService::afterStatusReport(bool startEdge, bool endEdge) {

@@ -18,6 +18,16 @@ int extensionsAllowed(int holdTimeSecs) {
     return std::max(0, (kSessionCeilingSecs - holdTimeSecs) / kExtensionSecs);
 }
 
+// The map with one entry set; shares the original when the entry already has that value.
+ProfileValues withEntry(const ProfileValues& map, int profile, int value) {
+    auto it = map.constFind(profile);
+    if (it != map.constEnd() && *it == value)
+        return map;
+    ProfileValues changed = map;
+    changed.insert(profile, value);
+    return changed;
+}
+
 template <class T> T valueOr(const QMap<int, T>& map, int key, T fallback) {
     auto it = map.constFind(key);
     return it == map.constEnd() ? fallback : *it;
@@ -103,9 +113,7 @@ void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) cons
     if (profileRecent && !sameProfile)
         return; // the rig has not switched to the profile just chosen yet
     if (!modeRecent && isProfileNumber(r.profile) && isHeatModeCode(r.heatMode)) {
-        ProfileValues modes = s_.profileModes;
-        modes.insert(r.profile, r.heatMode);
-        p.profileModes = std::move(modes);
+        p.profileModes = withEntry(s_.profileModes, r.profile, r.heatMode);
         if (!hold() && sameProfile)
             p.heatMode = r.heatMode;
     } else if (!modeRecent && !hold() && sameProfile) {
@@ -146,9 +154,7 @@ DecodedReport Decoder::operator()(const StatusReport& r) const {
 
 DecodedReport Decoder::operator()(const ProfileTempReport& r) const {
     DecodedReport out;
-    ProfileValues temps = s_.profileTemps;
-    temps.insert(r.profile, r.tempF);
-    out.patch.profileTemps = std::move(temps);
+    out.patch.profileTemps = withEntry(s_.profileTemps, r.profile, r.tempF);
     out.patch.a3ReceivedCount = s_.a3ReceivedCount + 1;
     out.patch.linkA3 = s_.linkA3 + 1;
     if (r.profile == s_.profile && !hold())
@@ -160,9 +166,7 @@ DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
     DecodedReport out;
     if (within(c_.stamps.modeChangedAt, kModeChangeWindowMs) || !isProfileNumber(r.profile))
         return out;
-    ProfileValues modes = s_.profileModes;
-    modes.insert(r.profile, r.modeCode);
-    out.patch.profileModes = std::move(modes);
+    out.patch.profileModes = withEntry(s_.profileModes, r.profile, r.modeCode);
     if (r.profile == s_.profile && !hold())
         out.patch.heatMode = r.modeCode;
     return out;
@@ -172,9 +176,7 @@ DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
     DecodedReport out;
     if (!isProfileNumber(r.profile) || r.seconds < 1 || r.seconds > kMaxHoldTimeSecs)
         return out;
-    ProfileValues holdTimes = s_.profileHoldTimes;
-    holdTimes.insert(r.profile, r.seconds);
-    out.patch.profileHoldTimes = std::move(holdTimes);
+    out.patch.profileHoldTimes = withEntry(s_.profileHoldTimes, r.profile, r.seconds);
     if (r.profile == s_.profile)
         out.patch.holdTime = r.seconds;
     return out;

@@ -2,6 +2,7 @@
 
 #include "rig/CurvePoint.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -111,6 +112,9 @@ RigStatePatch fullPatch(const RigState& state);
 // null, maps are objects keyed by the profile number as decimal text.
 QJsonObject toJson(const RigStatePatch& patch);
 QJsonObject toJson(const RigStats& stats);
+// The same object as compact JSON text (UTF-8), written directly: several times faster than
+// building a QJsonObject, for the state pushed to the page on every report.
+QByteArray toJsonText(const RigStatePatch& patch);
 QJsonArray toJson(const Curve& curve);
 QJsonObject toJson(const ProfileValues& values);
 QJsonObject toJson(const ProfileCurves& curves);

@@ -1,5 +1,7 @@
 #include "RigFixture.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,10 +25,14 @@ TEST_F(RigTest, AnyBytesOfAnyLengthAreHandledWithoutCrashing) {
     };
 
     int published = 0; // not kept: tens of thousands of patches would dominate the run
-    service->setStateCallback([&](const RigStatePatch&) { ++published; });
+    service->setStateCallback([&](const RigStatePatch& patch) {
+        if (++published % 50 == 0) { // the page's text form of what decoding produced
+            EXPECT_EQ(QJsonDocument::fromJson(toJsonText(patch)).object(), toJson(patch));
+        }
+    });
     link(QStringLiteral("switchgo"), QStringLiteral("V2-261202"));
     int delivered = 0;
-    constexpr int kRounds = 1500;
+    constexpr int kRounds = 2500;
     for (int round = 0; round < kRounds; ++round) {
         if (round % 250 == 0)
             service->setStealthMode(round % 500 == 0);

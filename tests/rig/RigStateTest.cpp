@@ -50,6 +50,29 @@ TEST(RigState, PatchJsonCarriesOnlyItsFieldsWithNullsMapsAndCurves) {
                    "\"totalTimeSeconds\":3600}}"));
 }
 
+TEST(RigState, JsonTextIsTheSameObjectAsJson) {
+    RigStatePatch strings;
+    strings.linkName = QStringLiteral("quote\" back\\ nl\n tab\t bell\x01 del\x7f é 😀 / <");
+    strings.linkSerial.emplace();
+    strings.deviceType = QStringLiteral("switchgo");
+    RigStatePatch numbers;
+    numbers.tempOffset = -50;
+    numbers.temperature = 2147483647;
+    numbers.connectionId = -2147483647 - 1;
+    numbers.stats = RigStats{480, 12, 3, 40, 177, 30, 3600};
+    numbers.profileCustomCurves = ProfileCurves{{-1, Curve{}}, {2, Curve{{400, 0}, {450, 30}}}};
+    numbers.customCurve = Curve{{250, 90}};
+    numbers.profileTemps = ProfileValues{{12, 500}, {3, 480}};
+    for (const RigStatePatch& patch : {RigStatePatch{}, strings, numbers, fullPatch(initialState)}) {
+        const QByteArray text = toJsonText(patch);
+        QJsonParseError error{};
+        const QJsonDocument parsed = QJsonDocument::fromJson(text, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+        EXPECT_EQ(parsed.object(), toJson(patch)) << text.toStdString();
+    }
+    EXPECT_EQ(toJsonText(numbers).left(16), QByteArray("{\"temperature\":2")) << "compact, no spaces";
+}
+
 TEST(RigState, MergeChangesOnlyEngagedFieldsAndCanSetNull) {
     RigState state;
     RigStatePatch first;

@@ -407,3 +407,14 @@ TEST_F(RigTest, HoldSurvivesASessionEndInsideItsEntryWindow) {
     EXPECT_TRUE(state().holdActive);
     EXPECT_TRUE(transport.writes.empty());
 }
+
+TEST_F(RigTest, StoredModesCatchUpWithTheNextStatusReport) {
+    linkAndReport(StatusFrame{.profile = 1, .mode = 161});
+    EXPECT_EQ(store.get(kProfileModesKey), QStringLiteral("{\"1\":161}"));
+    RigStatePatch unstored; // an operation that changes the map in memory only
+    unstored.profileModes = ProfileValues{{1, 161}, {2, 177}};
+    setState(unstored);
+    service->handleNotificationData(StatusFrame{.profile = 1, .mode = 161}.bytes());
+    EXPECT_EQ(store.get(kProfileModesKey), QStringLiteral("{\"1\":161,\"2\":177}"))
+        << "the whole map is stored again although the report changed no entry";
+}
