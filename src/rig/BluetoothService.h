@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ble/BleTransport.h"
+#include "profiles/HeatModes.h"
 #include "rig/EchoWindows.h"
 #include "rig/RigFrames.h"
 #include "rig/RigGatt.h"
@@ -93,7 +94,7 @@ private:
 
     struct HoldState {
         Stamp enteredAt;
-        int preHoldMode = 193; // Descent
+        int preHoldMode = profiles::kModeDescent;
         int preHoldTemp = 480;
     };
 

@@ -1,6 +1,6 @@
 #include "rig/BluetoothService.h"
 
-#include "rig/RigEncoding.h"
+#include "profiles/HeatModes.h"
 
 namespace vorpin::rig {
 
@@ -12,7 +12,7 @@ void BluetoothService::enterHoldState(int measuredTemp) {
     hold_.enteredAt.mark(scheduler_.nowMs());
     RigStatePatch patch;
     patch.holdActive = true;
-    patch.heatMode = kModeSteady;
+    patch.heatMode = profiles::kModeSteady;
     patch.targetTemp = measuredTemp;
     updateState(patch);
 }

@@ -1,5 +1,7 @@
 #include "rig/ReportDecoder.h"
 
+#include "profiles/HeatModes.h"
+#include "profiles/TemperatureUnits.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/RigEncoding.h"
 
@@ -73,7 +75,7 @@ void Decoder::statusTemperature(const StatusReport& r, bool echo, RigStatePatch&
     const std::optional<int> date = firmwareDate(s_.linkFirmware);
     const bool gate = hasQuickAdjust(date);
     const bool convert = r.celsius && r.temperature > 0 && (!date || gate);
-    p.temperature = convert ? celsiusToFahrenheit(r.temperature) : r.temperature;
+    p.temperature = convert ? profiles::celsiusToFahrenheit(r.temperature) : r.temperature;
     if (!gate)
         p.rigUnit = QStringLiteral("F");
     else
@@ -112,7 +114,7 @@ void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) cons
     const bool sameProfile = r.profile == s_.profile;
     if (profileRecent && !sameProfile)
         return; // the rig has not switched to the profile just chosen yet
-    if (!modeRecent && isProfileNumber(r.profile) && isHeatModeCode(r.heatMode)) {
+    if (!modeRecent && isProfileNumber(r.profile) && profiles::heatModeByCode(r.heatMode) != nullptr) {
         p.profileModes = withEntry(s_.profileModes, r.profile, r.heatMode);
         if (!hold() && sameProfile)
             p.heatMode = r.heatMode;
@@ -209,7 +211,7 @@ DecodedReport Decoder::operator()(const TotalTimeReport& r) const {
 DecodedReport Decoder::operator()(const CurveReport& r) const {
     Curve valid;
     for (const CurvePoint& point : r.points) {
-        if (point.tempF >= kMinTempF && point.tempF <= kMaxTempF && point.timeSecs <= kMaxCurveSecs)
+        if (point.tempF >= kMinTempF && point.tempF <= kMaxTempF && point.timeSecs <= profiles::kCurveMaxTimeSecs)
             valid.append(point);
     }
     const Curve present = valueOr(s_.profileCustomCurves, r.profile, Curve{});

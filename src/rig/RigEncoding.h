@@ -5,7 +5,6 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <array>
 
 namespace vorpin::rig {
 
@@ -17,20 +16,6 @@ inline constexpr int kUnitFahrenheit = 15;
 inline constexpr int kMinTempF = 250;
 inline constexpr int kMaxTempF = 650;
 inline constexpr int kMaxOffsetF = 50;
-
-// Heat-mode codes as the rig sends and expects them.
-inline constexpr int kModeSteady = 161;
-inline constexpr int kModeAscent = 177;
-inline constexpr int kModeDescent = 193;
-inline constexpr int kModeValley = 209;
-inline constexpr int kModeHill = 225;
-inline constexpr int kModeCustom = 241;
-inline constexpr std::array<int, 6> kHeatModeCodes{kModeSteady, kModeAscent, kModeDescent,
-                                                   kModeValley, kModeHill,   kModeCustom};
-
-inline constexpr bool isHeatModeCode(int code) {
-    return std::find(kHeatModeCodes.begin(), kHeatModeCodes.end(), code) != kHeatModeCodes.end();
-}
 
 inline constexpr bool isProfileNumber(int profile) {
     return profile >= 1 && profile <= 5;

@@ -48,7 +48,7 @@ QByteArray curvePoints(int profile, const Curve& points, qsizetype first) {
             continue;
         }
         appendTemperaturePair(payload, clampTempF(points[i].tempF));
-        payload.append(static_cast<char>(std::clamp(points[i].timeSecs, 0, kMaxCurveSecs)));
+        payload.append(static_cast<char>(std::clamp(points[i].timeSecs, 0, profiles::kCurveMaxTimeSecs)));
     }
     return payload;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "rig/CurvePoint.h"
+#include "rig/RigCurve.h"
+#include "rig/RigEncoding.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rig/CurvePoint.h"
+#include "rig/RigCurve.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -9,16 +9,13 @@ using namespace vorpin;
 using namespace vorpin::rig;
 using vorpin::test::bytes;
 
-TEST(RigEncoding, TemperatureConversions) {
+TEST(RigEncoding, CelsiusTwinIsFloored) {
     struct Case {
         int in;
         int out;
     };
     for (auto [f, c] : {Case{250, 121}, {480, 248}, {650, 343}, {32, 0}, {33, 0}, {31, -1}, {0, -18}})
         EXPECT_EQ(fahrenheitToRigCelsius(f), c) << f << " °F";
-    // C * 9 / 5 + 32 rounded, halves up: 250 °C is 482 °F; 1 °C is 33.8; -20.5 rounds to -20
-    for (auto [c, f] : {Case{250, 482}, {0, 32}, {1, 34}, {121, 250}, {-29, -20}, {-30, -22}, {-1, 30}})
-        EXPECT_EQ(celsiusToFahrenheit(c), f) << c << " °C";
 }
 
 TEST(RigEncoding, FirmwareDateAndQuickAdjustGate) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "profiles/HeatCurve.h"
+
+namespace vorpin::rig {
+
+using profiles::Curve;
+using profiles::CurvePoint;
+
+// The curve as the rig can hold it: points below 250 °F dropped, then at most six kept.
+inline Curve usableCurve(const Curve& curve) {
+    Curve kept;
+    for (const CurvePoint& point : curve) {
+        if (kept.size() == profiles::kCurveMaxPoints)
+            break;
+        if (point.tempF >= profiles::kCurveMinTempF)
+            kept.append(point);
+    }
+    return kept;
+}
+
+} // namespace vorpin::rig
