@@ -21,7 +21,6 @@ class Stamp {
 public:
     void mark(qint64 nowMs) { at_ = nowMs; }
     void clear() { at_.reset(); }
-    bool isSet() const { return at_.has_value(); }
     bool within(qint64 nowMs, qint64 windowMs) const { return at_ && nowMs - *at_ < windowMs; }
 
 private:

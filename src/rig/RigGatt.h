@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vorpin::rig {
 
@@ -36,6 +37,20 @@ inline const GattLayout kSwitchGoLayout{
     QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"),
     QStringLiteral("49535343-8841-43f4-a8d4-ecbe34729bb3"),
     QStringLiteral("49535343-1e4d-4bd9-ba61-23c647249616"),
+};
+
+// What the reconnect loop scans for: the scan service of every model.
+inline const QStringList kScanServices{
+    QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb"),
+};
+
+// Services the chooser must grant access to, whichever model is picked.
+inline const QStringList kChooserOptionalServices{
+    QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"),
+    QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
+    QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb"),
 };
 
 inline const GattLayout& layoutFor(const QString& type) {

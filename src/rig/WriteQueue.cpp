@@ -33,10 +33,6 @@ WriteQueue::~WriteQueue() {
     state_->target = nullptr;
 }
 
-int WriteQueue::pendingCount() const {
-    return static_cast<int>(state_->pending.size()) + (state_->draining ? 1 : 0);
-}
-
 QCoro::Task<bool> WriteQueue::write(QByteArray frame) {
     if (!state_->currentTarget())
         co_return false;

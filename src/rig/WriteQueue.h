@@ -37,9 +37,6 @@ public:
     // rig is linked; false when the transport fails or the rig is gone by the frame's turn.
     QCoro::Task<bool> write(QByteArray frame);
 
-    // Frames queued and not yet finished, the one being written included.
-    int pendingCount() const;
-
 private:
     struct State;
     static QCoro::Task<> drain(std::shared_ptr<State> state);
