@@ -32,7 +32,7 @@ count() {
       p=$(($(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line") - f))
     fi ;;
   "page tests")
-    line=$(grep -E '^\s+Tests\s' "$log" | tail -1)
+    line=$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^\s+Tests\s' | tail -1)
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
   "end-to-end tests")
