@@ -3,20 +3,42 @@
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
 #include "app/StoreCommands.h"
+#include "ble/BleCommands.h"
+#include "ble/QtBleBackend.h"
 #include "profiles/ProfileCommands.h"
+#include "sim/SimCommands.h"
+#include "sim/SimulatedBluetooth.h"
 
 #include <QCoreApplication>
 
 namespace vorpin {
+namespace {
+
+// The simulated rigs stand in for the system's Bluetooth when asked to.
+std::unique_ptr<BleBackend> makeBleBackend(bool simulate, Scheduler& scheduler, sim::SimulatedBluetooth*& simulation) {
+    if (!simulate)
+        return std::make_unique<QtBleBackend>();
+    auto radio = std::make_unique<sim::SimulatedBluetooth>(scheduler);
+    simulation = radio.get();
+    return radio;
+}
+
+} // namespace
 
 Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
-      windowState_(paths_.windowStateFile()), window_(bridge_) {
+      bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
+      chooser_(pageEvents()), transport_(bleBridge_, chooser_), windowState_(paths_.windowStateFile()),
+      window_(bridge_) {
     registerCommands();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
 }
 
 Application::~Application() = default;
+
+EventSink Application::pageEvents() {
+    return [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); };
+}
 
 void Application::registerCommands() {
     registerAppCommands(registry_);
@@ -24,6 +46,9 @@ void Application::registerCommands() {
     profiles::registerProfileCommands(registry_, holdDurations_);
     profiles::publishHoldDurations(
         holdDurations_, [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); });
+    registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    if (simulation_)
+        sim::registerSimCommands(registry_, *simulation_, transport_);
 }
 
 void Application::restoreWindow() {

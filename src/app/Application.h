@@ -4,13 +4,22 @@
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
 #include "app/WindowStateStore.h"
+#include "ble/BleBridge.h"
+#include "ble/DeviceChooser.h"
+#include "ble/HostTransport.h"
 #include "bridge/CommandRegistry.h"
 #include "bridge/PageBridge.h"
 #include "profiles/HoldDurations.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
 
+#include <memory>
+
 namespace vorpin {
+
+namespace sim {
+class SimulatedBluetooth;
+}
 
 // Composition root: creates the long-lived services once, registers every page command,
 // opens the window. Everything here lives until the process ends.
@@ -25,6 +34,7 @@ private:
     void registerCommands();
     void restoreWindow();
     void saveWindow() const;
+    EventSink pageEvents();
 
     AppOptions options_;
     DataPaths paths_;
@@ -33,6 +43,11 @@ private:
     profiles::HoldDurations holdDurations_{store_, scheduler_};
     CommandRegistry registry_;
     PageBridge bridge_;
+    sim::SimulatedBluetooth* simulation_ = nullptr; // set with --simulate; owned by bleBackend_
+    std::unique_ptr<BleBackend> bleBackend_;
+    BleBridge bleBridge_;
+    PageDeviceChooser chooser_;
+    HostTransport transport_; // the rig controller's BleTransport
     WindowStateStore windowState_;
     MainWindow window_;
 };

@@ -1,0 +1,106 @@
+#include "sim/SimCommands.h"
+
+#include "ble/BleTransport.h"
+#include "bridge/CommandRegistry.h"
+#include "sim/SimulatedBluetooth.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace vorpin::sim {
+namespace {
+
+const QString kDeviceId = QStringLiteral("deviceId");
+
+QJsonObject describe(const SimPeripheral& device) {
+    const SimRig& rig = device.rig();
+    QJsonArray frames;
+    for (const QByteArray& frame : rig.frames())
+        frames.append(QString::fromLatin1(frame.toHex()));
+    return QJsonObject{
+        {kDeviceId, device.id()},
+        {QStringLiteral("type"), rig.identity().type},
+        {QStringLiteral("name"), rig.identity().name},
+        {QStringLiteral("inRange"), device.inRange()},
+        {QStringLiteral("connected"), device.isConnected()},
+        {QStringLiteral("battery"), rig.battery()},
+        {QStringLiteral("charging"), rig.state().charging},
+        {QStringLiteral("temperature"), rig.temperatureF()},
+        {QStringLiteral("heating"), rig.state().heating},
+        {QStringLiteral("profile"), rig.state().profile},
+        {QStringLiteral("firmware"), rig.identity().firmware},
+        {QStringLiteral("frames"), frames},
+    };
+}
+
+CommandResult state(const SimulatedBluetooth& radio) {
+    QJsonArray rigs;
+    for (const auto& device : radio.adapter().devices())
+        rigs.append(describe(*device));
+    return CommandResult::ok(QJsonObject{{QStringLiteral("rigs"), rigs}});
+}
+
+CommandResult unknownRig(const QString& deviceId) {
+    return CommandResult::fail(QStringLiteral("No simulated rig %1").arg(deviceId));
+}
+
+CommandResult set(const SimulatedBluetooth& radio, const QJsonObject& a) {
+    SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
+    if (!device)
+        return unknownRig(a.value(kDeviceId).toString());
+    SimRig& rig = device->rig();
+    const auto given = [&a](const char* key) { return !a.value(QLatin1String(key)).isNull(); };
+    if (given("battery"))
+        rig.setBattery(a.value(QStringLiteral("battery")).toDouble());
+    if (given("charging"))
+        rig.setCharging(a.value(QStringLiteral("charging")).toBool());
+    if (given("firmware"))
+        rig.setFirmware(a.value(QStringLiteral("firmware")).toString());
+    if (given("name"))
+        rig.setName(a.value(QStringLiteral("name")).toString());
+    if (given("silent"))
+        rig.setSilent(a.value(QStringLiteral("silent")).toBool());
+    if (given("refuseWrites"))
+        device->setRefuseWrites(a.value(QStringLiteral("refuseWrites")).toBool());
+    if (given("writeDelayMs"))
+        device->setWriteDelayMs(static_cast<qint64>(a.value(QStringLiteral("writeDelayMs")).toDouble()));
+    if (given("inRange"))
+        device->setInRange(a.value(QStringLiteral("inRange")).toBool());
+    return CommandResult::ok(describe(*device));
+}
+
+} // namespace
+
+void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, BleTransport& transport) {
+    registry.addSync(QStringLiteral("sim_state"), {}, [&radio](const QJsonObject&) { return state(radio); });
+    registry.addSync(QStringLiteral("sim_set"),
+                     {arg(kDeviceId, ArgType::String), optionalArg(QStringLiteral("inRange"), ArgType::Boolean),
+                      optionalArg(QStringLiteral("battery"), ArgType::Number),
+                      optionalArg(QStringLiteral("charging"), ArgType::Boolean),
+                      optionalArg(QStringLiteral("firmware"), ArgType::String),
+                      optionalArg(QStringLiteral("name"), ArgType::String),
+                      optionalArg(QStringLiteral("refuseWrites"), ArgType::Boolean),
+                      optionalArg(QStringLiteral("writeDelayMs"), ArgType::Number),
+                      optionalArg(QStringLiteral("silent"), ArgType::Boolean)},
+                     [&radio](const QJsonObject& a) { return set(radio, a); });
+    registry.addSync(QStringLiteral("sim_drop"), {arg(kDeviceId, ArgType::String)}, [&radio](const QJsonObject& a) {
+        SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
+        if (!device)
+            return unknownRig(a.value(kDeviceId).toString());
+        device->dropLink();
+        return CommandResult::ok(QJsonValue::Null);
+    });
+    registry.add(QStringLiteral("sim_request_device"), {arg(QStringLiteral("services"), ArgType::StringList)},
+                 [&transport](const QJsonObject& a) -> QCoro::Task<CommandResult> {
+                     QStringList services;
+                     for (const QJsonValue& v : a.value(QStringLiteral("services")).toArray())
+                         services << v.toString();
+                     const Result<BleDevice> chosen = co_await transport.requestDevice(services, {});
+                     if (!chosen)
+                         co_return CommandResult::fail(chosen.error());
+                     co_return CommandResult::ok(QJsonObject{{kDeviceId, chosen.value().deviceId},
+                                                             {QStringLiteral("name"), chosen.value().name}});
+                 });
+}
+
+} // namespace vorpin::sim

@@ -1,0 +1,26 @@
+#include "sim/SimulatedBluetooth.h"
+
+#include "rig/RigGatt.h"
+
+namespace vorpin::sim {
+
+SimulatedBluetooth::SimulatedBluetooth(Scheduler& scheduler) : adapter_(std::make_shared<SimAdapter>(scheduler)) {
+    auto switch2 =
+        std::make_unique<SimRig>(scheduler, SimRig::Identity{rig::kSwitch2, QStringLiteral("Switch 2 (simulated)"),
+                                                             QStringLiteral("SW2SIM000102"), kNewFirmware});
+    auto switchGo =
+        std::make_unique<SimRig>(scheduler, SimRig::Identity{rig::kSwitchGo, QStringLiteral("Switch Go (simulated)"),
+                                                             QStringLiteral("SWGSIM000160"), kOldFirmware});
+    switchGo->setBattery(55);
+    adapter_->add(std::make_shared<SimPeripheral>(scheduler, kSwitch2Id, std::move(switch2), -52));
+    adapter_->add(std::make_shared<SimPeripheral>(scheduler, kSwitchGoId, std::move(switchGo), -71));
+}
+
+SimPeripheral* SimulatedBluetooth::device(const QString& deviceId) const {
+    for (const auto& device : adapter_->devices())
+        if (device->id() == deviceId)
+            return device.get();
+    return nullptr;
+}
+
+} // namespace vorpin::sim

@@ -1,0 +1,193 @@
+#include "ble/BleBridge.h"
+#include "rig/RigGatt.h"
+#include "runtime/VirtualScheduler.h"
+#include "sim/SimulatedBluetooth.h"
+#include "support/TaskProbe.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorpin;
+using sim::SimulatedBluetooth;
+
+namespace {
+
+const QString kSwitch2 = SimulatedBluetooth::kSwitch2Id;
+const QString kGo = SimulatedBluetooth::kSwitchGoId;
+
+struct Notified {
+    QString deviceId, service, characteristic;
+    QByteArray value;
+};
+
+class BridgeWithSims : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QObject::connect(&bridge, &BleBridge::scanResult, [this](const BleScanEvent& e) { scans << e; });
+        QObject::connect(&bridge, &BleBridge::disconnected, [this](const QString& id) { drops << id; });
+        QObject::connect(&bridge, &BleBridge::notification,
+                         [this](const QString& d, const QString& s, const QString& c, const QByteArray& v) {
+                             notified << Notified{d, s, c, v};
+                         });
+    }
+    void connect(const QString& id) {
+        TaskProbe<Status> connecting(bridge.connect(id, 5000));
+        clock.advance(1000);
+        ASSERT_TRUE(connecting.done());
+        ASSERT_TRUE(connecting.value().isOk()) << connecting.value().error().toStdString();
+    }
+    QCoro::Task<Status> writeFrame(const QString& id, QByteArray frame) {
+        const rig::GattLayout& gatt = id == kGo ? rig::kSwitchGoLayout : rig::kSwitch2Layout;
+        return bridge.write(id, gatt.rigService, gatt.writeChar, std::move(frame));
+    }
+    QStringList scannedIds() const {
+        QStringList ids;
+        for (const BleScanEvent& e : scans)
+            ids << e.deviceId;
+        return ids;
+    }
+
+    VirtualScheduler clock;
+    SimulatedBluetooth radio{clock};
+    BleBridge bridge{radio, clock};
+    QList<BleScanEvent> scans;
+    QStringList drops;
+    QList<Notified> notified;
+};
+
+const QByteArray kTimeFrame = QByteArray::fromHex("b10907e9060f0c00b1");
+
+} // namespace
+
+TEST_F(BridgeWithSims, ScanReportsOnlyDevicesAdvertisingAFilteredService) {
+    struct Case {
+        QStringList filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, {kSwitch2, kGo}},
+        {{rig::kSwitch2Layout.scanService}, {kSwitch2}},
+        {{QStringLiteral("000055E4-0000-1000-8000-00805F9B34FB")}, {kGo}},
+        {{QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb")}, {}},
+    };
+    for (const Case& c : cases) {
+        scans.clear();
+        ASSERT_TRUE(bridge.scanStart(c.filter).isOk());
+        clock.advance(500);
+        QStringList ids = scannedIds();
+        ids.removeDuplicates();
+        EXPECT_EQ(ids, c.expected) << c.filter.join(u',').toStdString();
+        bridge.scanStop();
+    }
+}
+
+TEST_F(BridgeWithSims, ScanResultsRepeatWithMovingSignalOnlyWhileScanning) {
+    clock.advance(3000);
+    EXPECT_TRUE(scans.isEmpty());
+    ASSERT_TRUE(bridge.scanStart({rig::kSwitch2Layout.scanService}).isOk());
+    clock.advance(3500);
+    ASSERT_GE(scans.size(), 3);
+    const BleScanEvent& first = scans.first();
+    EXPECT_EQ(first.name, QStringLiteral("Switch 2 (simulated)"));
+    EXPECT_EQ(first.uuids, QStringList{rig::kSwitch2Layout.scanService});
+    for (const BleScanEvent& e : scans) {
+        ASSERT_TRUE(e.rssi.has_value());
+        EXPECT_GE(*e.rssi, -60);
+        EXPECT_LE(*e.rssi, -44);
+    }
+    bridge.scanStop();
+    const auto seen = scans.size();
+    clock.advance(5000);
+    EXPECT_EQ(scans.size(), seen);
+    EXPECT_FALSE(radio.adapter().isScanning());
+}
+
+TEST_F(BridgeWithSims, EachLinkEndsWithExactlyOneDisconnectedEvent) {
+    connect(kSwitch2);
+    TaskProbe<void> bye(bridge.disconnect(kSwitch2));
+    clock.advance(100);
+    ASSERT_TRUE(bye.done());
+    EXPECT_EQ(drops, QStringList{kSwitch2});
+    EXPECT_FALSE(radio.switch2().isConnected());
+
+    connect(kSwitch2);
+    radio.switch2().dropLink(); // switched off while connected
+    clock.advance(100);
+    EXPECT_EQ(drops, (QStringList{kSwitch2, kSwitch2}));
+    EXPECT_TRUE(bridge.connectedIds().isEmpty());
+    EXPECT_EQ(radio.switch2().notifications().listenerCount(), 0u);
+
+    TaskProbe<void> never(bridge.disconnect(kGo)); // never connected through the bridge
+    clock.advance(100);
+    EXPECT_TRUE(never.done());
+    EXPECT_EQ(drops.size(), 2);
+}
+
+TEST_F(BridgeWithSims, WriteTypeFollowsTheRigsCharacteristic) {
+    connect(kSwitch2);
+    connect(kGo);
+    TaskProbe<Status> toSwitch2(writeFrame(kSwitch2, kTimeFrame));
+    TaskProbe<Status> toGo(writeFrame(kGo, kTimeFrame));
+    ASSERT_TRUE(toSwitch2.value().isOk() && toGo.value().isOk());
+    EXPECT_EQ(radio.switch2().lastWriteType(), BleWriteType::WithResponse);
+    EXPECT_EQ(radio.switchGo().lastWriteType(), BleWriteType::WithoutResponse);
+    EXPECT_EQ(radio.switch2().rig().frames(), QList<QByteArray>{kTimeFrame});
+}
+
+TEST_F(BridgeWithSims, ARigThatDropsMidWriteFailsTheWriteAtOnce) {
+    connect(kSwitch2);
+    radio.switch2().setWriteDelayMs(500);
+    TaskProbe<Status> write(writeFrame(kSwitch2, kTimeFrame));
+    clock.advance(100);
+    radio.switch2().dropLink();
+    ASSERT_TRUE(write.done());
+    EXPECT_EQ(write.value().error(), QStringLiteral("Device disconnected"));
+    clock.advance(1000);
+    EXPECT_TRUE(radio.switch2().rig().frames().isEmpty());
+    EXPECT_EQ(drops, QStringList{kSwitch2});
+
+    TaskProbe<Result<QByteArray>> read(bridge.read(kSwitch2, rig::kDeviceInfoService, rig::kFirmwareChar));
+    EXPECT_EQ(read.value().error(), QStringLiteral("Not connected"));
+}
+
+TEST_F(BridgeWithSims, RefusedAndSlowWritesReachTheCaller) {
+    connect(kSwitch2);
+    radio.switch2().setRefuseWrites(true);
+    TaskProbe<Status> refused(writeFrame(kSwitch2, kTimeFrame));
+    EXPECT_EQ(refused.value().error(), QStringLiteral("Write not permitted"));
+
+    radio.switch2().setRefuseWrites(false);
+    radio.switch2().setWriteDelayMs(15000);
+    TaskProbe<Status> slow(writeFrame(kSwitch2, kTimeFrame));
+    clock.advance(9999);
+    EXPECT_FALSE(slow.done());
+    clock.advance(1);
+    ASSERT_TRUE(slow.done());
+    EXPECT_EQ(slow.value().error(), QStringLiteral("Write timed out"));
+    EXPECT_TRUE(radio.switch2().rig().frames().isEmpty());
+    clock.advance(5000); // a slow link delivers late anyway
+    EXPECT_EQ(radio.switch2().rig().frames().size(), 1);
+}
+
+TEST_F(BridgeWithSims, NotificationsArriveInOrderUnderTheStoredId) {
+    const QString lower = kSwitch2.toLower();
+    connect(lower);
+    TaskProbe<Status> subscribe(
+        bridge.startNotifications(lower, rig::kSwitch2Layout.rigService.toUpper(), rig::kSwitch2Layout.notifyChar));
+    ASSERT_TRUE(subscribe.value().isOk());
+    clock.advance(100);
+    ASSERT_FALSE(notified.isEmpty());
+    QByteArray opcodes;
+    for (const Notified& n : notified) {
+        EXPECT_EQ(n.deviceId, lower);
+        EXPECT_EQ(n.service, rig::kSwitch2Layout.rigService);
+        EXPECT_EQ(n.characteristic, rig::kSwitch2Layout.notifyChar);
+        opcodes.append(n.value[0]);
+    }
+    EXPECT_EQ(opcodes.toHex(), QByteArray("a3a3a3a3a3a5a7a5a7a5a7a5a7a5a7aaabc3a9"));
+
+    TaskProbe<Result<QByteArray>> firmware(bridge.read(lower, rig::kDeviceInfoService, rig::kFirmwareChar));
+    EXPECT_EQ(firmware.value().value(), SimulatedBluetooth::kNewFirmware.toUtf8());
+
+    radio.switch2().dropLink();
+    EXPECT_EQ(drops, QStringList{lower});
+}
