@@ -49,7 +49,10 @@ CommandResult set(const SimulatedBluetooth& radio, const QJsonObject& a) {
     if (!device)
         return unknownRig(a.value(kDeviceId).toString());
     SimRig& rig = device->rig();
-    const auto given = [&a](const char* key) { return !a.value(QLatin1String(key)).isNull(); };
+    const auto given = [&a](const char* key) {
+        const QJsonValue value = a.value(QLatin1String(key));
+        return !value.isNull() && !value.isUndefined();
+    };
     if (given("battery"))
         rig.setBattery(a.value(QStringLiteral("battery")).toDouble());
     if (given("charging"))

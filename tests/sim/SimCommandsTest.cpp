@@ -1,0 +1,134 @@
+#include "sim/SimCommands.h"
+#include "ble/BleBridge.h"
+#include "ble/DeviceChooser.h"
+#include "ble/HostTransport.h"
+#include "bridge/CommandRegistry.h"
+#include "rig/RigGatt.h"
+#include "runtime/VirtualScheduler.h"
+#include "sim/SimulatedBluetooth.h"
+#include "support/TaskProbe.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace vorpin;
+using sim::SimulatedBluetooth;
+
+namespace {
+
+class SimControls : public ::testing::Test {
+protected:
+    void SetUp() override { sim::registerSimCommands(registry, radio, transport); }
+    CommandResult call(const QString& name, const QByteArray& json) {
+        TaskProbe<CommandResult> probe(registry.invoke(name, QJsonDocument::fromJson(json).object()));
+        return probe.done() ? probe.value() : CommandResult::fail(QStringLiteral("pending"));
+    }
+    QJsonObject rigState(const QString& deviceId) {
+        for (const QJsonValue& r : call(QStringLiteral("sim_state"), "{}").value()[QStringLiteral("rigs")].toArray())
+            if (r[QStringLiteral("deviceId")].toString() == deviceId)
+                return r.toObject();
+        return {};
+    }
+    void connectSwitch2() {
+        TaskProbe<Status> connecting(transport.connect(SimulatedBluetooth::kSwitch2Id, dropped, std::nullopt));
+        clock.advance(1000);
+        ASSERT_TRUE(connecting.done() && connecting.value().isOk());
+    }
+
+    VirtualScheduler clock;
+    SimulatedBluetooth radio{clock};
+    BleBridge bridge{radio, clock};
+    QList<QJsonObject> asks;
+    PageDeviceChooser chooser{[this](const QString&, const QJsonValue& p) { asks << p.toObject(); }};
+    HostTransport transport{bridge, chooser};
+    CommandRegistry registry;
+    int drops = 0;
+    BleTransport::DropCallback dropped = [this](const QString&) { ++drops; };
+};
+
+} // namespace
+
+TEST_F(SimControls, StateListsBothRigsWithTheirFrames) {
+    const QJsonArray rigs = call(QStringLiteral("sim_state"), "{}").value()[QStringLiteral("rigs")].toArray();
+    ASSERT_EQ(rigs.size(), 2);
+    const QJsonObject go = rigState(SimulatedBluetooth::kSwitchGoId);
+    EXPECT_EQ(go[QStringLiteral("type")].toString(), QStringLiteral("switchgo"));
+    EXPECT_EQ(go[QStringLiteral("name")].toString(), QStringLiteral("Switch Go (simulated)"));
+    EXPECT_TRUE(go[QStringLiteral("inRange")].toBool());
+    EXPECT_FALSE(go[QStringLiteral("connected")].toBool());
+    EXPECT_EQ(go[QStringLiteral("battery")].toInt(), 55);
+    EXPECT_EQ(go[QStringLiteral("temperature")].toInt(), 72);
+    EXPECT_EQ(go[QStringLiteral("profile")].toInt(), 1);
+    EXPECT_EQ(go[QStringLiteral("firmware")].toString(), SimulatedBluetooth::kOldFirmware);
+
+    connectSwitch2();
+    TaskProbe<Status> write(transport.write(SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService,
+                                            rig::kSwitch2Layout.writeChar, QByteArray::fromHex("C604AAC6")));
+    ASSERT_TRUE(write.value().isOk());
+    const QJsonObject s2 = rigState(SimulatedBluetooth::kSwitch2Id);
+    EXPECT_TRUE(s2[QStringLiteral("connected")].toBool());
+    EXPECT_EQ(s2[QStringLiteral("frames")].toArray(), QJsonArray{QStringLiteral("c604aac6")});
+}
+
+TEST_F(SimControls, SetChangesTheRigAndItsNextStatusSaysSo) {
+    connectSwitch2();
+    QList<QByteArray> reports;
+    TaskProbe<Status> subscribe(
+        transport.startNotifications(SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService,
+                                     rig::kSwitch2Layout.notifyChar, [&](const QByteArray& r) { reports << r; }));
+    clock.advance(100);
+    ASSERT_TRUE(subscribe.done() && subscribe.value().isOk()) << subscribe.value().error().toStdString();
+    ASSERT_TRUE(call(QStringLiteral("sim_set"),
+                     R"({"deviceId":"C0:FF:EE:00:00:02","battery":20,"charging":true,"name":"Desk",
+                         "firmware":"SW2-250101-X","silent":false})")
+                    .isOk());
+    reports.clear();
+    clock.advance(1000);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(static_cast<quint8>(reports[0][16]), 20);
+    EXPECT_EQ(static_cast<quint8>(reports[0][17]), 170);
+    const QJsonObject s2 = rigState(SimulatedBluetooth::kSwitch2Id);
+    EXPECT_EQ(s2[QStringLiteral("name")].toString(), QStringLiteral("Desk"));
+    EXPECT_EQ(s2[QStringLiteral("firmware")].toString(), QStringLiteral("SW2-250101-X"));
+    EXPECT_TRUE(s2[QStringLiteral("charging")].toBool());
+    EXPECT_TRUE(s2[QStringLiteral("connected")].toBool()) << "settings left out stay as they were";
+
+    ASSERT_TRUE(
+        call(QStringLiteral("sim_set"), R"({"deviceId":"C0:FF:EE:00:00:02","writeDelayMs":300,"refuseWrites":true})")
+            .isOk());
+    EXPECT_EQ(radio.switch2().writeDelayMs(), 300);
+    EXPECT_TRUE(radio.switch2().refusesWrites());
+    EXPECT_EQ(call(QStringLiteral("sim_set"), R"({"deviceId":"nope","battery":5})").error(),
+              QStringLiteral("No simulated rig nope"));
+}
+
+TEST_F(SimControls, DropAndLeavingRangeLoseTheLink) {
+    connectSwitch2();
+    ASSERT_TRUE(call(QStringLiteral("sim_drop"), R"({"deviceId":"C0:FF:EE:00:00:02"})").isOk());
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(rigState(SimulatedBluetooth::kSwitch2Id)[QStringLiteral("inRange")].toBool());
+
+    connectSwitch2();
+    ASSERT_TRUE(call(QStringLiteral("sim_set"), R"({"deviceId":"C0:FF:EE:00:00:02","inRange":false})").isOk());
+    EXPECT_EQ(drops, 2);
+    TaskProbe<Status> again(transport.connect(SimulatedBluetooth::kSwitch2Id, dropped, 2000));
+    clock.advance(2000);
+    ASSERT_TRUE(again.done());
+    EXPECT_EQ(again.value().error(), QStringLiteral("Connection timed out"));
+}
+
+TEST_F(SimControls, RequestDeviceOpensTheChooser) {
+    TaskProbe<CommandResult> pick(
+        registry.invoke(QStringLiteral("sim_request_device"),
+                        QJsonObject{{QStringLiteral("services"), QJsonArray{rig::kSwitch2Layout.scanService}}}));
+    ASSERT_EQ(asks.size(), 1);
+    ASSERT_TRUE(chooser
+                    .pick(asks[0][QStringLiteral("requestId")].toInteger(),
+                          {SimulatedBluetooth::kSwitch2Id, QStringLiteral("Switch 2 (simulated)")})
+                    .isOk());
+    ASSERT_TRUE(pick.done());
+    EXPECT_EQ(pick.value().value()[QStringLiteral("deviceId")].toString(), SimulatedBluetooth::kSwitch2Id);
+}
