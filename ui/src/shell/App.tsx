@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import { DeviceChooserHost } from "../ble/DeviceChooser";
 import { settingOn } from "../host/commands";
 import { host } from "../host/host";
 import type { TemperatureUnit } from "../profiles/units";
@@ -89,6 +90,7 @@ export function App() {
       <AutomationNotice text={notice} />
       {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
       <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
+      <DeviceChooserHost />
     </div>
   );
 }

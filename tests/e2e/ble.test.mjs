@@ -1,0 +1,113 @@
+import assert from "node:assert/strict";
+import { existsSync, readdirSync } from "node:fs";
+import { test } from "node:test";
+import { invoke, withApp } from "./harness.mjs";
+
+const SWITCH2 = "C0:FF:EE:00:00:02";
+const SWITCH2_SERVICE = "0000fee7-0000-1000-8000-00805f9b34fb"; // scanned for, and the rig service
+const SWITCH2_WRITE = "0000fec1-0000-1000-8000-00805f9b34fb";
+const SWITCH2_NOTIFY = "0000fec2-0000-1000-8000-00805f9b34fb";
+const DEVICE_INFO = "0000180a-0000-1000-8000-00805f9b34fb";
+const FIRMWARE = "00002a28-0000-1000-8000-00805f9b34fb";
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Opens the chooser the way a connect button does; the outcome lands in window.__choice.
+async function openChooser(page, services) {
+  await page.evaluate((s) => {
+    window.__choice = null;
+    window.vorpinHost.invoke("sim_request_device", { services: s }).then(
+      (value) => (window.__choice = { ok: true, value }),
+      (e) => (window.__choice = { ok: false, error: e.message }),
+    );
+  }, services);
+  await page.waitForSelector("#ble-picker-title");
+}
+
+async function choice(page) {
+  await page.waitForFunction(() => window.__choice !== null);
+  return page.evaluate(() => window.__choice);
+}
+
+const status = (page) => page.$eval(".ble-picker-status", (e) => e.textContent);
+const rows = (page) => page.$$eval(".ble-picker-row", (list) => list.map((r) => r.textContent));
+
+test("the chooser lists the simulated Switch 2 under its filter, not the Go, and yields the pick", async () => {
+  await withApp({}, async ({ page }) => {
+    await openChooser(page, [SWITCH2_SERVICE.toUpperCase()]);
+    assert.equal(await page.$eval("#ble-picker-title", (e) => e.textContent), "Available devices");
+    await page.waitForSelector(".ble-picker-row");
+    await pause(2500); // a few rounds of advertisements from both rigs
+    assert.deepEqual(await rows(page), ["Switch 2 (simulated)Strong"]);
+    assert.equal(await status(page), "Pick your rig");
+    await page.click(".ble-picker-row");
+    assert.deepEqual(await choice(page), { ok: true, value: { deviceId: SWITCH2, name: "Switch 2 (simulated)" } });
+    assert.equal(await page.$(".ble-picker-backdrop"), null);
+  });
+});
+
+test("Escape cancels the chooser with its text and stops the scan", async () => {
+  await withApp({}, async ({ page }) => {
+    await page.evaluate(() => {
+      window.__scans = 0;
+      window.vorpinHost.on("ble:scan", () => window.__scans++);
+    });
+    await openChooser(page, [SWITCH2_SERVICE]);
+    await page.waitForFunction(() => window.__scans > 0);
+    await page.keyboard.press("Escape");
+    assert.deepEqual(await choice(page), { ok: false, error: "User cancelled device chooser" });
+    assert.equal(await page.$(".ble-picker-backdrop"), null);
+    const seen = await page.evaluate(() => window.__scans);
+    await pause(2500);
+    assert.equal(await page.evaluate(() => window.__scans), seen, "no results once the chooser is closed");
+  });
+});
+
+test("connect, notifications, write, read and a drop through vorpinHost.invoke", async () => {
+  await withApp({}, async ({ page }) => {
+    await page.evaluate(() => {
+      window.__notes = [];
+      window.__drops = [];
+      window.vorpinHost.on("ble:notify", (n) => window.__notes.push(n));
+      window.vorpinHost.on("ble:disconnected", (d) => window.__drops.push(d));
+    });
+    assert.deepEqual(await invoke(page, "ble_connect", { deviceId: SWITCH2, timeoutMs: 5000 }), { ok: true, value: null });
+    const notify = { deviceId: SWITCH2, service: SWITCH2_SERVICE, characteristic: SWITCH2_NOTIFY };
+    assert.deepEqual(await invoke(page, "ble_start_notifications", notify), { ok: true, value: null });
+    await page.waitForFunction(() => window.__notes.some((n) => n.value[0] === 0xa9));
+    const first = await page.evaluate(() => window.__notes[0]);
+    assert.deepEqual({ ...first, value: first.value.slice(0, 3) }, { ...notify, value: [0xa3, 6, 1] });
+
+    const setTemp = [0xb3, 8, 2, 0x02, 0x08, 0x01, 0x0f, 0xb3]; // profile 2 to 520 °F
+    const write = { ...notify, characteristic: SWITCH2_WRITE, value: setTemp };
+    assert.deepEqual(await invoke(page, "ble_write", write), { ok: true, value: null });
+    await page.waitForFunction(() => window.__notes.some((n) => n.value.join() === "163,6,2,2,8,163"));
+    const rig = (await invoke(page, "sim_state")).value.rigs.find((r) => r.deviceId === SWITCH2);
+    assert.equal(rig.connected, true);
+    assert.equal(rig.frames.at(-1), "b308020208010fb3");
+
+    const firmware = await invoke(page, "ble_read", { deviceId: SWITCH2, service: DEVICE_INFO, characteristic: FIRMWARE });
+    assert.equal(String.fromCharCode(...firmware.value), rig.firmware);
+
+    assert.deepEqual(await invoke(page, "sim_drop", { deviceId: SWITCH2 }), { ok: true, value: null });
+    await page.waitForFunction(() => window.__drops.length > 0);
+    await pause(500);
+    assert.deepEqual(await page.evaluate(() => window.__drops), [{ deviceId: SWITCH2 }]);
+    const afterDrop = await invoke(page, "ble_read", { deviceId: SWITCH2, service: DEVICE_INFO, characteristic: FIRMWARE });
+    assert.deepEqual(afterDrop, { ok: false, error: "Not connected" });
+  });
+});
+
+const hasAdapter = existsSync("/sys/class/bluetooth") && readdirSync("/sys/class/bluetooth").length > 0;
+
+test("without --simulate and without an adapter the bridge says so", { skip: hasAdapter && "a Bluetooth adapter is present" }, async () => {
+  await withApp({ simulate: false }, async ({ page }) => {
+    const noAdapter = { ok: false, error: "No Bluetooth adapter found" };
+    assert.deepEqual(await invoke(page, "ble_init"), noAdapter);
+    assert.deepEqual(await invoke(page, "ble_scan_start", { services: [] }), noAdapter);
+    assert.deepEqual(await invoke(page, "ble_connect", { deviceId: SWITCH2, timeoutMs: 0 }), noAdapter);
+    assert.deepEqual(await invoke(page, "ble_scan_stop"), { ok: true, value: null });
+    assert.deepEqual(await invoke(page, "ble_disconnect", { deviceId: SWITCH2 }), { ok: true, value: null });
+    assert.deepEqual(await invoke(page, "sim_state"), { ok: false, error: "Unknown command: sim_state" });
+  });
+});
