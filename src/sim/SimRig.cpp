@@ -141,6 +141,10 @@ void SimRig::send(const QByteArray& report) {
         sink_(report);
 }
 
+QByteArray SimRig::reportStatus() const {
+    return reports::status(state_, canShowCelsius());
+}
+
 void SimRig::sendSoon(QList<QByteArray> reports) {
     later(kAnswerDelayMs, [this, reports = std::move(reports)] {
         for (const QByteArray& report : reports)
@@ -155,7 +159,7 @@ void SimRig::statusSoon() {
     statusPending_ = true;
     later(kAnswerDelayMs, [this] {
         statusPending_ = false;
-        send(reports::status(state_, canShowCelsius()));
+        send(reportStatus());
     });
 }
 
@@ -163,7 +167,7 @@ void SimRig::scheduleStatus() {
     later(kStatusEveryMs, [this, epoch = linkEpoch_] {
         if (!reporting_ || epoch != linkEpoch_)
             return;
-        send(reports::status(state_, canShowCelsius()));
+        send(reportStatus());
         scheduleStatus();
     });
 }
@@ -192,7 +196,7 @@ void SimRig::startReporting() {
     reporting_ = true;
     ++linkEpoch_;
     QList<QByteArray> burst = profileReports();
-    burst << reports::status(state_, canShowCelsius());
+    burst << reportStatus();
     sendSoon(std::move(burst));
     scheduleStatus();
 }

@@ -49,6 +49,8 @@ public:
     void startReporting();
     void stopReporting();
     bool isReporting() const { return reporting_; }
+    // Sends a status report at once, outside the one-second rhythm.
+    void sendStatusNow() { send(reportStatus()); }
     // A command frame written by the central. Logged whatever it holds; applied when well formed.
     void receive(const QByteArray& frame);
 
@@ -73,6 +75,7 @@ public:
 private:
     void later(qint64 delayMs, std::function<void()> fn);
     void send(const QByteArray& report);
+    QByteArray reportStatus() const;
     void sendSoon(QList<QByteArray> reports);
     void statusSoon();
     void scheduleStatus();

@@ -1,0 +1,78 @@
+// The Bluetooth path between the rig controller and a simulated rig, without any timer on the
+// way: a report from the rig to the transport's notification handler, and a frame written
+// through the transport into the rig's log.
+#include "ble/BleBridge.h"
+#include "ble/DeviceChooser.h"
+#include "ble/HostTransport.h"
+#include "rig/RigGatt.h"
+#include "runtime/VirtualScheduler.h"
+#include "sim/SimulatedBluetooth.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace vorpin;
+using sim::SimulatedBluetooth;
+
+namespace {
+
+const rig::GattLayout& kGatt = rig::kSwitch2Layout;
+
+// A Switch 2 linked through the whole stack, its reports subscribed.
+struct LinkedRig {
+    LinkedRig() {
+        auto connecting = transport.connect(SimulatedBluetooth::kSwitch2Id, {}, std::nullopt);
+        clock.advance(1000);
+        auto subscribing = transport.startNotifications(SimulatedBluetooth::kSwitch2Id, kGatt.rigService,
+                                                        kGatt.notifyChar, [this](const QByteArray&) { ++reports; });
+        clock.advance(100);
+        if (radio.switch2().rig().frames().size() != 0 || !radio.switch2().isSubscribed() || reports == 0)
+            std::abort(); // the setup itself failed: nothing to measure
+        reports = 0;
+    }
+
+    VirtualScheduler clock;
+    SimulatedBluetooth radio{clock};
+    BleBridge bridge{radio, clock};
+    PageDeviceChooser chooser{[](const QString&, const QJsonValue&) {}};
+    HostTransport transport{bridge, chooser};
+    std::int64_t reports = 0;
+};
+
+void NotificationToHandler(benchmark::State& state) {
+    LinkedRig link;
+    sim::SimRig& rig = link.radio.switch2().rig();
+    for (auto _ : state)
+        rig.sendStatusNow();
+    if (link.reports != static_cast<std::int64_t>(state.iterations()))
+        state.SkipWithError("a report did not reach the handler");
+}
+BENCHMARK(NotificationToHandler);
+
+void WriteToRigLog(benchmark::State& state) {
+    LinkedRig link;
+    sim::SimRig& rig = link.radio.switch2().rig();
+    const QByteArray frame = QByteArray::fromHex("b308010208010fb3");
+    std::int64_t logged = 0;
+    for (auto _ : state) {
+        auto write = link.transport.write(SimulatedBluetooth::kSwitch2Id, kGatt.rigService, kGatt.writeChar, frame);
+        logged += rig.frames().size();
+        rig.clearFrames();
+    }
+    if (logged != static_cast<std::int64_t>(state.iterations()))
+        state.SkipWithError("a frame did not reach the rig's log");
+}
+BENCHMARK(WriteToRigLog);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
