@@ -4,11 +4,23 @@ namespace vorpin::rig {
 
 BluetoothService::BluetoothService(Scheduler& scheduler, KeyValueStore& store, BleTransport& transport, QObject* parent)
     : QObject(parent), scheduler_(scheduler), store_(store), transport_(transport),
-      queue_(transport, [this] { return writeTarget(); }) {}
+      queue_(transport, [this] { return writeTarget(); }),
+      loop_(scheduler, transport,
+            ReconnectLoop::Hooks{
+                .mayRun = [this] { return mayAutoConnect(); },
+                .storedDeviceId = [this] { return storedDeviceId(); },
+                .attempt = [this] { return tryAutoConnect(); },
+            }) {
+    loadStoredProfileMaps(store_, state_);
+}
 
 BluetoothService::~BluetoothService() {
-    if (statsRefreshTimer_)
-        scheduler_.cancel(statsRefreshTimer_);
+    if (linkHold_)
+        linkHold_->holds = false;
+    for (Scheduler::TimerId timer : {statsRefreshTimer_, postConnectTimer_}) {
+        if (timer)
+            scheduler_.cancel(timer);
+    }
 }
 
 void BluetoothService::setStateCallback(StateCallback callback) {
@@ -29,16 +41,21 @@ void BluetoothService::linkDevice(const QString& deviceId, const QString& device
     useDeviceType(deviceType);
     deviceId_ = deviceId;
     deviceType_ = normalizeDeviceType(deviceType);
+    ++linkEpoch_;
 }
 
 void BluetoothService::unlinkDevice() {
+    if (linkHold_)
+        std::exchange(linkHold_, nullptr)->holds = false;
     deviceId_.reset();
     deviceType_.reset();
     settingsReceived_ = false;
+    ++linkEpoch_;
 }
 
 void BluetoothService::resetLink(const std::optional<QString>& chooserName) {
     serial_.reset();
+    reported_ = {};
     const QString name = chooserName.value_or(QString()).trimmed();
     RigStatePatch patch;
     patch.connectionId = state_.connectionId + 1;
@@ -55,7 +72,7 @@ void BluetoothService::resetLink(const std::optional<QString>& chooserName) {
 std::optional<WriteTarget> BluetoothService::writeTarget() const {
     if (!deviceId_)
         return std::nullopt;
-    return WriteTarget{*deviceId_, layout_.rigService, layout_.writeChar};
+    return WriteTarget{*deviceId_, layout_.rigService, layout_.writeChar, linkEpoch_};
 }
 
 } // namespace vorpin::rig

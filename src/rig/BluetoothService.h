@@ -3,11 +3,14 @@
 #include "ble/BleTransport.h"
 #include "profiles/HeatModes.h"
 #include "rig/EchoWindows.h"
+#include "rig/ReconnectLoop.h"
+#include "rig/ReportDecoder.h"
 #include "rig/RigFrames.h"
 #include "rig/RigGatt.h"
 #include "rig/RigState.h"
 #include "rig/RigStorage.h"
 #include "rig/WriteQueue.h"
+#include "runtime/Completion.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Scheduler.h"
 
@@ -17,23 +20,52 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorpin::rig {
 
+// How long `postConnectSyncing` stays true after an automatic connect.
+inline constexpr qint64 kPostConnectSyncingMs = 7000;
+inline constexpr qint64 kFirmwareRetryMs = 2000;
+// Between the frames of a curve upload and of a name write.
+inline constexpr qint64 kFrameSpacingMs = 100;
+// The hold sequence: after its first settings frame, then after the mode and the target frames.
+inline constexpr qint64 kHoldSettleMs = 500;
+inline constexpr qint64 kHoldStepMs = 200;
+inline constexpr int kMaxHoldTimeSecs = 90;
+inline constexpr int kSessionCeilingSecs = 90;
+inline constexpr int kExtensionSecs = 10;
+inline constexpr int kNudgeStepF = 5;
+
+// Per-profile values as the rig's own reports on this link stated them (the record may hold
+// newer optimistic values); what a profile write checks against.
+struct ReportedProfiles {
+    ProfileValues temps;
+    ProfileValues modes;
+    ProfileValues holdTimes;
+};
+
 // The rig controller: one per process, on the GUI thread. It keeps the device state record,
-// decodes the rig's reports into it, and sends command frames through its write queue. All time
-// goes through the scheduler, storage through the key-value store, Bluetooth through the
-// transport; all three must outlive the controller.
+// decodes the rig's reports into it, connects and reconnects the rig, and runs every rig
+// operation. All time goes through the scheduler, storage through the key-value store,
+// Bluetooth through the transport; all three must outlive the controller.
+//
+// Operations update the record at once (optimistically) and answer true once their (last)
+// frame was written; they never throw. Multi-frame operations stop when the link they started
+// on is gone, so nothing of theirs reaches a later link.
 //
 // Its members are spread over files by subject: BluetoothService.cpp (record, observer, link),
+// BluetoothServiceConnect.cpp (manual and automatic connects, drops, user disconnect, firmware),
 // BluetoothServiceWrites.cpp (queue, settings gate, frames), BluetoothServiceReports.cpp
-// (report handling), BluetoothServiceHold.cpp (hold state), BluetoothServiceSettings.cpp
-// (device setting operations).
+// (report handling), BluetoothServiceOperations.cpp (temperatures, profiles, modes, curves,
+// hold time, heating session), BluetoothServiceHold.cpp (hold), BluetoothServiceSettings.cpp
+// (device settings and cleaning), BluetoothServiceIdentity.cpp (name and serial).
 class BluetoothService final : public QObject {
 public:
     using StateCallback = std::function<void(const RigStatePatch& patch)>;
 
+    // Loads the stored per-profile maps into the record (not published).
     BluetoothService(Scheduler& scheduler, KeyValueStore& store, BleTransport& transport, QObject* parent = nullptr);
     ~BluetoothService() override;
 
@@ -45,11 +77,81 @@ public:
     void updateState(const RigStatePatch& patch);
     const RigState& getState() const { return state_; }
 
+    // --- Connection lifecycle
+    // Manual connect through the transport's device chooser ("switch2" or "switchgo"). True when
+    // the rig is linked; the reconnect loop starts again afterwards when it may.
+    QCoro::Task<bool> connect(QString deviceType);
+    // User disconnect: blocks every automatic reconnection until the next manual connect.
+    QCoro::Task<> disconnect();
+    void setAutoConnectEnabled(bool enabled);
+    // Start or stop the reconnect loop without changing the setting.
+    void startBackgroundScan();
+    QCoro::Task<> stopBackgroundScan();
+    // One automatic attempt to the stored rig now; false at once while another one runs.
+    QCoro::Task<bool> tryAutoConnect();
+    // The transport's drop callback for the linked rig.
+    void handleDisconnect();
+    // Reads the firmware text of the current link (one retry after 2000 ms).
+    QCoro::Task<> readFirmware();
+    static constexpr bool isSupported() { return true; }
+    static constexpr bool hasPermissionsBackend() { return true; }
+
+    bool isAutoConnectEnabled() const { return autoConnectEnabled_; }
+    bool isUserDisconnected() const { return userDisconnected_; }
+    bool isConnecting() const { return manualConnects_ > 0; }
+    bool isAutoAttemptRunning() const { return autoAttemptRunning_; }
+    const ReconnectLoop& reconnectLoop() const { return loop_; }
+
+    // --- Temperatures, profiles, heat modes, curves, hold time
+    QCoro::Task<bool> setTemperature(int tempF);
+    // False, changing nothing, for a profile outside 1-5.
+    QCoro::Task<bool> setProfileTemperature(int profile, int tempF);
+    QCoro::Task<bool> setProfile(int profile);
+    QCoro::Task<bool> setHeatMode(int modeCode);
+    QCoro::Task<bool> setProfileMode(int profile, int modeCode);
+    // Points below 250 °F are dropped, then at most six kept. Result of the last of three frames.
+    QCoro::Task<bool> setCustomCurve(Curve points);
+    QCoro::Task<bool> setProfileCustomCurve(int profile, Curve points);
+    // 0-90 s, for the given profile or the current one.
+    QCoro::Task<bool> setHoldTime(int seconds, std::optional<int> profile = std::nullopt);
+
+    // --- Heating session
+    QCoro::Task<bool> startHeat();
+    QCoro::Task<bool> stopHeat();
+    // Ten more seconds; false, sending nothing, when the session allows no more.
+    QCoro::Task<bool> addTime();
+    QCoro::Task<bool> fire();
+    QCoro::Task<bool> stealthFire();
+    // While on, reported brightness is ignored; heating turns brightness to 100, its end to 0.
+    void setStealthMode(bool enabled) { stealthMode_ = enabled; }
+    bool isStealthMode() const { return stealthMode_; }
+    // Quick adjust by 5 °F up (+1) or down (-1); false when refused.
+    QCoro::Task<bool> nudgeTemp(int direction);
+    // Enters or leaves hold while heating; finishes when its frame sequence has.
+    QCoro::Task<> toggleHold();
+
+    // --- Device settings and cleaning
+    QCoro::Task<bool> setHaptic(bool enabled);
+    QCoro::Task<bool> setBrightness(int percent);
+    QCoro::Task<bool> setLightMode(int mode);
+    QCoro::Task<bool> setAutoShutOff(int minutes);
+    // "F" or "C"; false, changing nothing, on firmware that has no display unit setting.
+    QCoro::Task<bool> setRigUnit(QString unit);
+    QCoro::Task<bool> startClean();
+    QCoro::Task<bool> stopClean();
+
+    // --- Identity
+    // The chooser's name for this link (and stored), else the stored name of this model.
+    std::optional<QString> getDeviceName();
+    // Writes the first 29 characters in two frames and stores them; result of the second frame.
+    QCoro::Task<bool> setDeviceName(QString name);
+    // Serial number the rig reported on this link.
+    std::optional<QString> getDeviceSerial() const { return serial_; }
+
     // --- Reports
     // Decodes one notification of the notify characteristic. Takes any bytes.
     void handleNotificationData(QByteArrayView bytes);
-    // Serial number the rig reported on this link.
-    std::optional<QString> getDeviceSerial() const { return serial_; }
+    const ReportedProfiles& reportedProfiles() const { return reported_; }
 
     // --- Frames and the write queue
     // Queues one frame for the linked rig: true once written; false without a linked rig
@@ -64,18 +166,12 @@ public:
     QCoro::Task<bool> settingsReady(int timeoutMs = 3000);
     // 0xB3 for the given profile, else the current one (1 before the rig reported one).
     QCoro::Task<bool> writeTempPacket(int tempF, std::optional<int> profile = std::nullopt);
-    // 0xB5 for the current profile; also starts the mode-change echo window.
-    QCoro::Task<bool> writeModePacket(int modeCode);
+    // 0xB5 for the given profile, else the current one; also starts the mode-change echo window.
+    QCoro::Task<bool> writeModePacket(int modeCode, std::optional<int> profile = std::nullopt);
     // 0xB1 with the local date and time.
     QCoro::Task<bool> syncTime();
     // Has the rig report its statistics again (another 0xB1); nothing without a linked rig.
     QCoro::Task<> requestStatsRefresh();
-
-    // --- Device settings
-    // Stamps the settings echo window, publishes the brightness and sends a 0xB9.
-    QCoro::Task<bool> setBrightness(int percent);
-    // While on, reported brightness is ignored; heating turns brightness to 100, its end to 0.
-    void setStealthMode(bool enabled) { stealthMode_ = enabled; }
 
     // --- Link (driven by the connection lifecycle)
     // Takes the GATT layout of the model (Switch 2 when none is given).
@@ -90,25 +186,63 @@ public:
     void resetLink(const std::optional<QString>& chooserName = std::nullopt);
 
 private:
-    friend struct BluetoothServiceTestAccess; // lets tests stand in for operations not built here
+    friend struct BluetoothServiceTestAccess;
 
     struct HoldState {
         Stamp enteredAt;
         int preHoldMode = profiles::kModeDescent;
         int preHoldTemp = 480;
+        quint64 generation = 0; // changes on every entry and exit
+    };
+    // Shared with the drop callback of one link: it reports drops only while it holds the link.
+    struct LinkHold {
+        bool holds = false;
+    };
+    // What a multi-frame operation started under; it stops once that link or hold phase is over.
+    struct Sequence {
+        quint64 link;
+        quint64 hold;
     };
 
+    // Connection lifecycle (BluetoothServiceConnect.cpp)
+    bool autoConnectBlocked() const; // setting off, user disconnect or manual connect
+    bool mayAutoConnect() const;
+    QCoro::Task<bool> connectThroughChooser(QString deviceType);
+    QCoro::Task<bool> attemptStoredRig();
+    QCoro::Task<> waitForAutoAttempt();
+    QCoro::Task<bool> establishLink(QString deviceId, QString deviceType, std::optional<QString> chooserName,
+                                    std::shared_ptr<LinkHold> hold, bool automatic);
+    BleTransport::DropCallback dropCallbackFor(std::shared_ptr<LinkHold> hold);
+    void undoLink(const QString& deviceId);
+    std::optional<QString> storedDeviceId() const;
+    void publishLinked(const QString& deviceType);
+    void startPostConnectTimer();
+    void cancelPostConnectTimer();
+    void forgetLink();
+    void endHoldWithLink();
+    void disconnectInBackground(const QString& deviceId);
+
+    // Writes, reports, operations
     std::optional<WriteTarget> writeTarget() const;
     // Starts a frame-sending step nobody waits for; a false result is logged with `what`.
     static void sendInBackground(QCoro::Task<bool> step, QString what);
+    void loadStoredMaps();
     void storeDecodedMaps(const RigStatePatch& patch);
+    void noteFacts(const ProfileFacts& facts);
     void afterStatusReport(bool startEdge, bool endEdge);
     void applyStealthBrightness(bool startEdge, bool endEdge);
     void scheduleStatsRefresh(bool startEdge, bool endEdge);
     QCoro::Task<bool> applyDeviceSetting(RigStatePatch patch);
+    QCoro::Task<bool> uploadCurve(int profile, Curve points, bool currentProfile);
+    void publishSessionStart();
+    Sequence sequence() const { return {linkEpoch_, hold_.generation}; }
+    bool stillCurrent(const Sequence& s) const { return s.link == linkEpoch_ && s.hold == hold_.generation; }
+    QCoro::Task<> enterHold();
+    QCoro::Task<> leaveHold();
     void enterHoldState(int measuredTemp);
     void leaveHoldState();
     void endHoldAfterSession();
+    QString storedNameKey() const;
 
     Scheduler& scheduler_;
     KeyValueStore& store_;
@@ -121,13 +255,25 @@ private:
 
     std::optional<QString> deviceId_;
     std::optional<QString> deviceType_;
+    std::optional<QString> deviceName_; // the chooser's name for this link
     std::optional<QString> serial_;
+    ReportedProfiles reported_;
+    quint64 linkEpoch_ = 0; // changes whenever a rig is linked or unlinked
+    std::shared_ptr<LinkHold> linkHold_;
     bool settingsReceived_ = false;
     bool prevHeating_ = false; // survives reconnects
     bool stealthMode_ = false;
     HoldState hold_;
     EchoStamps stamps_;
     Scheduler::TimerId statsRefreshTimer_ = 0;
+    Scheduler::TimerId postConnectTimer_ = 0;
+
+    bool userDisconnected_ = false;
+    bool autoConnectEnabled_ = false;
+    bool autoAttemptRunning_ = false;
+    int manualConnects_ = 0;           // manual connects in progress (the chooser open, or connecting)
+    Completion<bool> autoAttemptDone_; // completed when the running automatic attempt ends
+    ReconnectLoop loop_;
 };
 
 } // namespace vorpin::rig

@@ -2,6 +2,8 @@
 
 #include "profiles/HeatModes.h"
 
+#include <QPointer>
+
 namespace vorpin::rig {
 
 // Hold keeps the rig at the temperature it has reached: Steady at the measured temperature,
@@ -10,6 +12,7 @@ void BluetoothService::enterHoldState(int measuredTemp) {
     hold_.preHoldMode = state_.heatMode;
     hold_.preHoldTemp = state_.targetTemp;
     hold_.enteredAt.mark(scheduler_.nowMs());
+    ++hold_.generation;
     RigStatePatch patch;
     patch.holdActive = true;
     patch.heatMode = profiles::kModeSteady;
@@ -19,6 +22,7 @@ void BluetoothService::enterHoldState(int measuredTemp) {
 
 void BluetoothService::leaveHoldState() {
     hold_.enteredAt.clear();
+    ++hold_.generation;
     RigStatePatch patch;
     patch.holdActive = false;
     patch.heatMode = hold_.preHoldMode;
@@ -32,6 +36,62 @@ void BluetoothService::endHoldAfterSession() {
     leaveHoldState();
     sendInBackground(writeModePacket(hold_.preHoldMode), QStringLiteral("restoring the mode after hold"));
     sendInBackground(writeTempPacket(hold_.preHoldTemp), QStringLiteral("restoring the target after hold"));
+}
+
+QCoro::Task<> BluetoothService::toggleHold() {
+    if (!state_.heating)
+        co_return;
+    if (state_.holdActive)
+        co_await leaveHold();
+    else
+        co_await enterHold();
+}
+
+// The individual frames' results do not matter; the sequence stops once its link is gone or
+// hold has been entered or left again meanwhile, so a stale step never undoes a newer one.
+QCoro::Task<> BluetoothService::enterHold() {
+    const int profile = frameProfile(state_);
+    const int measured = state_.temperature;
+    enterHoldState(measured);
+    const Sequence started = sequence();
+    QPointer<BluetoothService> self(this);
+    Scheduler& clock = scheduler_;
+    co_await writeB9(false, 0);
+    co_await clock.sleep(kHoldSettleMs);
+    if (!self || !self->stillCurrent(started))
+        co_return;
+    co_await self->writeModePacket(profiles::kModeSteady, profile);
+    co_await clock.sleep(kHoldStepMs);
+    if (!self || !self->stillCurrent(started))
+        co_return;
+    co_await self->writeTempPacket(measured, profile);
+    co_await clock.sleep(kHoldStepMs);
+    if (!self || !self->stillCurrent(started))
+        co_return;
+    RigStatePatch patch;
+    patch.tempOffset = 0;
+    self->updateState(patch);
+    co_await self->writeB9(true, 0, {.offset = 0});
+}
+
+// Heating stays off afterwards.
+QCoro::Task<> BluetoothService::leaveHold() {
+    const int profile = frameProfile(state_);
+    const int mode = hold_.preHoldMode;
+    const int target = hold_.preHoldTemp;
+    leaveHoldState();
+    const Sequence started = sequence();
+    QPointer<BluetoothService> self(this);
+    Scheduler& clock = scheduler_;
+    co_await writeB9(false, 0);
+    co_await clock.sleep(kHoldSettleMs);
+    if (!self || !self->stillCurrent(started))
+        co_return;
+    co_await self->writeModePacket(mode, profile);
+    co_await clock.sleep(kHoldStepMs);
+    if (!self || !self->stillCurrent(started))
+        co_return;
+    co_await self->writeTempPacket(target, profile);
 }
 
 } // namespace vorpin::rig

@@ -30,6 +30,8 @@ void BluetoothService::handleNotificationData(QByteArrayView bytes) {
         serial_ = decoded.serial;
         store_.set(deviceSerialKey(deviceType_), *decoded.serial);
     }
+    if (decoded.facts)
+        noteFacts(*decoded.facts);
     storeDecodedMaps(decoded.patch);
     if (!isEmpty(decoded.patch))
         updateState(decoded.patch);
@@ -44,6 +46,15 @@ void BluetoothService::storeDecodedMaps(const RigStatePatch& patch) {
         profileMaps_.storeValues(kProfileModesKey, *patch.profileModes);
     if (patch.profileTemps)
         profileMaps_.storeValues(kProfileTempsKey, *patch.profileTemps);
+}
+
+void BluetoothService::noteFacts(const ProfileFacts& facts) {
+    if (facts.tempF)
+        reported_.temps.insert(facts.profile, *facts.tempF);
+    if (facts.modeCode)
+        reported_.modes.insert(facts.profile, *facts.modeCode);
+    if (facts.holdTime)
+        reported_.holdTimes.insert(facts.profile, *facts.holdTime);
 }
 
 void BluetoothService::afterStatusReport(bool startEdge, bool endEdge) {

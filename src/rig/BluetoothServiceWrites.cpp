@@ -61,9 +61,9 @@ QCoro::Task<bool> BluetoothService::writeTempPacket(int tempF, std::optional<int
     return write(temperatureFrame(profile.value_or(frameProfile(state_)), tempF));
 }
 
-QCoro::Task<bool> BluetoothService::writeModePacket(int modeCode) {
+QCoro::Task<bool> BluetoothService::writeModePacket(int modeCode, std::optional<int> profile) {
     stamps_.modeChangedAt.mark(scheduler_.nowMs());
-    return write(heatModeFrame(frameProfile(state_), modeCode));
+    return write(heatModeFrame(profile.value_or(frameProfile(state_)), modeCode));
 }
 
 QCoro::Task<bool> BluetoothService::syncTime() {

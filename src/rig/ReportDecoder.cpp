@@ -142,6 +142,8 @@ DecodedReport Decoder::operator()(const StatusReport& r) const {
     statusSession(r, p);
     statusProfileAndMode(r, p);
 
+    if (isProfileNumber(r.profile) && profiles::heatModeByCode(r.heatMode) != nullptr)
+        out.facts = ProfileFacts{r.profile, std::nullopt, r.heatMode, std::nullopt};
     out.reportedHeating = r.heating;
     out.startEdge = !c_.prevHeating && r.heating;
     out.endEdge = c_.prevHeating && !r.heating;
@@ -156,6 +158,7 @@ DecodedReport Decoder::operator()(const StatusReport& r) const {
 
 DecodedReport Decoder::operator()(const ProfileTempReport& r) const {
     DecodedReport out;
+    out.facts = ProfileFacts{r.profile, r.tempF, std::nullopt, std::nullopt};
     out.patch.profileTemps = withEntry(s_.profileTemps, r.profile, r.tempF);
     out.patch.a3ReceivedCount = s_.a3ReceivedCount + 1;
     out.patch.linkA3 = s_.linkA3 + 1;
@@ -166,7 +169,10 @@ DecodedReport Decoder::operator()(const ProfileTempReport& r) const {
 
 DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
     DecodedReport out;
-    if (within(c_.stamps.modeChangedAt, kModeChangeWindowMs) || !isProfileNumber(r.profile))
+    if (!isProfileNumber(r.profile))
+        return out;
+    out.facts = ProfileFacts{r.profile, std::nullopt, r.modeCode, std::nullopt};
+    if (within(c_.stamps.modeChangedAt, kModeChangeWindowMs))
         return out;
     out.patch.profileModes = withEntry(s_.profileModes, r.profile, r.modeCode);
     if (r.profile == s_.profile && !hold())
@@ -178,6 +184,7 @@ DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
     DecodedReport out;
     if (!isProfileNumber(r.profile) || r.seconds < 1 || r.seconds > kMaxHoldTimeSecs)
         return out;
+    out.facts = ProfileFacts{r.profile, std::nullopt, std::nullopt, r.seconds};
     out.patch.profileHoldTimes = withEntry(s_.profileHoldTimes, r.profile, r.seconds);
     if (r.profile == s_.profile)
         out.patch.holdTime = r.seconds;

@@ -20,6 +20,14 @@ struct DecoderContext {
     bool stealthMode = false;
 };
 
+// What the rig itself said about one profile, whatever the echo windows let into the record.
+struct ProfileFacts {
+    int profile = 0;
+    std::optional<int> tempF;
+    std::optional<int> modeCode;
+    std::optional<int> holdTime;
+};
+
 // The effect of one report. The decoder itself changes nothing; the controller applies this.
 struct DecodedReport {
     RigStatePatch patch;           // published with one update when not empty
@@ -28,6 +36,7 @@ struct DecodedReport {
     bool startEdge = false;        // status only: heating began
     bool endEdge = false;          // status only: heating ended
     std::optional<QString> serial; // serial report: the cleaned serial number
+    std::optional<ProfileFacts> facts;
 };
 
 // Decodes one report of any length and content; a report that is short, malformed, unknown

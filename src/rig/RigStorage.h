@@ -17,8 +17,20 @@ inline const QString kProfileTempsKey = QStringLiteral("switch2_profile_temps");
 inline const QString kProfileHoldTimesKey = QStringLiteral("switch2_profile_hold_times");
 inline const QString kProfileCustomCurvesKey = QStringLiteral("switch2_profile_custom_curves");
 
+// The rig last picked by hand, for automatic reconnection.
+inline const QString kDeviceIdKey = QStringLiteral("switch2_device_id");
+inline const QString kDeviceTypeKey = QStringLiteral("switch2_device_type");
+
 // "switch2_device_serial_" + the device type, or "unknown" without one.
 QString deviceSerialKey(const std::optional<QString>& deviceType);
+// "switch2_device_name_" + the device type, or "unknown" without one.
+QString deviceNameKey(const std::optional<QString>& deviceType);
+
+// Reads the four stored per-profile maps into the record, in the order modes, curves,
+// temperatures, hold times; curve points below 250 °F are dropped. A missing key leaves its map
+// as it is. A value that is not a JSON object is logged ("Failed to load profile data:") and
+// ends the loading: the maps read before it keep their values.
+void loadStoredProfileMaps(const KeyValueStore& store, RigState& state);
 
 // Writes the per-profile maps as whole JSON objects. Status reports restate the profile modes
 // several times a second, so a map equal to the one last written under its key is not

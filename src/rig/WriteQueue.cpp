@@ -15,6 +15,7 @@ struct WriteQueue::State {
 
     struct Pending {
         QByteArray frame;
+        quint64 link;
         Completion<bool> done;
     };
 
@@ -34,10 +35,11 @@ WriteQueue::~WriteQueue() {
 }
 
 QCoro::Task<bool> WriteQueue::write(QByteArray frame) {
-    if (!state_->currentTarget())
+    const std::optional<WriteTarget> target = state_->currentTarget();
+    if (!target)
         co_return false;
     Completion<bool> done;
-    state_->pending.push_back({std::move(frame), done});
+    state_->pending.push_back({std::move(frame), target->link, done});
     if (!state_->draining)
         spawn(drain(state_), QStringLiteral("rig write queue"));
     co_return co_await done;
@@ -49,7 +51,8 @@ QCoro::Task<> WriteQueue::drain(std::shared_ptr<State> state) {
         State::Pending next = std::move(state->pending.front());
         state->pending.pop_front();
         bool written = false;
-        if (const std::optional<WriteTarget> target = state->currentTarget()) {
+        const std::optional<WriteTarget> target = state->currentTarget();
+        if (target && target->link == next.link) {
             QString failure;
             try {
                 const Status status = co_await state->transport.write(target->deviceId, target->service,

@@ -17,6 +17,7 @@ struct WriteTarget {
     QString deviceId;
     QString service;
     QString characteristic;
+    quint64 link = 0; // which link: a rig that reconnects keeps its id but gets a new number
 };
 
 // The one path of every command frame to the rig: at most one transport write in flight, frames
@@ -34,7 +35,8 @@ public:
     WriteQueue& operator=(const WriteQueue&) = delete;
 
     // True once the transport has written the frame. False at once, queueing nothing, while no
-    // rig is linked; false when the transport fails or the rig is gone by the frame's turn.
+    // rig is linked; false when the transport fails or the link it was queued for is gone by the
+    // frame's turn (it is never written to a later link).
     QCoro::Task<bool> write(QByteArray frame);
 
 private:

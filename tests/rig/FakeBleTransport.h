@@ -1,17 +1,27 @@
 #pragma once
 
 #include "ble/BleTransport.h"
+#include "runtime/Completion.h"
 #include "runtime/Scheduler.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <deque>
 #include <vector>
 
 namespace vorpin::test {
 
-// Stands in for the Bluetooth bridge: records every write and lets a test make the next writes
-// slow (on the virtual clock) or failing.
+// Stands in for the Bluetooth bridge on the virtual clock. Records every write and every call,
+// and lets a test script the chooser, which rigs answer a connect, the scan, the firmware read
+// and the next writes. Like the bridge, a device that goes away (dropLink or our own
+// disconnect) calls the drop callback registered at its connect.
 class FakeBleTransport final : public BleTransport {
 public:
+    static constexpr qint64 kConnectMs = 100;
+    static constexpr qint64 kDisconnectMs = 20;
+    static constexpr int kDefaultTimeoutMs = 10000;
+
     explicit FakeBleTransport(Scheduler& clock) : clock_(clock) {}
 
     struct Write {
@@ -25,9 +35,69 @@ public:
     int inFlight = 0;
     int maxInFlight = 0;
 
+    struct Call {
+        QString op; // initialize, requestDevice, connect, disconnect, getDevices, startNotifications, ...
+        QString deviceId;
+        QStringList services;
+        std::optional<int> timeoutMs;
+        qint64 at = 0;
+    };
+    std::vector<Call> calls;
+
+    // Scripting.
+    QString initializeFailure;
+    QString scanFailure;
+    QString notifyFailure;
+    QSet<QString> reachable;       // devices that accept a connect after kConnectMs
+    QList<BleDevice> known;        // what getDevices answers
+    QList<BleDevice> chooserPicks; // the chooser's next answers; cancelled when none is left
+    qint64 chooserDelayMs = 0;
+    struct Read {
+        qint64 delayMs = 0;
+        Result<QByteArray> value = Result<QByteArray>::ok(QByteArrayLiteral("V2-261202"));
+    };
+    std::deque<Read> reads; // the next firmware reads; then an immediate "V2-261202"
+
     // How the next write behaves; later writes take the following entries, then succeed at once.
     void nextWrite(qint64 delayMs, QString failure = {}) { behaviours_.push_back({delayMs, std::move(failure)}); }
 
+    // The radio side.
+    void dropLink(const QString& deviceId) {
+        connected_.remove(deviceId);
+        notifyHandler_ = nullptr;
+        if (const DropCallback onDrop = drops_.take(deviceId))
+            onDrop(deviceId);
+    }
+    void advertise(const QString& deviceId) {
+        if (scanCallback_) {
+            const ScanCallback callback = scanCallback_;
+            callback(BleScanResult{BleDevice{deviceId, QStringLiteral("Rig")}, QStringLiteral("Rig"), -50, {}});
+        }
+    }
+    void report(const QByteArray& bytes) {
+        if (notifyHandler_) {
+            const NotifyHandler handler = notifyHandler_;
+            handler(bytes);
+        }
+    }
+
+    // Inspection.
+    bool isScanning() const { return static_cast<bool>(scanCallback_); }
+    bool isConnected(const QString& deviceId) const { return connected_.contains(deviceId); }
+    bool isSubscribed() const { return static_cast<bool>(notifyHandler_); }
+    int count(const QString& op) const {
+        int n = 0;
+        for (const Call& c : calls)
+            n += c.op == op ? 1 : 0;
+        return n;
+    }
+    std::vector<Call> callsOf(const QString& op) const {
+        std::vector<Call> found;
+        for (const Call& c : calls)
+            if (c.op == op)
+                found.push_back(c);
+        return found;
+    }
     QList<QByteArray> writtenFrames() const {
         QList<QByteArray> frames;
         for (const Write& w : writes)
@@ -49,22 +119,90 @@ public:
         co_return behaviour.failure.isEmpty() ? Status::ok() : Status::fail(behaviour.failure);
     }
 
-    // Not used by the code under test here.
-    QCoro::Task<Status> initialize() override { co_return Status::ok(); }
-    QCoro::Task<Status> requestLEScan(QStringList, ScanCallback) override { co_return unsupported(); }
-    QCoro::Task<> stopLEScan() override { co_return; }
-    QCoro::Task<Result<BleDevice>> requestDevice(QStringList, QStringList) override {
-        co_return Result<BleDevice>::fail(QStringLiteral("User cancelled device chooser"));
+    QCoro::Task<Status> initialize() override {
+        record(QStringLiteral("initialize"));
+        co_return initializeFailure.isEmpty() ? Status::ok() : Status::fail(initializeFailure);
     }
-    QCoro::Task<Status> connect(QString, DropCallback, std::optional<int>) override { co_return unsupported(); }
-    QCoro::Task<> disconnect(QString) override { co_return; }
-    QCoro::Task<QList<BleDevice>> getDevices(QStringList) override { co_return QList<BleDevice>{}; }
-    QCoro::Task<Status> startNotifications(QString, QString, QString, NotifyHandler) override {
-        co_return unsupported();
+
+    QCoro::Task<Status> requestLEScan(QStringList services, ScanCallback onResult) override {
+        record(QStringLiteral("requestLEScan"), {}, services);
+        if (!scanFailure.isEmpty())
+            co_return Status::fail(scanFailure);
+        scanCallback_ = std::move(onResult);
+        co_return Status::ok();
     }
-    QCoro::Task<Status> stopNotifications(QString, QString, QString) override { co_return unsupported(); }
-    QCoro::Task<Result<QByteArray>> read(QString, QString, QString) override {
-        co_return Result<QByteArray>::fail(QStringLiteral("not supported by this double"));
+
+    QCoro::Task<> stopLEScan() override {
+        record(QStringLiteral("stopLEScan"));
+        scanCallback_ = nullptr;
+        co_return;
+    }
+
+    QCoro::Task<Result<BleDevice>> requestDevice(QStringList services, QStringList optionalServices) override {
+        record(QStringLiteral("requestDevice"), {}, services);
+        lastOptionalServices = optionalServices;
+        if (chooserDelayMs > 0)
+            co_await clock_.sleep(chooserDelayMs);
+        if (chooserPicks.isEmpty())
+            co_return Result<BleDevice>::fail(QStringLiteral("User cancelled device chooser"));
+        co_return Result<BleDevice>::ok(chooserPicks.takeFirst());
+    }
+    QStringList lastOptionalServices;
+
+    QCoro::Task<Status> connect(QString deviceId, DropCallback onDrop, std::optional<int> timeoutMs) override {
+        record(QStringLiteral("connect"), deviceId, {}, timeoutMs);
+        if (onDrop)
+            drops_.insert(deviceId, std::move(onDrop));
+        const bool answers = reachable.contains(deviceId);
+        co_await clock_.sleep(answers ? kConnectMs : timeoutMs.value_or(kDefaultTimeoutMs));
+        if (!answers || !reachable.contains(deviceId)) {
+            drops_.remove(deviceId);
+            co_return Status::fail(QStringLiteral("Connection timed out"));
+        }
+        connected_.insert(deviceId);
+        co_return Status::ok();
+    }
+
+    QCoro::Task<> disconnect(QString deviceId) override {
+        record(QStringLiteral("disconnect"), deviceId);
+        if (!connected_.contains(deviceId))
+            co_return;
+        co_await clock_.sleep(kDisconnectMs);
+        dropLink(deviceId);
+    }
+
+    QCoro::Task<QList<BleDevice>> getDevices(QStringList deviceIds) override {
+        record(QStringLiteral("getDevices"), deviceIds.value(0));
+        co_return known;
+    }
+
+    QCoro::Task<Status> startNotifications(QString deviceId, QString service, QString characteristic,
+                                           NotifyHandler handler) override {
+        record(QStringLiteral("startNotifications"), deviceId, {service, characteristic});
+        if (!notifyFailure.isEmpty())
+            co_return Status::fail(notifyFailure);
+        if (!connected_.contains(deviceId))
+            co_return Status::fail(QStringLiteral("Not connected"));
+        notifyHandler_ = std::move(handler);
+        co_return Status::ok();
+    }
+
+    QCoro::Task<Status> stopNotifications(QString deviceId, QString service, QString characteristic) override {
+        record(QStringLiteral("stopNotifications"), deviceId, {service, characteristic});
+        notifyHandler_ = nullptr;
+        co_return Status::ok();
+    }
+
+    QCoro::Task<Result<QByteArray>> read(QString deviceId, QString service, QString characteristic) override {
+        record(QStringLiteral("read"), deviceId, {service, characteristic});
+        Read next;
+        if (!reads.empty()) {
+            next = reads.front();
+            reads.pop_front();
+        }
+        if (next.delayMs > 0)
+            co_await clock_.sleep(next.delayMs);
+        co_return next.value;
     }
 
 private:
@@ -72,10 +210,17 @@ private:
         qint64 delayMs = 0;
         QString failure;
     };
-    static Status unsupported() { return Status::fail(QStringLiteral("not supported by this double")); }
+
+    void record(QString op, QString deviceId = {}, QStringList services = {}, std::optional<int> timeoutMs = {}) {
+        calls.push_back({std::move(op), std::move(deviceId), std::move(services), timeoutMs, clock_.nowMs()});
+    }
 
     Scheduler& clock_;
     std::deque<Behaviour> behaviours_;
+    QHash<QString, DropCallback> drops_;
+    QSet<QString> connected_;
+    ScanCallback scanCallback_;
+    NotifyHandler notifyHandler_;
 };
 
 } // namespace vorpin::test

@@ -14,8 +14,8 @@
 
 namespace vorpin::rig {
 
-// Stands in for the operations that are not part of this area yet (heat start, hold, ...):
-// they stamp the echo windows and move the hold state exactly like this.
+// Lets report tests set echo windows and the hold state directly, without running the frame
+// sequences of the operations that normally set them.
 struct BluetoothServiceTestAccess {
     static EchoStamps& stamps(BluetoothService& s) { return s.stamps_; }
     static void enterHold(BluetoothService& s, int measuredTemp) { s.enterHoldState(measuredTemp); }

@@ -1,0 +1,40 @@
+#include "rig/BluetoothService.h"
+
+#include <QPointer>
+
+namespace vorpin::rig {
+
+QString BluetoothService::storedNameKey() const {
+    return deviceNameKey(deviceType_);
+}
+
+std::optional<QString> BluetoothService::getDeviceName() {
+    const QString key = storedNameKey();
+    if (deviceName_) {
+        const QString name = deviceName_->trimmed();
+        if (!name.isEmpty()) {
+            store_.set(key, name);
+            return name;
+        }
+    }
+    return store_.get(key);
+}
+
+// The chooser's name and linkName stay as they are: they name this link.
+QCoro::Task<bool> BluetoothService::setDeviceName(QString name) {
+    const auto [head, tail] = nameFrames(name);
+    const Sequence started = sequence();
+    QPointer<BluetoothService> self(this);
+    Scheduler& clock = scheduler_;
+    if (!co_await write(head))
+        co_return false;
+    co_await clock.sleep(kFrameSpacingMs);
+    if (!self || self->linkEpoch_ != started.link)
+        co_return false;
+    const bool written = co_await self->write(tail);
+    if (written && self)
+        self->store_.set(self->storedNameKey(), name.left(kMaxDeviceNameLength));
+    co_return written;
+}
+
+} // namespace vorpin::rig

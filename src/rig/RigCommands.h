@@ -1,0 +1,30 @@
+#pragma once
+
+#include "bridge/EventSink.h"
+
+namespace vorpin {
+class CommandRegistry;
+}
+
+namespace vorpin::profiles {
+class HoldDurationPush;
+class HoldDurations;
+class ProfileWriter;
+} // namespace vorpin::profiles
+
+namespace vorpin::rig {
+
+class BluetoothService;
+
+// The page's rig commands (rig_<operation>, camelCase arguments, the operation's own result)
+// and profile_import, whose progress lines go out as "profiles:import_progress" {text}.
+void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profiles::ProfileWriter& profileWriter,
+                         EventSink events);
+
+// Installs the controller's observer: every partial update goes to the page as "rig:state";
+// reported hold times reconcile the interface's hold durations, and a new connection or active
+// profile pushes that profile's hold duration to the rig.
+void publishRigState(BluetoothService& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
+                     EventSink events);
+
+} // namespace vorpin::rig

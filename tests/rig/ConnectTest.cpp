@@ -1,0 +1,375 @@
+// Connection lifecycle against the transport double: manual connects, the reconnect loop with
+// its timers, drops, the user disconnect and the firmware read.
+#include "RigFixture.h"
+#include "RigTestJson.h"
+#include "rig/RigFrames.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorpin;
+using namespace vorpin::rig;
+using namespace vorpin::test;
+
+namespace {
+
+const QString kRig = QStringLiteral("AA:BB:CC:00:00:01");
+const QString kOther = QStringLiteral("AA:BB:CC:00:00:99");
+const QString kS2Scan = QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb");
+const QString kGoScan = QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb");
+
+class ConnectTest : public RigTest {
+protected:
+    ConnectTest() { transport.reachable << kRig; }
+
+    void storeRig(const QString& type = QStringLiteral("switch2")) {
+        store.set(kDeviceIdKey, kRig);
+        store.set(kDeviceTypeKey, type);
+    }
+    std::shared_ptr<std::optional<bool>> connectByHand(const QString& type = QStringLiteral("switch2"),
+                                                       const QString& name = QStringLiteral("Rig")) {
+        transport.chooserPicks << BleDevice{kRig, name};
+        return start(service->connect(type));
+    }
+    void linkByHand() {
+        auto linked = connectByHand();
+        clock.advance(200);
+        ASSERT_EQ(*linked, true);
+    }
+    std::vector<qint64> timesOf(const QString& op) const {
+        std::vector<qint64> times;
+        for (const auto& call : transport.callsOf(op))
+            times.push_back(call.at);
+        return times;
+    }
+};
+
+} // namespace
+
+// ---- Manual connect
+
+TEST_F(ConnectTest, ManualConnectLinksThePickedRig) {
+    auto linked = connectByHand(QStringLiteral("switchgo"), QStringLiteral("  Dab Station  "));
+    clock.advance(FakeBleTransport::kConnectMs);
+    ASSERT_EQ(*linked, true);
+
+    EXPECT_EQ(transport.callsOf(QStringLiteral("requestDevice")).at(0).services, QStringList{kGoScan});
+    EXPECT_EQ(transport.lastOptionalServices,
+              (QStringList{kGoScan, QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"), kS2Scan,
+                           QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb")}));
+    EXPECT_EQ(transport.callsOf(QStringLiteral("connect")).at(0).timeoutMs, std::nullopt) << "the transport's default";
+    EXPECT_EQ(transport.callsOf(QStringLiteral("startNotifications")).at(0).services,
+              (QStringList{kSwitchGoLayout.rigService, kSwitchGoLayout.notifyChar}));
+    EXPECT_TRUE(hasFields(state(), R"({"connected":true,"deviceType":"switchgo","linkName":"Dab Station",
+        "connectionId":1,"a3ReceivedCount":0,"a9ReceivedCount":0,"postConnectSyncing":false,
+        "linkFirmware":"V2-261202"})"));
+    ASSERT_EQ(transport.writes.size(), 1u);
+    EXPECT_EQ(transport.writes[0].value, timeFrame(clock.localDateTime()));
+    EXPECT_EQ(transport.writes[0].characteristic, kSwitchGoLayout.writeChar);
+    EXPECT_EQ(store.get(kDeviceIdKey), kRig);
+    EXPECT_EQ(store.get(kDeviceTypeKey), QStringLiteral("switchgo"));
+    EXPECT_EQ(store.get(QStringLiteral("switch2_device_name_switchgo")), QStringLiteral("Dab Station"));
+    EXPECT_FALSE(service->isConnecting());
+
+    service->handleNotificationData(StatusFrame{}.bytes());
+    EXPECT_EQ(state().a9ReceivedCount, 1) << "reports go to the decoder";
+}
+
+TEST_F(ConnectTest, CancelledChooserReturnsFalseAndTheLoopRunsAgain) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    ASSERT_TRUE(transport.isScanning());
+    auto linked = start(service->connect(QStringLiteral("switch2"))); // nobody picks
+    EXPECT_EQ(*linked, false);
+    std::vector<QString> order;
+    for (const auto& call : transport.calls)
+        order.push_back(call.op);
+    const auto stop = std::find(order.begin(), order.end(), QStringLiteral("stopLEScan"));
+    const auto choose = std::find(order.begin(), order.end(), QStringLiteral("requestDevice"));
+    EXPECT_LT(stop, choose) << "the loop's scan stops before the chooser opens";
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 2) << "the loop watches again";
+    EXPECT_TRUE(transport.isScanning());
+    EXPECT_FALSE(service->hasLinkedDevice());
+    EXPECT_EQ(transport.count(QStringLiteral("disconnect")), 0) << "no device was chosen";
+}
+
+TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeBleTransport&)> fault;
+        qint64 runMs;
+    };
+    const Case cases[] = {
+        {"connect times out", [](FakeBleTransport& t) { t.reachable.clear(); }, 10000},
+        {"notifications refused", [](FakeBleTransport& t) { t.notifyFailure = QStringLiteral("Not permitted"); }, 200},
+        {"no adapter", [](FakeBleTransport& t) { t.initializeFailure = QStringLiteral("No Bluetooth adapter found"); },
+         0},
+    };
+    for (const Case& c : cases) {
+        VirtualScheduler clock;
+        KeyValueStore store;
+        FakeBleTransport transport(clock);
+        transport.reachable << kRig;
+        c.fault(transport);
+        BluetoothService service(clock, store, transport);
+        transport.chooserPicks << BleDevice{kRig, QStringLiteral("Rig")};
+        auto linked = std::make_shared<std::optional<bool>>();
+        spawn([](QCoro::Task<bool> t, auto out) -> QCoro::Task<> { *out = co_await t; }(service.connect(kSwitch2),
+                                                                                        linked),
+              QStringLiteral("connect"));
+        clock.advance(c.runMs + 100);
+        EXPECT_EQ(*linked, false) << c.what;
+        EXPECT_FALSE(service.hasLinkedDevice()) << c.what;
+        EXPECT_FALSE(service.getState().connected) << c.what;
+        EXPECT_FALSE(transport.isConnected(kRig)) << c.what;
+        EXPECT_FALSE(store.get(kDeviceIdKey)) << c.what;
+        EXPECT_FALSE(service.isConnecting()) << c.what;
+        EXPECT_TRUE(transport.writes.empty()) << c.what;
+    }
+}
+
+// ---- The reconnect loop
+
+TEST_F(ConnectTest, LoopConnectsAboutTwoSecondsAfterTheScanSeesTheStoredRig) {
+    storeRig(QStringLiteral("switchgo"));
+    service->setAutoConnectEnabled(true);
+    ASSERT_TRUE(transport.isScanning());
+    EXPECT_EQ(transport.callsOf(QStringLiteral("requestLEScan")).at(0).services, (QStringList{kS2Scan, kGoScan}));
+    clock.advance(5000);
+    transport.advertise(kOther);
+    EXPECT_TRUE(transport.isScanning()) << "another rig is ignored";
+    transport.advertise(kRig);
+    EXPECT_FALSE(transport.isScanning());
+    clock.advance(AUTO_CONNECT_SETTLE_MS - 1);
+    EXPECT_EQ(transport.count(QStringLiteral("connect")), 0);
+    clock.advance(1);
+    ASSERT_EQ(transport.count(QStringLiteral("connect")), 1);
+    EXPECT_EQ(transport.callsOf(QStringLiteral("connect")).at(0).timeoutMs, kAutoConnectTimeoutMs);
+    clock.advance(FakeBleTransport::kConnectMs);
+    EXPECT_TRUE(hasFields(state(), R"({"connected":true,"deviceType":"switchgo","linkName":null,
+        "postConnectSyncing":true,"a9ReceivedCount":0})"));
+    EXPECT_EQ(transport.writes.at(0).characteristic, kSwitchGoLayout.writeChar);
+    EXPECT_FALSE(service->reconnectLoop().isRunning());
+    EXPECT_FALSE(store.get(QStringLiteral("switch2_device_name_switchgo"))) << "automatic connects store nothing";
+    clock.advance(kPostConnectSyncingMs - 1);
+    EXPECT_TRUE(state().postConnectSyncing);
+    clock.advance(1);
+    EXPECT_FALSE(state().postConnectSyncing);
+}
+
+TEST_F(ConnectTest, AfterADropNoScanForFifteenSecondsThenTheLoopReconnects) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    transport.advertise(kRig);
+    clock.advance(3000);
+    ASSERT_TRUE(state().connected);
+    service->handleNotificationData(StatusFrame{.heating = true}.bytes());
+    const int link = state().connectionId;
+    published.clear();
+
+    transport.dropLink(kRig);
+    EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,"postConnectSyncing":false,
+        "linkName":null,"linkFirmware":null})"));
+    EXPECT_EQ(state().connectionId, link + 1);
+    EXPECT_FALSE(service->hasLinkedDevice());
+    const int scans = transport.count(QStringLiteral("requestLEScan"));
+    clock.advance(RECONNECT_AFTER_DROP_MS - 1);
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans);
+    clock.advance(1);
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans + 1);
+    transport.advertise(kRig);
+    clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::kConnectMs);
+    EXPECT_TRUE(state().connected);
+}
+
+TEST_F(ConnectTest, SettingOffDuringTheQuietTimeCancelsItAndOnAgainWaitsOnlyTheRest) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    transport.advertise(kRig);
+    clock.advance(3000);
+    transport.dropLink(kRig);
+    clock.advance(5000);
+    service->setAutoConnectEnabled(false);
+    clock.advance(20000);
+    const int scans = transport.count(QStringLiteral("requestLEScan"));
+    EXPECT_FALSE(service->reconnectLoop().isWaitingAfterDrop());
+    service->setAutoConnectEnabled(true); // 25 s after the drop: no quiet time left
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans + 1);
+}
+
+TEST_F(ConnectTest, AFailedAttemptPausesOneSecondThenScansAgain) {
+    storeRig();
+    transport.reachable.clear();
+    service->setAutoConnectEnabled(true);
+    transport.advertise(kRig);                                     // t = 0
+    clock.advance(AUTO_CONNECT_SETTLE_MS + kAutoConnectTimeoutMs); // the attempt times out at 7000
+    EXPECT_EQ(transport.count(QStringLiteral("getDevices")), 1);
+    EXPECT_EQ(transport.count(QStringLiteral("connect")), 1) << "the transport knows no devices: no second try";
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1);
+    clock.advance(kAutoRetryPauseMs - 1);
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1);
+    clock.advance(1);
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 2);
+    EXPECT_TRUE(service->reconnectLoop().isRunning());
+}
+
+TEST_F(ConnectTest, AFailedConnectTriesOnceMoreWhenTheTransportKnowsTheRig) {
+    storeRig();
+    transport.reachable.clear();
+    transport.known = {BleDevice{kRig, QStringLiteral("Rig")}};
+    service->setAutoConnectEnabled(true);
+    auto linked = start(service->tryAutoConnect());
+    clock.advance(kAutoConnectTimeoutMs - 1);
+    transport.reachable << kRig; // found in time for the second try
+    clock.advance(1 + FakeBleTransport::kConnectMs);
+    EXPECT_EQ(*linked, true);
+    EXPECT_EQ(timesOf(QStringLiteral("connect")), (std::vector<qint64>{0, kAutoConnectTimeoutMs}));
+}
+
+TEST_F(ConnectTest, WithoutScanningEachDirectAttemptBeginsSevenSecondsAfterThePreviousEnded) {
+    storeRig();
+    transport.reachable.clear();
+    transport.scanFailure = QStringLiteral("Bluetooth is powered off");
+    service->setAutoConnectEnabled(true);
+    EXPECT_TRUE(service->reconnectLoop().scanUnsupported());
+    clock.advance(40000);
+    // Attempts at 6000 (4000 + 2000), each lasting 5000, then 1000 + 4000 + 2000 after its end.
+    EXPECT_EQ(timesOf(QStringLiteral("connect")), (std::vector<qint64>{6000, 18000, 30000}));
+    EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1) << "never scans again";
+    transport.reachable << kRig;
+    clock.advance(12000);
+    EXPECT_TRUE(state().connected);
+}
+
+TEST_F(ConnectTest, UserDisconnectBlocksEveryAutomaticPathUntilAManualConnect) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    linkByHand();
+    spawn(service->disconnect(), QStringLiteral("disconnect"));
+    clock.advance(100);
+    EXPECT_EQ(transport.count(QStringLiteral("stopNotifications")), 1);
+    EXPECT_FALSE(transport.isConnected(kRig));
+    EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,"linkName":null})"));
+    EXPECT_TRUE(service->isUserDisconnected());
+
+    const std::size_t callsBefore = transport.calls.size();
+    service->setAutoConnectEnabled(false);
+    service->setAutoConnectEnabled(true);
+    service->startBackgroundScan();
+    service->handleDisconnect();
+    auto attempt = start(service->tryAutoConnect());
+    clock.advance(120000);
+    EXPECT_EQ(*attempt, false);
+    EXPECT_EQ(transport.count(QStringLiteral("connect")), 1) << "only the manual one";
+    for (std::size_t i = callsBefore; i < transport.calls.size(); ++i)
+        EXPECT_NE(transport.calls[i].op, QStringLiteral("requestLEScan"));
+    EXPECT_FALSE(state().connected);
+
+    linkByHand();
+    EXPECT_FALSE(service->isUserDisconnected());
+    transport.dropLink(kRig);
+    clock.advance(RECONNECT_AFTER_DROP_MS);
+    EXPECT_TRUE(transport.isScanning()) << "a manual connect lifts the block";
+}
+
+TEST_F(ConnectTest, WithoutAStoredRigAutoConnectDoesNothing) {
+    service->setAutoConnectEnabled(true);
+    service->startBackgroundScan();
+    auto attempt = start(service->tryAutoConnect());
+    clock.advance(60000);
+    EXPECT_EQ(*attempt, false);
+    EXPECT_TRUE(transport.calls.empty());
+}
+
+TEST_F(ConnectTest, AutomaticAttemptsDoNotOverlap) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    auto first = start(service->tryAutoConnect());
+    auto second = start(service->tryAutoConnect());
+    EXPECT_EQ(*second, false);
+    clock.advance(FakeBleTransport::kConnectMs);
+    EXPECT_EQ(*first, true);
+    EXPECT_EQ(transport.count(QStringLiteral("connect")), 1);
+    EXPECT_FALSE(transport.isScanning()) << "the loop's scan ends with the link";
+    auto third = start(service->tryAutoConnect());
+    EXPECT_EQ(*third, false) << "a rig is already connected";
+}
+
+TEST_F(ConnectTest, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLetsItsLinkGo) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    auto automatic = start(service->tryAutoConnect()); // connecting until t = 100
+    clock.advance(50);
+    auto manual = connectByHand(QStringLiteral("switch2"), QStringLiteral("Picked"));
+    clock.advance(50 + FakeBleTransport::kDisconnectMs);
+    EXPECT_EQ(*automatic, false);
+    EXPECT_FALSE(manual->has_value());
+    clock.advance(FakeBleTransport::kConnectMs);
+    EXPECT_EQ(*manual, true);
+    const auto connects = timesOf(QStringLiteral("connect"));
+    const auto disconnects = timesOf(QStringLiteral("disconnect"));
+    ASSERT_EQ(connects.size(), 2u);
+    ASSERT_EQ(disconnects.size(), 1u);
+    EXPECT_LT(disconnects[0], connects[1]) << "the manual connect waits until the attempt let go";
+    EXPECT_TRUE(hasFields(state(), R"({"connected":true,"linkName":"Picked","postConnectSyncing":false})"));
+    EXPECT_TRUE(transport.isConnected(kRig));
+}
+
+TEST_F(ConnectTest, ADropWhileTheAttemptSendsTheTimeFrameStillRestartsTheLoop) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    transport.advertise(kRig);
+    transport.nextWrite(300); // the time frame
+    clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::kConnectMs + 100);
+    ASSERT_TRUE(state().connected);
+    transport.dropLink(kRig);
+    clock.advance(RECONNECT_AFTER_DROP_MS);
+    EXPECT_TRUE(transport.isScanning());
+}
+
+// ---- Firmware
+
+TEST_F(ConnectTest, FirmwareReadRetriesOnceAfterTwoSeconds) {
+    transport.reads = {{0, Result<QByteArray>::fail(QStringLiteral("Read timed out"))},
+                       {0, Result<QByteArray>::ok(QByteArrayLiteral("V2-261210\x01 "))}};
+    linkByHand();
+    EXPECT_EQ(state().linkFirmware, std::nullopt);
+    clock.advance(kFirmwareRetryMs);
+    EXPECT_EQ(state().linkFirmware, QStringLiteral("V2-261210"));
+    EXPECT_EQ(transport.count(QStringLiteral("read")), 2);
+}
+
+TEST_F(ConnectTest, FirmwareReadFailingTwiceLogsTheWarning) {
+    transport.reads = {{0, Result<QByteArray>::fail(QStringLiteral("Read timed out"))},
+                       {0, Result<QByteArray>::fail(QStringLiteral("Read timed out"))}};
+    testing::internal::CaptureStderr();
+    linkByHand();
+    clock.advance(kFirmwareRetryMs);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[BLE] could not read firmware version"), std::string::npos) << log;
+    EXPECT_EQ(state().linkFirmware, std::nullopt);
+    clock.advance(10000);
+    EXPECT_EQ(transport.count(QStringLiteral("read")), 2);
+}
+
+TEST_F(ConnectTest, ALateFirmwareResultIsDroppedAfterAReconnect) {
+    transport.reads = {{3000, Result<QByteArray>::ok(QByteArrayLiteral("OLD-250101"))},
+                       {0, Result<QByteArray>::ok(QByteArrayLiteral("NEW-261215"))}};
+    linkByHand();
+    transport.dropLink(kRig);
+    linkByHand();
+    EXPECT_EQ(state().linkFirmware, QStringLiteral("NEW-261215"));
+    clock.advance(5000);
+    EXPECT_EQ(state().linkFirmware, QStringLiteral("NEW-261215"));
+}
+
+TEST_F(ConnectTest, ARetryIsDroppedWhenTheLinkChangedDuringItsPause) {
+    transport.reads = {{0, Result<QByteArray>::fail(QStringLiteral("Read timed out"))},
+                       {0, Result<QByteArray>::ok(QByteArrayLiteral("NEW-261215"))},
+                       {0, Result<QByteArray>::ok(QByteArrayLiteral("STALE-250101"))}};
+    linkByHand();
+    transport.dropLink(kRig);
+    linkByHand(); // reads NEW-261215
+    clock.advance(kFirmwareRetryMs * 2);
+    EXPECT_EQ(state().linkFirmware, QStringLiteral("NEW-261215"));
+    EXPECT_EQ(transport.count(QStringLiteral("read")), 2);
+}
