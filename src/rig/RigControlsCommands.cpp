@@ -1,0 +1,57 @@
+#include "rig/RigControlsCommands.h"
+
+#include "bridge/CommandRegistry.h"
+#include "rig/BluetoothService.h"
+#include "rig/FirmwareVersion.h"
+#include "rig/RigControls.h"
+
+namespace vorpin::rig {
+namespace {
+
+QCoro::Task<CommandResult> connectAndAnswer(RigControls& controls, QString deviceType) {
+    if (deviceType != kSwitch2 && deviceType != kSwitchGo)
+        co_return CommandResult::fail(
+            QStringLiteral("rig_connect: argument \"deviceType\" must be \"switch2\" or \"switchgo\""));
+    co_await controls.connect(deviceType);
+    co_return CommandResult::ok(controls.rig().getState().connected);
+}
+
+QCoro::Task<CommandResult> setTemperatureAndAnswer(RigControls& controls, int tempF) {
+    co_return CommandResult::ok(co_await controls.setTemperature(tempF));
+}
+
+// The settings the screens read by name; everything else is refused.
+CommandResult readSetting(const RigControls& controls, const QString& key) {
+    if (key == QLatin1String("autoConnect"))
+        return CommandResult::ok(controls.autoConnectEnabled());
+    if (key == QLatin1String("advancedStealth"))
+        return CommandResult::ok(controls.advancedStealth());
+    return CommandResult::fail(QStringLiteral("settings_get: unknown setting \"%1\"").arg(key));
+}
+
+} // namespace
+
+void registerRigControlsCommands(CommandRegistry& registry, RigControls& controls) {
+    registry.add(QStringLiteral("rig_connect"), {arg(QStringLiteral("deviceType"), ArgType::String)},
+                 [&controls](const QJsonObject& a) {
+                     return connectAndAnswer(controls, a.value(QStringLiteral("deviceType")).toString());
+                 });
+    registry.add(QStringLiteral("rig_set_temperature"), {arg(QStringLiteral("temp"), ArgType::Number)},
+                 [&controls](const QJsonObject& a) {
+                     return setTemperatureAndAnswer(controls, qRound(a.value(QStringLiteral("temp")).toDouble()));
+                 });
+    registry.addSync(QStringLiteral("rig_clear_error"), {}, [&controls](const QJsonObject&) {
+        controls.clearError();
+        return CommandResult::ok(QJsonValue::Null);
+    });
+    registry.addSync(QStringLiteral("rig_controls_state"), {},
+                     [&controls](const QJsonObject&) { return CommandResult::ok(controls.toJson()); });
+    registry.addSync(QStringLiteral("rig_has_quick_adjust"), {}, [&controls](const QJsonObject&) {
+        return CommandResult::ok(hasQuickAdjust(firmwareDate(controls.rig().getState().linkFirmware)));
+    });
+    registry.addSync(
+        QStringLiteral("settings_get"), {arg(QStringLiteral("key"), ArgType::String)},
+        [&controls](const QJsonObject& a) { return readSetting(controls, a.value(QStringLiteral("key")).toString()); });
+}
+
+} // namespace vorpin::rig
