@@ -6,6 +6,8 @@
 #include "ble/BleCommands.h"
 #include "ble/QtBleBackend.h"
 #include "profiles/ProfileCommands.h"
+#include "rig/RigCommands.h"
+#include "rig/RigControlsCommands.h"
 #include "sim/SimCommands.h"
 #include "sim/SimulatedBluetooth.h"
 
@@ -28,9 +30,12 @@ std::unique_ptr<BleBackend> makeBleBackend(bool simulate, Scheduler& scheduler, 
 Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
-      chooser_(pageEvents()), transport_(bleBridge_, chooser_), windowState_(paths_.windowStateFile()),
-      window_(bridge_) {
+      chooser_(pageEvents()), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
+      controls_(rig_, store_, pageEvents()), windowState_(paths_.windowStateFile()), window_(bridge_) {
     registerCommands();
+    rig::publishRigState(rig_, holdDurations_, holdDurationPush_, pageEvents(),
+                         [this](const rig::RigStatePatch& patch) { controls_.observe(patch); });
+    controls_.applyAutoConnectSetting();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
 }
 
@@ -47,6 +52,8 @@ void Application::registerCommands() {
     profiles::publishHoldDurations(
         holdDurations_, [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); });
     registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    rig::registerRigCommands(registry_, rig_, profileWriter_, pageEvents());
+    rig::registerRigControlsCommands(registry_, controls_);
     if (simulation_)
         sim::registerSimCommands(registry_, *simulation_, transport_);
 }

@@ -9,7 +9,12 @@
 #include "ble/HostTransport.h"
 #include "bridge/CommandRegistry.h"
 #include "bridge/PageBridge.h"
+#include "profiles/HoldDurationPush.h"
 #include "profiles/HoldDurations.h"
+#include "profiles/ProfileWriter.h"
+#include "rig/BluetoothService.h"
+#include "rig/RigControls.h"
+#include "rig/RigProfileOps.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
 
@@ -48,6 +53,11 @@ private:
     BleBridge bleBridge_;
     PageDeviceChooser chooser_;
     HostTransport transport_; // the rig controller's BleTransport
+    rig::BluetoothService rig_;
+    rig::RigProfileOps profileOps_{rig_};
+    profiles::ProfileWriter profileWriter_{profileOps_, holdDurations_, scheduler_};
+    profiles::HoldDurationPush holdDurationPush_{holdDurations_, profileOps_};
+    rig::RigControls controls_;
     WindowStateStore windowState_;
     MainWindow window_;
 };

@@ -80,15 +80,6 @@ Handler setCurve(BluetoothService& rig, bool withProfile) {
     };
 }
 
-Handler connect(BluetoothService& rig) {
-    return [&rig](const Args& a) {
-        const QString type = stringOf(a, "deviceType");
-        if (type != kSwitch2 && type != kSwitchGo)
-            return refuse(QStringLiteral("rig_connect: argument \"deviceType\" must be \"switch2\" or \"switchgo\""));
-        return answer(rig.connect(type));
-    };
-}
-
 Handler setRigUnit(BluetoothService& rig) {
     return [&rig](const Args& a) {
         const QString unit = stringOf(a, "unit");
@@ -134,7 +125,6 @@ void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profi
         registry.add(text(name), std::move(args), std::move(handler));
     };
     // Connection
-    add("rig_connect", {string("deviceType")}, connect(r));
     add("rig_disconnect", {}, runs([&r](const Args&) { return r.disconnect(); }));
     registry.addSync(text("rig_set_auto_connect_enabled"), {flag("enabled")}, [&r](const Args& a) {
         r.setAutoConnectEnabled(flagOf(a, "enabled"));
@@ -147,8 +137,6 @@ void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profi
     add("rig_stop_background_scan", {}, runs([&r](const Args&) { return r.stopBackgroundScan(); }));
     add("rig_try_auto_connect", {}, writes([&r](const Args&) { return r.tryAutoConnect(); }));
     // Temperatures, profiles, modes, curves, hold time
-    add("rig_set_temperature", {number("temp")},
-        writes([&r](const Args& a) { return r.setTemperature(intOf(a, "temp")); }));
     add("rig_set_profile_temperature", {whole("profile"), number("temp")},
         writes([&r](const Args& a) { return r.setProfileTemperature(intOf(a, "profile"), intOf(a, "temp")); }));
     add("rig_set_profile", {whole("profile")},
@@ -205,9 +193,12 @@ void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profi
 }
 
 void publishRigState(BluetoothService& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
-                     EventSink events) {
-    rig.setStateCallback([&rig, &holdDurations, &push, events = std::move(events)](const RigStatePatch& patch) {
+                     EventSink events, std::function<void(const RigStatePatch&)> alsoTell) {
+    rig.setStateCallback([&rig, &holdDurations, &push, events = std::move(events),
+                          alsoTell = std::move(alsoTell)](const RigStatePatch& patch) {
         events(QStringLiteral("rig:state"), toJson(patch));
+        if (alsoTell)
+            alsoTell(patch);
         if (patch.profileHoldTimes)
             holdDurations.reconcile(*patch.profileHoldTimes);
         if (patch.connected || patch.profile)

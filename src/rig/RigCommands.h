@@ -2,6 +2,8 @@
 
 #include "bridge/EventSink.h"
 
+#include <functional>
+
 namespace vorpin {
 class CommandRegistry;
 }
@@ -15,6 +17,7 @@ class ProfileWriter;
 namespace vorpin::rig {
 
 class BluetoothService;
+struct RigStatePatch;
 
 // The page's rig commands (rig_<operation>, camelCase arguments, the operation's own result)
 // and profile_import, whose progress lines go out as "profiles:import_progress" {text}.
@@ -24,7 +27,8 @@ void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profi
 // Installs the controller's observer: every partial update goes to the page as "rig:state";
 // reported hold times reconcile the interface's hold durations, and a new connection or active
 // profile pushes that profile's hold duration to the rig.
+// alsoTell, when given, sees every partial update after the page (the screens' binding).
 void publishRigState(BluetoothService& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
-                     EventSink events);
+                     EventSink events, std::function<void(const RigStatePatch&)> alsoTell = {});
 
 } // namespace vorpin::rig
