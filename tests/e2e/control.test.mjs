@@ -1,0 +1,57 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { invoke, waitFor, withApp } from "./harness.mjs";
+
+const SWITCH2 = "C0:FF:EE:00:00:02";
+
+async function rigFrames(page) {
+  const { value } = await invoke(page, "sim_state");
+  return value.rigs.find((r) => r.deviceId === SWITCH2).frames;
+}
+
+async function clickButton(page, name) {
+  const button = await page.waitForSelector(`::-p-aria(${name}[role="button"])`, { timeout: 30000 });
+  await button.click();
+}
+
+async function connectThroughChooser(page) {
+  await clickButton(page, "Switch 2");
+  await page.waitForSelector(".ble-picker-row", { timeout: 30000 });
+  await page.click(".ble-picker-row");
+  await page.waitForFunction(() => document.body.innerText.includes("Disconnect"), { timeout: 30000 });
+}
+
+test("connect from the connect screen through the chooser, then Fire and Stop reach the rig", async () => {
+  await withApp({}, async ({ page }) => {
+    await connectThroughChooser(page);
+    // The loading overlay counts the profile reports and goes away once the status report came.
+    await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), { timeout: 30000 });
+    assert.ok((await rigFrames(page)).some((f) => f.startsWith("b109")), "the time frame follows the connect");
+
+    await (await page.waitForSelector(".fire-btn", { timeout: 30000 })).click();
+    await waitFor(async () => (await rigFrames(page)).some((f) => f.startsWith("b914") && f.slice(20, 22) === "aa"), "a 0xB9 with heat on");
+    await waitFor(async () => (await invoke(page, "sim_state")).value.rigs[0].heating, "the rig heating");
+    await (await page.waitForSelector(".fire-stop", { timeout: 30000 })).click();
+    await waitFor(async () => {
+      const b9 = (await rigFrames(page)).filter((f) => f.startsWith("b914"));
+      return b9.length >= 2 && b9.at(-1).slice(20, 22) === "00";
+    }, "a 0xB9 with heat off");
+  });
+});
+
+test("a cancelled chooser shows the connect failure text", async () => {
+  await withApp({}, async ({ page }) => {
+    await clickButton(page, "Switch 2");
+    await page.waitForSelector(".ble-picker-row", { timeout: 30000 });
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(
+      () => document.body.innerText.includes("Failed to connect. Make sure the device is on and nearby."),
+      { timeout: 30000 },
+    );
+    const controls = await invoke(page, "rig_controls_state");
+    assert.deepEqual(controls.value, {
+      connecting: false,
+      error: "Failed to connect. Make sure the device is on and nearby.",
+    });
+  });
+});
