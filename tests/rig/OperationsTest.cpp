@@ -329,3 +329,275 @@ TEST_F(OperationsTest, EachOperationPublishesAtOnceAndSendsItsFrames) {
         EXPECT_EQ(transport.writtenFrames(), c.frames);
     }
 }
+
+// ---- Heating session
+
+TEST_F(OperationsTest, AddTimeGrantsTenSecondsUpToTheSessionsExtensions) {
+    linkedRig();
+    setState([] {
+        RigStatePatch p;
+        p.holdTime = 30;
+        return p;
+    }());
+    ASSERT_EQ(*start(service->startHeat()), true);
+    EXPECT_TRUE(hasFields(state(), R"({"heating":true,"countdown":30,"maxExtensions":6,"sessionExtend":0})"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(*start(service->addTime()), true);
+    EXPECT_TRUE(hasFields(state(), R"({"countdown":60,"sessionExtend":3})"));
+    EXPECT_EQ(transport.writtenFrames(), (QList<QByteArray>{b9(true), b9(true, 1), b9(true, 2), b9(true, 3)}));
+
+    setState([] {
+        RigStatePatch p;
+        p.holdTime = 90;
+        return p;
+    }());
+    transport.writes.clear();
+    ASSERT_EQ(*start(service->startHeat()), true);
+    EXPECT_EQ(state().maxExtensions, 0);
+    EXPECT_EQ(*start(service->addTime()), false);
+    EXPECT_EQ(transport.writes.size(), 1u) << "only the heat start";
+}
+
+TEST_F(OperationsTest, StartHeatWaitsForTheFirstStatusReportThenRestoresTheSession) {
+    link(QStringLiteral("switch2"), kNewFirmware); // no status report on this link yet
+    RigStatePatch before;
+    before.countdown = 12;
+    before.sessionExtend = 1;
+    before.sessionMaxReached = true;
+    before.maxExtensions = 3;
+    before.tempOffset = 15;
+    setState(before);
+    auto started = start(service->startHeat());
+    EXPECT_TRUE(hasFields(state(), R"({"heating":true,"countdown":0,"sessionExtend":0,"maxExtensions":9})"));
+    clock.advance(2999);
+    EXPECT_FALSE(started->has_value());
+    clock.advance(1);
+    EXPECT_EQ(*started, false);
+    EXPECT_TRUE(hasFields(state(), R"({"heating":false,"countdown":12,"sessionExtend":1,"sessionMaxReached":true,
+        "maxExtensions":3,"tempOffset":0})"));
+    EXPECT_TRUE(transport.writes.empty());
+}
+
+TEST_F(OperationsTest, OnlyStartStopAndNudgeUndoTheirUpdateWhenTheWriteFails) {
+    struct Case {
+        const char* what;
+        Operation op;
+        const char* after; // the record once the refused write came back
+    };
+    const Case cases[] = {
+        {"startHeat", [](auto& s) { return s.startHeat(); },
+         R"({"heating":true,"countdown":40,"sessionExtend":1,"maxExtensions":6,"tempOffset":0})"},
+        {"stopHeat", [](auto& s) { return s.stopHeat(); }, R"({"heating":true,"countdown":40,"sessionExtend":1})"},
+        {"nudgeTemp", [](auto& s) { return s.nudgeTemp(-1); }, R"({"tempOffset":10})"},
+        {"addTime keeps its update", [](auto& s) { return s.addTime(); }, R"({"countdown":50,"sessionExtend":2})"},
+        {"setBrightness keeps its update", [](auto& s) { return s.setBrightness(20); }, R"({"brightness":20})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service = std::make_unique<BluetoothService>(clock, store, transport);
+        linkedRig();
+        RigStatePatch session;
+        heatingDefaults(session);
+        session.sessionExtend = 1;
+        session.tempOffset = 10;
+        setState(session);
+        transport.nextWrite(0, QStringLiteral("GATT write failed"));
+        EXPECT_EQ(*start(c.op(*service)), false);
+        EXPECT_TRUE(hasFields(state(), c.after));
+    }
+}
+
+// ---- Hold
+
+TEST_F(OperationsTest, HoldAtTheMeasuredTemperatureOnProfileThreeAndBack) {
+    const StatusFrame report{.profile = 3, .heating = true, .mode = 209, .temp = 455};
+    linkAndReport(report, kNewFirmware);
+    service->handleNotificationData(report.bytes()); // the mode of a newly reported profile comes with the next
+    setState([] {
+        RigStatePatch p;
+        p.targetTemp = 520;
+        p.tempOffset = 10;
+        return p;
+    }());
+    transport.writes.clear();
+    const qint64 t0 = clock.nowMs();
+    spawn(service->toggleHold(), QStringLiteral("enter hold"));
+    EXPECT_TRUE(hasFields(state(), R"({"holdActive":true,"heatMode":161,"targetTemp":455,"tempOffset":10})"));
+    clock.advance(1000);
+    EXPECT_EQ(transport.writtenFrames(), (QList<QByteArray>{b9(false, 0, 10, 3), hex("b5 05 03 a1 b5"),
+                                                            hex("b3 08 03 01 c7 00 eb b3"), b9(true, 0, 0, 3)}));
+    EXPECT_EQ(writeTimes(), (std::vector<qint64>{t0, t0 + 500, t0 + 700, t0 + 900}));
+    EXPECT_EQ(state().tempOffset, 0);
+    EXPECT_EQ(*start(service->nudgeTemp(+1)), false) << "no quick adjust while holding";
+
+    transport.writes.clear();
+    const qint64 t1 = clock.nowMs();
+    spawn(service->toggleHold(), QStringLiteral("leave hold"));
+    EXPECT_TRUE(hasFields(state(), R"({"holdActive":false,"heatMode":209,"targetTemp":520})"));
+    clock.advance(1000);
+    EXPECT_EQ(transport.writtenFrames(),
+              (QList<QByteArray>{b9(false, 0, 0, 3), hex("b5 05 03 d1 b5"), hex("b3 08 03 02 08 01 0f b3")}));
+    EXPECT_EQ(writeTimes(), (std::vector<qint64>{t1, t1 + 500, t1 + 700}));
+}
+
+TEST_F(OperationsTest, HoldNeedsARunningSessionAndAStaleSequenceStandsDown) {
+    linkedRig();
+    spawn(service->toggleHold(), QStringLiteral("hold while idle"));
+    clock.advance(1000);
+    EXPECT_FALSE(state().holdActive);
+    EXPECT_TRUE(transport.writes.empty());
+
+    setState([] {
+        RigStatePatch p;
+        heatingDefaults(p);
+        p.heatMode = 193;
+        p.targetTemp = 480;
+        return p;
+    }());
+    spawn(service->toggleHold(), QStringLiteral("enter hold"));
+    clock.advance(100);
+    spawn(service->toggleHold(), QStringLiteral("leave hold at once"));
+    clock.advance(2000);
+    // The entry stopped after its first frame; the exit ran in full, so heating stays off.
+    EXPECT_EQ(transport.writtenFrames(),
+              (QList<QByteArray>{b9(false), b9(false), hex("b5 05 01 c1 b5"), hex("b3 08 01 01 e0 00 f8 b3")}));
+    EXPECT_TRUE(hasFields(state(), R"({"holdActive":false,"heatMode":193,"targetTemp":480})"));
+}
+
+// ---- Curves, names, stored maps
+
+TEST_F(OperationsTest, CurveUploadKeepsSixUsablePointsInThreeFramesAHundredMillisecondsApart) {
+    linkedRig();
+    const Curve seven = curve({{300, 0}, {240, 5}, {350, 10}, {400, 20}, {450, 30}, {500, 40}, {550, 50}, {600, 60}});
+    auto sent = start(service->setCustomCurve(seven));
+    const Curve six = curve({{300, 0}, {350, 10}, {400, 20}, {450, 30}, {500, 40}, {550, 50}});
+    EXPECT_EQ(state().customCurve, six);
+    EXPECT_EQ(state().profileCustomCurves.value(1), six);
+    EXPECT_EQ(state().heatMode, 241);
+    EXPECT_EQ(state().profileModes.value(1), 161) << "left to the rig's next report";
+    clock.advance(200);
+    EXPECT_EQ(*sent, true);
+    EXPECT_EQ(transport.writtenFrames(),
+              (QList<QByteArray>{hex("b5 05 01 f1 b5"), hex("ba 13 01 01 2c 00 94 00 01 5e 00 b0 0a 01 90 00 cc 14 ba"),
+                                 hex("bb 13 01 01 c2 00 e8 1e 01 f4 01 04 28 02 26 01 1f 32 bb")}));
+    EXPECT_EQ(writeTimes(), (std::vector<qint64>{0, 100, 200}));
+    EXPECT_EQ(QJsonDocument::fromJson(store.value(kProfileCustomCurvesKey).toUtf8()).object(),
+              QJsonDocument::fromJson(R"({"1":[{"tempF":300,"timeSecs":0},{"tempF":350,"timeSecs":10},
+                  {"tempF":400,"timeSecs":20},{"tempF":450,"timeSecs":30},{"tempF":500,"timeSecs":40},
+                  {"tempF":550,"timeSecs":50}]})")
+                  .object());
+    EXPECT_FALSE(stamps().modeChangedAt.within(clock.nowMs(), kModeChangeWindowMs)) << "no mode-change window";
+
+    transport.writes.clear();
+    auto other = start(service->setProfileCustomCurve(4, curve({{480, 0}, {500, 15}})));
+    clock.advance(200);
+    EXPECT_EQ(*other, true);
+    EXPECT_EQ(state().customCurve, six) << "another profile's curve";
+    EXPECT_EQ(state().profileCustomCurves.value(4), curve({{480, 0}, {500, 15}}));
+    EXPECT_EQ(transport.writtenFrames().value(2), hex("bb 13 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 bb"));
+}
+
+TEST_F(OperationsTest, DeviceNameGoesOutInTwoFramesAndTheFirst29CharactersAreStored) {
+    linkedRig();
+    const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd");
+    auto sent = start(service->setDeviceName(forty));
+    clock.advance(100);
+    EXPECT_EQ(*sent, true);
+    EXPECT_EQ(transport.writtenFrames(), (QList<QByteArray>{QByteArray("\xd1\x14") + "ABCDEFGHIJKLMNOPQ" + "\xd1",
+                                                            QByteArray("\xd2\x0f") + "RSTUVWXYZ012" + "\xd2"}));
+    EXPECT_EQ(writeTimes(), (std::vector<qint64>{0, 100}));
+    EXPECT_EQ(store.get(QStringLiteral("switch2_device_name_switch2")), forty.left(29));
+    EXPECT_EQ(service->getDeviceName(), forty.left(29));
+
+    transport.nextWrite(0, QStringLiteral("GATT write failed"));
+    transport.writes.clear();
+    EXPECT_EQ(*start(service->setDeviceName(QStringLiteral("Other"))), false);
+    clock.advance(1000);
+    EXPECT_EQ(transport.writes.size(), 1u) << "no second frame after a failed first";
+    EXPECT_EQ(service->getDeviceName(), forty.left(29));
+}
+
+TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
+    linkedRig();
+    start(service->setProfileTemperature(2, 510));
+    start(service->setHeatMode(209));
+    start(service->setHoldTime(45, 3));
+    start(service->setProfileCustomCurve(5, curve({{420, 0}, {470, 30}})));
+    clock.advance(1000);
+    RigState before = state();
+    store.set(kProfileCustomCurvesKey, QStringLiteral(R"({"5":[{"tempF":420,"timeSecs":0},{"tempF":200,"timeSecs":10},
+        {"tempF":470,"timeSecs":30}]})"));
+
+    service = std::make_unique<BluetoothService>(clock, store, transport);
+    EXPECT_EQ(state().profileTemps, (ProfileValues{{2, 510}}));
+    EXPECT_EQ(state().profileModes, before.profileModes);
+    EXPECT_EQ(state().profileModes.value(1), 209);
+    EXPECT_EQ(state().profileHoldTimes, (ProfileValues{{3, 45}}));
+    EXPECT_EQ(state().profileCustomCurves, (ProfileCurves{{5, curve({{420, 0}, {470, 30}})}})) << "200 °F is gone";
+    EXPECT_FALSE(state().connected);
+}
+
+TEST_F(OperationsTest, AnUnreadableStoredMapEndsLoadingThere) {
+    store.set(kProfileModesKey, QStringLiteral(R"({"1":177,"2":193})"));
+    store.set(kProfileCustomCurvesKey, QStringLiteral("{not json"));
+    store.set(kProfileTempsKey, QStringLiteral(R"({"1":480})"));
+    testing::internal::CaptureStderr();
+    service = std::make_unique<BluetoothService>(clock, store, transport);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Failed to load profile data:"), std::string::npos) << log;
+    EXPECT_EQ(state().profileModes, (ProfileValues{{1, 177}, {2, 193}}));
+    EXPECT_TRUE(state().profileCustomCurves.isEmpty());
+    EXPECT_TRUE(state().profileTemps.isEmpty()) << "read after the broken one";
+}
+
+// ---- Without a rig
+
+TEST_F(OperationsTest, WithoutARigEveryOperationReturnsFalseAfterItsUpdate) {
+    setState([] {
+        RigStatePatch p;
+        heatingDefaults(p);
+        p.linkFirmware = kNewFirmware;
+        return p;
+    }());
+    const std::vector<std::pair<const char*, Operation>> operations = {
+        {"setTemperature", [](auto& s) { return s.setTemperature(480); }},
+        {"setProfileTemperature", [](auto& s) { return s.setProfileTemperature(2, 480); }},
+        {"setProfile", [](auto& s) { return s.setProfile(2); }},
+        {"setHeatMode", [](auto& s) { return s.setHeatMode(177); }},
+        {"setProfileMode", [](auto& s) { return s.setProfileMode(2, 177); }},
+        {"setCustomCurve",
+         [](auto& s) {
+             return s.setCustomCurve(curve({{400, 0}}));
+         }},
+        {"setProfileCustomCurve",
+         [](auto& s) {
+             return s.setProfileCustomCurve(3, curve({{400, 0}}));
+         }},
+        {"setHoldTime", [](auto& s) { return s.setHoldTime(40); }},
+        {"startHeat", [](auto& s) { return s.startHeat(); }},
+        {"stopHeat", [](auto& s) { return s.stopHeat(); }},
+        {"addTime", [](auto& s) { return s.addTime(); }},
+        {"fire", [](auto& s) { return s.fire(); }},
+        {"stealthFire", [](auto& s) { return s.stealthFire(); }},
+        {"nudgeTemp", [](auto& s) { return s.nudgeTemp(1); }},
+        {"setHaptic", [](auto& s) { return s.setHaptic(false); }},
+        {"setBrightness", [](auto& s) { return s.setBrightness(40); }},
+        {"setLightMode", [](auto& s) { return s.setLightMode(3); }},
+        {"setAutoShutOff", [](auto& s) { return s.setAutoShutOff(5); }},
+        {"setRigUnit", [](auto& s) { return s.setRigUnit(QStringLiteral("C")); }},
+        {"startClean", [](auto& s) { return s.startClean(); }},
+        {"stopClean", [](auto& s) { return s.stopClean(); }},
+        {"setDeviceName", [](auto& s) { return s.setDeviceName(QStringLiteral("Rig")); }},
+    };
+    for (const auto& [what, op] : operations) {
+        auto result = start(op(*service));
+        clock.advance(3000);
+        EXPECT_EQ(*result, false) << what;
+    }
+    EXPECT_TRUE(transport.writes.empty());
+    EXPECT_TRUE(hasFields(state(), R"({"targetTemp":480,"profile":2,"heatMode":241,"holdTime":40,"brightness":40,
+        "lightMode":3,"autoShutOff":5,"haptic":false,"rigUnit":"C","heating":true,"countdown":40,"sessionExtend":0,
+        "maxExtensions":5,"tempOffset":0,"profileHoldTimes":{"2":40},"profileModes":{"2":177}})"));
+    EXPECT_EQ(service->getDeviceName(), std::nullopt);
+    EXPECT_EQ(service->getDeviceSerial(), std::nullopt);
+}
