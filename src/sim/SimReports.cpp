@@ -65,7 +65,10 @@ QByteArray profileTemperature(int profile, int tempF) {
 }
 
 QByteArray profileMode(int profile, int mode) {
-    return frame(0xA5, QByteArray{byte(profile), byte(mode)});
+    QByteArray p;
+    p.append(byte(profile));
+    p.append(byte(mode));
+    return frame(0xA5, p);
 }
 
 QByteArray profileHoldTime(int profile, int seconds) {
