@@ -37,8 +37,9 @@ QCoro::Task<bool> BluetoothService::connect(QString deviceType) {
 QCoro::Task<bool> BluetoothService::connectThroughChooser(QString deviceType) {
     QPointer<BluetoothService> self(this);
     BleTransport& transport = transport_;
+    // The controller's own identifiers change only when the rig is linked, so a rig linked now
+    // keeps getting its frames through the right characteristic.
     const GattLayout layout = layoutFor(deviceType);
-    useDeviceType(deviceType);
     const Status ready = co_await transport.initialize();
     if (!self)
         co_return false;
