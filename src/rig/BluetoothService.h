@@ -99,7 +99,6 @@ public:
     bool isAutoConnectEnabled() const { return autoConnectEnabled_; }
     bool isUserDisconnected() const { return userDisconnected_; }
     bool isConnecting() const { return manualConnects_ > 0; }
-    bool isAutoAttemptRunning() const { return autoAttemptRunning_; }
     const ReconnectLoop& reconnectLoop() const { return loop_; }
 
     // --- Temperatures, profiles, heat modes, curves, hold time

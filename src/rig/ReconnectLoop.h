@@ -46,7 +46,6 @@ public:
     bool isRunning() const { return running_; }
     bool isScanning() const { return scanActive_; }
     bool isWaitingAfterDrop() const { return dropWaitTimer_ != 0; }
-    bool isSettling() const { return timer_ != 0; }
     // Scanning failed once; from then on the loop only tries direct connects.
     bool scanUnsupported() const { return scanUnsupported_; }
 

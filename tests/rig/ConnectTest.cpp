@@ -110,7 +110,9 @@ TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
         FakeBleTransport transport(clock);
         transport.reachable << kRig;
         c.fault(transport);
+        store.set(kDeviceIdKey, kOther); // the rig picked last time, switched off now
         BluetoothService service(clock, store, transport);
+        service.setAutoConnectEnabled(true);
         transport.chooserPicks << BleDevice{kRig, QStringLiteral("Rig")};
         auto linked = std::make_shared<std::optional<bool>>();
         spawn([](QCoro::Task<bool> t, auto out) -> QCoro::Task<> { *out = co_await t; }(service.connect(kSwitch2),
@@ -121,8 +123,9 @@ TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
         EXPECT_FALSE(service.hasLinkedDevice()) << c.what;
         EXPECT_FALSE(service.getState().connected) << c.what;
         EXPECT_FALSE(transport.isConnected(kRig)) << c.what;
-        EXPECT_FALSE(store.get(kDeviceIdKey)) << c.what;
+        EXPECT_EQ(store.get(kDeviceIdKey), kOther) << c.what;
         EXPECT_FALSE(service.isConnecting()) << c.what;
+        EXPECT_TRUE(service.reconnectLoop().isRunning()) << c.what << ": the loop runs again";
         EXPECT_TRUE(transport.writes.empty()) << c.what;
     }
 }
