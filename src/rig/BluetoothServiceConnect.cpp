@@ -24,8 +24,12 @@ QCoro::Task<bool> BluetoothService::connect(QString deviceType) {
     QPointer<BluetoothService> self(this);
     co_await loop_.stop(); // the chooser scans by itself
     bool linked = false;
-    if (self)
-        linked = co_await connectThroughChooser(normalizeDeviceType(deviceType));
+    try {
+        if (self)
+            linked = co_await connectThroughChooser(normalizeDeviceType(deviceType));
+    } catch (const std::exception& e) {
+        logConnectFailure(QString::fromUtf8(e.what())); // the flags below must still be restored
+    }
     if (!self)
         co_return false;
     --manualConnects_;
