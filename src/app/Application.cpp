@@ -31,9 +31,10 @@ Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
       chooser_(pageEvents()), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      controls_(rig_, store_, pageEvents()), windowState_(paths_.windowStateFile()), window_(bridge_) {
+      controls_(rigFacade_, store_, pageEvents()), windowState_(paths_.windowStateFile()), window_(bridge_) {
+    rigFacade_.attach(rig_);
     registerCommands();
-    rig::publishRigState(rig_, holdDurations_, holdDurationPush_, pageEvents(),
+    rig::publishRigState(rigFacade_, holdDurations_, holdDurationPush_, pageEvents(),
                          [this](const rig::RigStatePatch& patch) { controls_.observe(patch); });
     controls_.applyAutoConnectSetting();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
@@ -52,7 +53,7 @@ void Application::registerCommands() {
     profiles::publishHoldDurations(
         holdDurations_, [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); });
     registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
-    rig::registerRigCommands(registry_, rig_, profileWriter_, pageEvents());
+    rig::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     rig::registerRigControlsCommands(registry_, controls_);
     if (simulation_)
         sim::registerSimCommands(registry_, *simulation_, transport_);

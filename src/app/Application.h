@@ -14,6 +14,7 @@
 #include "profiles/ProfileWriter.h"
 #include "rig/BluetoothService.h"
 #include "rig/RigControls.h"
+#include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
@@ -54,6 +55,7 @@ private:
     PageDeviceChooser chooser_;
     HostTransport transport_; // the rig controller's BleTransport
     rig::BluetoothService rig_;
+    rig::RigFacade rigFacade_; // what everything but the profile writes goes through
     rig::RigProfileOps profileOps_{rig_};
     profiles::ProfileWriter profileWriter_{profileOps_, holdDurations_, scheduler_};
     profiles::HoldDurationPush holdDurationPush_{holdDurations_, profileOps_};

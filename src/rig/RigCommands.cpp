@@ -7,7 +7,7 @@
 #include "profiles/ProfileJson.h"
 #include "profiles/ProfileWriter.h"
 #include "profiles/Rounding.h"
-#include "rig/BluetoothService.h"
+#include "rig/RigFacade.h"
 
 namespace vorpin::rig {
 namespace {
@@ -67,7 +67,7 @@ template <class Run> Handler runs(Run run) {
     return [run](const Args& a) { return answerNull(run(a)); };
 }
 
-Handler setCurve(BluetoothService& rig, bool withProfile) {
+Handler setCurve(RigFacade& rig, bool withProfile) {
     const QString command = withProfile ? text("rig_set_profile_custom_curve") : text("rig_set_custom_curve");
     return [&rig, command, withProfile](const Args& a) {
         Result<Curve> curve =
@@ -80,7 +80,7 @@ Handler setCurve(BluetoothService& rig, bool withProfile) {
     };
 }
 
-Handler setRigUnit(BluetoothService& rig) {
+Handler setRigUnit(RigFacade& rig) {
     return [&rig](const Args& a) {
         const QString unit = stringOf(a, "unit");
         if (unit != QStringLiteral("F") && unit != QStringLiteral("C"))
@@ -118,9 +118,9 @@ Handler importProfile(profiles::ProfileWriter& writer, EventSink events) {
 
 } // namespace
 
-void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profiles::ProfileWriter& profileWriter,
+void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::ProfileWriter& profileWriter,
                          EventSink events) {
-    BluetoothService& r = rig;
+    RigFacade& r = rig;
     const auto add = [&registry](const char* name, QList<ArgSpec> args, Handler handler) {
         registry.add(text(name), std::move(args), std::move(handler));
     };
@@ -192,7 +192,7 @@ void registerRigCommands(CommandRegistry& registry, BluetoothService& rig, profi
         importProfile(profileWriter, events));
 }
 
-void publishRigState(BluetoothService& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
+void publishRigState(RigFacade& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
                      EventSink events, std::function<void(const RigStatePatch&)> alsoTell) {
     rig.setStateCallback([&rig, &holdDurations, &push, events = std::move(events),
                           alsoTell = std::move(alsoTell)](const RigStatePatch& patch) {

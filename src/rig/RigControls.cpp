@@ -1,6 +1,6 @@
 #include "rig/RigControls.h"
 
-#include "rig/BluetoothService.h"
+#include "rig/RigFacade.h"
 #include "runtime/Spawn.h"
 
 #include <QJsonValue>
@@ -15,7 +15,7 @@ const QString kConnectFailed = QStringLiteral("Failed to connect. Make sure the 
 const QString kConnectionFailed = QStringLiteral("Connection failed");
 } // namespace
 
-RigControls::RigControls(BluetoothService& rig, KeyValueStore& store, EventSink events)
+RigControls::RigControls(RigFacade& rig, KeyValueStore& store, EventSink events)
     : rig_(rig), store_(store), events_(std::move(events)) {}
 
 QJsonObject RigControls::toJson() const {

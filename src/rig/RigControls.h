@@ -12,7 +12,7 @@
 
 namespace vorpin::rig {
 
-class BluetoothService;
+class RigFacade;
 
 // The screens' binding to the rig: the connect flow with its error texts, the screens' own
 // limits, and the Advanced stealth setting driving the controller's stealth mode. Publishes
@@ -24,14 +24,14 @@ public:
     static inline const QString kStealthKey = QStringLiteral("switch2_stealth");
     static inline const QString kAutoConnectKey = QStringLiteral("switch2_autoconnect");
 
-    RigControls(BluetoothService& rig, KeyValueStore& store, EventSink events);
+    RigControls(RigFacade& rig, KeyValueStore& store, EventSink events);
 
     // Manual connect; afterwards error holds the failure text, if any.
     QCoro::Task<> connect(QString deviceType);
     void clearError();
     QCoro::Task<bool> setTemperature(int tempF);
 
-    BluetoothService& rig() const { return rig_; }
+    RigFacade& rig() const { return rig_; }
     bool connecting() const { return connecting_; }
     const std::optional<QString>& error() const { return error_; }
     QJsonObject toJson() const;
@@ -50,7 +50,7 @@ private:
     void publish();
     void applyStealth();
 
-    BluetoothService& rig_;
+    RigFacade& rig_;
     KeyValueStore& store_;
     EventSink events_;
     bool connecting_ = false;

@@ -1,9 +1,11 @@
 #include "rig/RigControlsCommands.h"
 
 #include "bridge/CommandRegistry.h"
-#include "rig/BluetoothService.h"
+#include "profiles/Rounding.h"
 #include "rig/FirmwareVersion.h"
+#include "rig/LightModes.h"
 #include "rig/RigControls.h"
+#include "rig/RigFacade.h"
 
 namespace vorpin::rig {
 namespace {
@@ -38,7 +40,8 @@ void registerRigControlsCommands(CommandRegistry& registry, RigControls& control
                  });
     registry.add(QStringLiteral("rig_set_temperature"), {arg(QStringLiteral("temp"), ArgType::Number)},
                  [&controls](const QJsonObject& a) {
-                     return setTemperatureAndAnswer(controls, qRound(a.value(QStringLiteral("temp")).toDouble()));
+                     return setTemperatureAndAnswer(
+                         controls, profiles::toIntSaturated(a.value(QStringLiteral("temp")).toDouble()));
                  });
     registry.addSync(QStringLiteral("rig_clear_error"), {}, [&controls](const QJsonObject&) {
         controls.clearError();
@@ -48,6 +51,9 @@ void registerRigControlsCommands(CommandRegistry& registry, RigControls& control
                      [&controls](const QJsonObject&) { return CommandResult::ok(controls.toJson()); });
     registry.addSync(QStringLiteral("rig_has_quick_adjust"), {}, [&controls](const QJsonObject&) {
         return CommandResult::ok(hasQuickAdjust(firmwareDate(controls.rig().getState().linkFirmware)));
+    });
+    registry.addSync(QStringLiteral("rig_light_modes"), {}, [&controls](const QJsonObject&) {
+        return CommandResult::ok(lightModesJson(firmwareDate(controls.rig().getState().linkFirmware)));
     });
     registry.addSync(
         QStringLiteral("settings_get"), {arg(QStringLiteral("key"), ArgType::String)},

@@ -26,8 +26,8 @@ QJsonObject object(const char* json) {
 class RigCommandsTest : public RigTest {
 protected:
     RigCommandsTest() {
-        registerRigCommands(registry, *service, writer, sink());
-        publishRigState(*service, holdDurations, push, sink());
+        registerRigCommands(registry, facade, writer, sink());
+        publishRigState(facade, holdDurations, push, sink());
     }
     EventSink sink() {
         return [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload); };

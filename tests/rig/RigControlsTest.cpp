@@ -10,7 +10,7 @@ namespace {
 class RigControlsTest : public RigTest {
 protected:
     std::vector<QJsonObject> controlsEvents;
-    rig::RigControls controls{*service, store, [this](const QString& name, const QJsonValue& payload) {
+    rig::RigControls controls{facade, store, [this](const QString& name, const QJsonValue& payload) {
                                   if (name == QLatin1String("rig:controls"))
                                       controlsEvents.push_back(payload.toObject());
                               }};

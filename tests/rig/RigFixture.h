@@ -2,6 +2,7 @@
 
 #include "FakeBleTransport.h"
 #include "rig/BluetoothService.h"
+#include "rig/RigFacade.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
 #include "runtime/VirtualScheduler.h"
@@ -85,8 +86,11 @@ protected:
     FakeBleTransport transport{clock};
     std::unique_ptr<rig::BluetoothService> service = std::make_unique<rig::BluetoothService>(clock, store, transport);
     std::vector<rig::RigStatePatch> published;
+    // How the screens and the page's commands reach the controller.
+    rig::RigFacade facade;
 
     RigTest() {
+        facade.attach(*service);
         service->setStateCallback([this](const rig::RigStatePatch& patch) { published.push_back(patch); });
     }
 

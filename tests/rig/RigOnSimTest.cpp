@@ -9,6 +9,7 @@
 #include "profiles/ProfileWriter.h"
 #include "rig/BluetoothService.h"
 #include "rig/RigCommands.h"
+#include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/VirtualScheduler.h"
@@ -91,6 +92,7 @@ private:
 class RigOnSim : public ::testing::Test {
 protected:
     RigOnSim() {
+        facade.attach(rig);
         QObject::connect(&bridge, &BleBridge::scanResult, [this](const BleScanEvent& e) {
             if (e.deviceId == kSwitch2Id && !seenAt)
                 seenAt = clock.nowMs();
@@ -128,6 +130,7 @@ protected:
     ScriptedTransport transport{host, clock};
     KeyValueStore store;
     BluetoothService rig{clock, store, transport};
+    RigFacade facade;
     std::optional<QString> pick;
     QList<QStringList> chooserServices;
     std::optional<qint64> seenAt;
@@ -346,7 +349,7 @@ TEST_F(ProfilesOnSim, ImportFailsAfterTenChecksWhenTheRigDoesNotConfirm) {
 }
 
 TEST_F(ProfilesOnSim, HoldDurationsFollowTheRigAndGoToItOnConnectAndProfileChange) {
-    publishRigState(rig, holdDurations, push, [](const QString&, const QJsonValue&) {});
+    publishRigState(facade, holdDurations, push, [](const QString&, const QJsonValue&) {});
     holdDurations.updateHoldDuration(3, 60);
     clock.advance(profiles::kLocalEditWinsMs);
     ASSERT_TRUE(connectByHand());
