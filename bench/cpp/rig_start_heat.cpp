@@ -8,6 +8,7 @@
 #include "profiles/HoldDurations.h"
 #include "rig/BluetoothService.h"
 #include "rig/RigCommands.h"
+#include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
@@ -44,7 +45,8 @@ template <class Done> bool runUntil(Done done, int limitMs = 5000) {
 // connect through the chooser, with its first status report received.
 struct LinkedRig {
     LinkedRig() {
-        rig::publishRigState(rig, holdDurations, push, [this](const QString& name, const QJsonValue& payload) {
+        facade.attach(rig);
+        rig::publishRigState(facade, holdDurations, push, [this](const QString& name, const QJsonValue& payload) {
             pageBytes +=
                 QJsonDocument(QJsonObject{{QStringLiteral("event"), name}, {QStringLiteral("payload"), payload}})
                     .toJson(QJsonDocument::Compact)
@@ -72,6 +74,7 @@ struct LinkedRig {
     HostTransport transport{bridge, chooser};
     KeyValueStore store;
     rig::BluetoothService rig{clock, store, transport};
+    rig::RigFacade facade;
     profiles::HoldDurations holdDurations{store, clock};
     rig::RigProfileOps ops{rig};
     profiles::HoldDurationPush push{holdDurations, ops};
