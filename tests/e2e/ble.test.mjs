@@ -21,7 +21,7 @@ async function openChooser(page, services) {
       (e) => (window.__choice = { ok: false, error: e.message }),
     );
   }, services);
-  await page.waitForSelector("#ble-picker-title");
+  await page.waitForSelector(".ble-picker .dialog-title");
 }
 
 async function choice(page) {
@@ -35,14 +35,14 @@ const rows = (page) => page.$$eval(".ble-picker-row", (list) => list.map((r) => 
 test("the chooser lists the simulated Switch 2 under its filter, not the Go, and yields the pick", async () => {
   await withApp({}, async ({ page }) => {
     await openChooser(page, [SWITCH2_SERVICE.toUpperCase()]);
-    assert.equal(await page.$eval("#ble-picker-title", (e) => e.textContent), "Available devices");
+    assert.equal(await page.$eval(".ble-picker .dialog-title", (e) => e.textContent), "Available devices");
     await page.waitForSelector(".ble-picker-row");
     await pause(2500); // a few rounds of advertisements from both rigs
     assert.deepEqual(await rows(page), ["Switch 2 (simulated)Strong"]);
     assert.equal(await status(page), "Pick your rig");
     await page.click(".ble-picker-row");
     assert.deepEqual(await choice(page), { ok: true, value: { deviceId: SWITCH2, name: "Switch 2 (simulated)" } });
-    assert.equal(await page.$(".ble-picker-backdrop"), null);
+    assert.equal(await page.$(".ble-picker"), null);
   });
 });
 
@@ -56,7 +56,7 @@ test("Escape cancels the chooser with its text and stops the scan", async () => 
     await page.waitForFunction(() => window.__scans > 0);
     await page.keyboard.press("Escape");
     assert.deepEqual(await choice(page), { ok: false, error: "User cancelled device chooser" });
-    assert.equal(await page.$(".ble-picker-backdrop"), null);
+    assert.equal(await page.$(".ble-picker"), null);
     const seen = await page.evaluate(() => window.__scans);
     await pause(2500);
     assert.equal(await page.evaluate(() => window.__scans), seen, "no results once the chooser is closed");

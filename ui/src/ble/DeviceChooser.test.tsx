@@ -59,7 +59,7 @@ test("signal labels and merging of repeated results", () => {
 test("scans with the request's services, lists devices and answers with the picked one", async () => {
   vi.useFakeTimers();
   open();
-  expect(screen.getByRole("dialog").getAttribute("aria-labelledby")).toBe("ble-picker-title");
+  expect(screen.getByRole("dialog", { name: "Available devices" })).toBeTruthy();
   expect(screen.getByRole("heading").textContent).toBe("Available devices");
   expect(screen.getByRole("status").textContent).toBe("Scanning for Switch...");
   expect(calls[0]).toEqual(["ble_scan_start", { services: ["0000fee7-0000-1000-8000-00805f9b34fb"] }]);
@@ -100,12 +100,12 @@ test("Escape, Cancel and the backdrop cancel once and stop the scan", () => {
   const ways: Array<[string, () => void]> = [
     ["Escape", () => fireEvent.keyDown(document, { key: "Escape" })],
     ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
-    ["backdrop", () => fireEvent.click(document.querySelector(".ble-picker-backdrop")!)],
+    ["backdrop", () => fireEvent.pointerDown(document.querySelector(".dialog-overlay")!)],
   ];
   for (const [way, close] of ways) {
     calls = [];
     open();
-    fireEvent.click(screen.getByRole("dialog")); // inside the panel: nothing happens
+    fireEvent.pointerDown(screen.getByRole("dialog")); // inside the panel: nothing happens
     expect(screen.getByRole("dialog")).toBeTruthy();
     close();
     expect(screen.queryByRole("dialog"), way).toBeNull();

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { host } from "../host/host";
 import { ChooserRow, mergeScan, NOTHING_FOUND_AFTER_MS, ScanEvent, signalLabel, TEXTS } from "./chooserModel";
+import { Dialog } from "../ui/Dialog";
 import { ensureChooserStyle } from "./chooserStyle";
 
 interface ChooseRequest {
@@ -36,7 +37,6 @@ function DeviceChooser({ request, onClosed }: Props) {
   const rowsNow = useRef<ChooserRow[]>([]);
   const finished = useRef(false);
   const release = useRef<() => void>(() => {});
-  const panel = useRef<HTMLDivElement>(null);
 
   // Ends the chooser exactly once: stops listening and scanning, then gives the answer.
   const finish = (answer: () => Promise<unknown>) => {
@@ -58,12 +58,6 @@ function DeviceChooser({ request, onClosed }: Props) {
     const timer = setTimeout(() => {
       if (rowsNow.current.length === 0) setStatus(TEXTS.nothingFound);
     }, NOTHING_FOUND_AFTER_MS);
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      cancel();
-    };
-    document.addEventListener("keydown", onKey);
     const stopListening = host().on("ble:scan", (event: ScanEvent) => {
       if (finished.current) return;
       const { rows: next, added } = mergeScan(rowsNow.current, event);
@@ -73,11 +67,8 @@ function DeviceChooser({ request, onClosed }: Props) {
     });
     release.current = () => {
       clearTimeout(timer);
-      document.removeEventListener("keydown", onKey);
       stopListening();
     };
-    panel.current?.focus();
-
     host()
       .invoke("ble_scan_start", { services: request.services.map((s) => s.toLowerCase()) })
       .catch((error: Error) => {
@@ -97,32 +88,30 @@ function DeviceChooser({ request, onClosed }: Props) {
     };
   }, []);
 
+  // The shared dialog: Escape, a press on the overlay and Cancel all cancel; Tab stays inside.
   return (
-    <div
-      class="ble-picker-backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) cancel();
-      }}
+    <Dialog
+      open
+      title={TEXTS.title}
+      onClose={cancel}
+      class="ble-picker"
+      actions={
+        <button type="button" class="ble-picker-cancel" onClick={cancel}>
+          {TEXTS.cancel}
+        </button>
+      }
     >
-      <div class="ble-picker" role="dialog" aria-modal="true" aria-labelledby="ble-picker-title" tabIndex={-1} ref={panel}>
-        <h2 id="ble-picker-title">{TEXTS.title}</h2>
-        <p class="ble-picker-status" role="status">
-          {status}
-        </p>
-        <div class="ble-picker-list">
-          {rows.map((row) => (
-            <button type="button" class="ble-picker-row" key={row.deviceId} onClick={() => pick(row)}>
-              <span>{row.name || TEXTS.unnamed}</span>
-              <span class="ble-picker-signal">{signalLabel(row.rssi)}</span>
-            </button>
-          ))}
-        </div>
-        <div class="ble-picker-actions">
-          <button type="button" class="ble-picker-cancel" onClick={cancel}>
-            {TEXTS.cancel}
+      <p class="ble-picker-status" role="status">
+        {status}
+      </p>
+      <div class="ble-picker-list">
+        {rows.map((row) => (
+          <button type="button" class="ble-picker-row" key={row.deviceId} onClick={() => pick(row)}>
+            <span>{row.name || TEXTS.unnamed}</span>
+            <span class="ble-picker-signal">{signalLabel(row.rssi)}</span>
           </button>
-        </div>
+        ))}
       </div>
-    </div>
+    </Dialog>
   );
 }

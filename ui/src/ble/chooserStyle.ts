@@ -2,37 +2,18 @@
 const STYLE_ID = "ble-picker-css";
 
 const CSS = `
-.ble-picker-backdrop {
-  position: fixed;
-  inset: 0;
-  z-index: 2147483647;
-  background: rgba(0, 0, 0, 0.55);
-  padding: 16px;
-  box-sizing: border-box;
-  display: flex;
-  align-items: center;
-  justify-content: center;
-}
 .ble-picker {
-  width: 100%;
+  display: flex;
+  flex-direction: column;
   max-width: 360px;
   max-height: min(480px, 90vh);
-  box-sizing: border-box;
+}
+.ble-picker .dialog-body {
+  flex: 1;
+  min-height: 0;
   display: flex;
   flex-direction: column;
   gap: 8px;
-  padding: 16px;
-  border-radius: 16px;
-  background: var(--surface, #161922);
-  color: var(--text, #e8eaf0);
-  border: 1px solid var(--line, rgba(255, 255, 255, 0.07));
-  box-shadow: 0 12px 40px rgba(0, 0, 0, 0.5);
-  outline: none;
-}
-.ble-picker h2 {
-  margin: 0;
-  font-size: 16px;
-  font-weight: 600;
 }
 .ble-picker-status {
   margin: 0;

@@ -1,0 +1,162 @@
+// The connect and control screens used as a person would, against the simulated Switch 2.
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { freshDataDir, invoke, waitFor, withApp } from "./harness.mjs";
+
+const SWITCH2 = "C0:FF:EE:00:00:02";
+const LONG = { timeout: 30000 };
+
+async function simRig(page) {
+  const { value } = await invoke(page, "sim_state");
+  return value.rigs.find((r) => r.deviceId === SWITCH2);
+}
+
+const framesOf = async (page, opcode) => (await simRig(page)).frames.filter((f) => f.startsWith(opcode));
+
+async function connectThroughChooser(page) {
+  await (await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG)).click();
+  await (await page.waitForSelector(".ble-picker-row", LONG)).click();
+  await page.waitForSelector(".fire-btn", LONG);
+  await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), LONG);
+}
+
+/** Records every text the loading overlay shows (null while it is gone). */
+function recordOverlay(page) {
+  return page.evaluate(() => {
+    const seen = (window.__overlaySeen = []);
+    const note = () => {
+      const text = document.querySelector('[aria-label="Loading profiles"]')?.textContent ?? null;
+      if (seen.at(-1) !== text) seen.push(text);
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+const shownTemperature = (page) =>
+  page.$eval(".temperature-value", (el) => Number(el.textContent));
+
+/** The settings frame for the simulated rig as it starts: profile 1, Grape Ape lights, 15 min
+ * auto-off, °F, haptic on, full brightness, no offset; with the heat flag and extension count. */
+function b9(heat, extensions) {
+  const bytes = [0xb9, 20, 0, 1, 0, 1, 26, 1, 15, 15, heat ? 0xaa : 0, 0xaa, extensions, 100, 0, 0, 0, 0, 0, 0xb9];
+  return bytes.map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+async function clickWhenReady(page, selector) {
+  await (await page.waitForSelector(selector, LONG)).click();
+}
+
+test("connecting counts the profiles to 5 / 5, then the screen follows the heating rig and Fire, Stop, Fire, +10 send exact frames", async () => {
+  await withApp({}, async ({ page }) => {
+    await recordOverlay(page);
+    await connectThroughChooser(page);
+    const seen = await page.evaluate(() => window.__overlaySeen);
+    const counts = seen.filter((t) => t?.startsWith("Loading profiles")).map((t) => t.slice("Loading profiles".length));
+    assert.equal(counts[0], "0 / 5", JSON.stringify(seen));
+    assert.equal(counts.at(-1), "5 / 5", JSON.stringify(seen));
+    assert.equal(seen.at(-1), null, "the overlay went away");
+
+    const before = (await framesOf(page, "b9")).length;
+    const startTemp = await shownTemperature(page);
+    await clickWhenReady(page, ".fire-btn");
+    await waitFor(async () => (await simRig(page)).heating, "the rig heating");
+    // Whatever the rig reported a moment ago, the screen catches up with; it never runs ahead.
+    await new Promise((r) => setTimeout(r, 1500));
+    const reported = Math.floor((await simRig(page)).temperature);
+    assert.ok(reported > startTemp, `the rig warmed from ${startTemp} to ${reported}`);
+    await waitFor(async () => (await shownTemperature(page)) >= reported, `the screen showing ${reported} °F or more`);
+    assert.ok((await shownTemperature(page)) <= Math.ceil((await simRig(page)).temperature));
+
+    await clickWhenReady(page, ".fire-stop");
+    await waitFor(async () => !(await simRig(page)).heating, "the rig stopped");
+    await clickWhenReady(page, ".fire-btn");
+    await clickWhenReady(page, ".fire-add");
+    await waitFor(async () => (await framesOf(page, "b9")).length >= before + 4, "four settings frames");
+    assert.deepEqual((await framesOf(page, "b9")).slice(before), [b9(true, 0), b9(false, 0), b9(true, 0), b9(true, 1)]);
+  });
+});
+
+test("a typed 280 °F goes out as 300 °F, and holding + in °C stops at 343 and sends 649 °F", async () => {
+  await withApp({}, async ({ page }) => {
+    await connectThroughChooser(page);
+    const field = ".target-input input";
+    const lastTempFrame = async () => (await framesOf(page, "b308")).at(-1);
+    // The field selects its whole text on focus and twice more within 50 ms; people type after that.
+    const typeTarget = async (text) => {
+      await page.click(field);
+      await new Promise((r) => setTimeout(r, 100));
+      await page.keyboard.type(text);
+    };
+
+    await typeTarget("280");
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await lastTempFrame()) === "b30801012c0094b3", "a 300 °F temperature frame");
+    assert.equal(await page.$eval(field, (el) => el.value), "300");
+
+    await page.click('.unit-toggle button[aria-pressed="false"]');
+    await page.waitForFunction(() => document.querySelector(".temperature-unit")?.textContent === "°C");
+    await typeTarget("340");
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await lastTempFrame()) === "b3080102840154b3", "a 340 °C (644 °F) frame");
+
+    const raise = await page.$('button[aria-label="Raise target"]');
+    const box = await raise.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.waitForFunction((sel) => document.querySelector(sel).value === "343", LONG, field);
+    await new Promise((r) => setTimeout(r, 1000)); // still holding: it stays at the top
+    assert.equal(await page.$eval(field, (el) => el.value), "343");
+    await page.mouse.up();
+    await waitFor(async () => (await lastTempFrame()) === "b3080102890156b3", "a 649 °F frame");
+    assert.equal((await invoke(page, "rig_get_state")).value.targetTemp, 649);
+  });
+});
+
+test("a dropped rig shows the connect screen and comes back by itself when auto-connect is stored on", async () => {
+  const dataDir = freshDataDir();
+  writeFileSync(path.join(dataDir, "store.json"), JSON.stringify({ switch2_autoconnect: "1" }));
+  await withApp({ dataDir }, async ({ page }) => {
+    // The first time the user links the rig by hand; that is what auto-connect looks for later.
+    await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG);
+    await connectThroughChooser(page);
+    await invoke(page, "sim_drop", { deviceId: SWITCH2 });
+    await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG);
+    assert.equal(await page.$(".fire-btn"), null);
+    await page.waitForSelector(".fire-btn", { timeout: 60000 });
+    assert.equal(await page.$(".ble-picker-row"), null, "no chooser: the rig came back on its own");
+    assert.ok((await simRig(page)).connected);
+  });
+});
+
+test("Escape with a sheet and a dialog open closes only the dialog, and Tab stays inside the dialog", async () => {
+  await withApp({}, async ({ page }) => {
+    await page.click("button[aria-label='Settings']");
+    await page.waitForSelector("section.sheet");
+    // The host asks for a device while the sheet is open: the chooser dialog opens over it.
+    const asked = invoke(page, "sim_request_device", { services: ["0000fee7-0000-1000-8000-00805f9b34fb"] });
+    await page.waitForSelector(".ble-picker-row", LONG);
+
+    const focusedInDialog = () =>
+      page.evaluate(() => {
+        const el = document.activeElement;
+        return { inside: !!el?.closest('[role="dialog"]'), text: el?.textContent ?? "" };
+      });
+    const visited = new Set();
+    for (let i = 0; i < 6; i++) {
+      await page.keyboard.press("Tab");
+      const focus = await focusedInDialog();
+      assert.ok(focus.inside, `Tab left the dialog for "${focus.text}"`);
+      visited.add(focus.text);
+    }
+    assert.ok(visited.has("Cancel") && [...visited].some((t) => t.startsWith("Switch 2")), [...visited].join(" | "));
+
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector('[role="dialog"][aria-modal="true"]'), LONG);
+    assert.deepEqual(await asked, { ok: false, error: "User cancelled device chooser" });
+    assert.ok(await page.$("section.sheet"), "the sheet stays open");
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector("section.sheet"));
+  });
+});
