@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { freshDataDir, invoke, waitFor, withApp } from "./harness.mjs";
+import { freshDataDir, invoke, mainWindowId, run, waitFor, withApp } from "./harness.mjs";
 
 const SWITCH2 = "C0:FF:EE:00:00:02";
 const LONG = { timeout: 30000 };
@@ -158,5 +158,54 @@ test("Escape with a sheet and a dialog open closes only the dialog, and Tab stay
     assert.ok(await page.$("section.sheet"), "the sheet stays open");
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => !document.querySelector("section.sheet"));
+  });
+});
+
+/** Boxes of the connected screen's parts, in page pixels. */
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (sel) => {
+      const r = document.querySelector(sel)?.getBoundingClientRect();
+      return r && { sel, left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width };
+    };
+    const parts = ["[data-device-bar]", ".ctl-upper", ".countdown-line", ".fire-control", ".hold-slot", ".bottom-nav"];
+    return {
+      width: innerWidth,
+      height: innerHeight,
+      scrollWidth: document.documentElement.scrollWidth,
+      fire: box(".fire-stop, .fire-btn").width,
+      parts: parts.map(box).filter((b) => b && b.width > 0),
+    };
+  });
+}
+
+function assertNothingOverlaps({ parts, width, scrollWidth }, shape) {
+  assert.ok(scrollWidth <= width, `${shape}: the page is wider than the window`);
+  for (const p of parts) assert.ok(p.left >= 0 && p.right <= width, `${shape}: ${p.sel} is cut off`);
+  for (let i = 0; i < parts.length; i++)
+    for (let j = i + 1; j < parts.length; j++) {
+      const [a, b] = [parts[i], parts[j]];
+      const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+      assert.ok(apart, `${shape}: ${a.sel} overlaps ${b.sel}`);
+    }
+}
+
+test("while heating, the parts of the control screen neither overlap nor get cut off in either window shape, and the fire button keeps its size", async () => {
+  await withApp({}, async ({ page }) => {
+    await connectThroughChooser(page);
+    await clickWhenReady(page, ".fire-btn");
+    await page.waitForSelector(".countdown-line:not(:empty)", LONG);
+    const shapes = [
+      [460, 900, 156], // at most 600 px wide
+      [900, 560, Math.round(0.34 * 560)], // wide landscape: a third of the smaller side
+    ];
+    const id = await mainWindowId();
+    for (const [w, h, fire] of shapes) {
+      await run("xdotool", ["windowsize", id, String(w), String(h)]);
+      await page.waitForFunction((ww, hh) => innerWidth === ww && innerHeight === hh, LONG, w, h);
+      const seen = await layout(page);
+      assertNothingOverlaps(seen, `${w}x${h}`);
+      assert.ok(Math.abs(seen.fire - fire) <= 1, `${w}x${h}: fire button ${seen.fire} px, not ${fire}`);
+    }
   });
 });
