@@ -10,3 +10,5 @@ for b in build/bench_*; do
 done
 echo "=== start-up"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
+echo "=== report to screen, click to frame"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs

@@ -57,6 +57,12 @@ QCoro::Task<bool> RigControls::setTemperature(int tempF) {
     co_return co_await rig_.setTemperature(std::clamp(tempF, kMinScreenTempF, kMaxScreenTempF));
 }
 
+QCoro::Task<bool> RigControls::pressFire() {
+    if (rig_.getState().heating)
+        return rig_.stopHeat();
+    return advancedStealth() ? rig_.stealthFire() : rig_.startHeat();
+}
+
 bool RigControls::autoConnectEnabled() const {
     return store_.value(kAutoConnectKey) == QLatin1String("1");
 }

@@ -30,6 +30,9 @@ public:
     QCoro::Task<> connect(QString deviceType);
     void clearError();
     QCoro::Task<bool> setTemperature(int tempF);
+    // The fire button: stops a heating rig (as the controller knows it, not the screens' copy),
+    // else starts a session, in stealth when the Advanced stealth setting is on.
+    QCoro::Task<bool> pressFire();
 
     RigFacade& rig() const { return rig_; }
     bool connecting() const { return connecting_; }

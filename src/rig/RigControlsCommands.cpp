@@ -18,8 +18,8 @@ QCoro::Task<CommandResult> connectAndAnswer(RigControls& controls, QString devic
     co_return CommandResult::ok(controls.rig().getState().connected);
 }
 
-QCoro::Task<CommandResult> setTemperatureAndAnswer(RigControls& controls, int tempF) {
-    co_return CommandResult::ok(co_await controls.setTemperature(tempF));
+QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
+    co_return CommandResult::ok(co_await operation);
 }
 
 // The settings the screens read by name; everything else is refused.
@@ -40,9 +40,11 @@ void registerRigControlsCommands(CommandRegistry& registry, RigControls& control
                  });
     registry.add(QStringLiteral("rig_set_temperature"), {arg(QStringLiteral("temp"), ArgType::Number)},
                  [&controls](const QJsonObject& a) {
-                     return setTemperatureAndAnswer(
-                         controls, profiles::toIntSaturated(a.value(QStringLiteral("temp")).toDouble()));
+                     return answer(
+                         controls.setTemperature(profiles::toIntSaturated(a.value(QStringLiteral("temp")).toDouble())));
                  });
+    registry.add(QStringLiteral("rig_press_fire"), {},
+                 [&controls](const QJsonObject&) { return answer(controls.pressFire()); });
     registry.addSync(QStringLiteral("rig_clear_error"), {}, [&controls](const QJsonObject&) {
         controls.clearError();
         return CommandResult::ok(QJsonValue::Null);

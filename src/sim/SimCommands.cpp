@@ -17,6 +17,9 @@ QJsonObject describe(const SimPeripheral& device) {
     QJsonArray frames;
     for (const QByteArray& frame : rig.frames())
         frames.append(QString::fromLatin1(frame.toHex()));
+    QJsonArray arrivals;
+    for (qint64 us : rig.frameArrivalsUs())
+        arrivals.append(static_cast<double>(us));
     return QJsonObject{
         {kDeviceId, device.id()},
         {QStringLiteral("type"), rig.identity().type},
@@ -30,6 +33,7 @@ QJsonObject describe(const SimPeripheral& device) {
         {QStringLiteral("profile"), rig.state().profile},
         {QStringLiteral("firmware"), rig.identity().firmware},
         {QStringLiteral("frames"), frames},
+        {QStringLiteral("frameArrivalsUs"), arrivals},
     };
 }
 
@@ -72,6 +76,22 @@ CommandResult set(const SimulatedBluetooth& radio, const QJsonObject& a) {
     return CommandResult::ok(describe(*device));
 }
 
+// A status report right now, optionally at a new temperature; answers when it went out.
+CommandResult sendStatus(const SimulatedBluetooth& radio, const QJsonObject& a) {
+    SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
+    if (!device)
+        return unknownRig(a.value(kDeviceId).toString());
+    SimRig& rig = device->rig();
+    if (!rig.isReporting())
+        return CommandResult::fail(QStringLiteral("Simulated rig %1 is not reporting").arg(device->id()));
+    const QJsonValue temperature = a.value(QStringLiteral("temperature"));
+    if (temperature.isDouble())
+        rig.mutableState().temperatureF = temperature.toDouble();
+    const qint64 sentAtUs = wallClockUs();
+    rig.sendStatusNow();
+    return CommandResult::ok(QJsonObject{{QStringLiteral("sentAtUs"), static_cast<double>(sentAtUs)}});
+}
+
 } // namespace
 
 void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, BleTransport& transport) {
@@ -86,6 +106,9 @@ void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, B
                       optionalArg(QStringLiteral("writeDelayMs"), ArgType::Number),
                       optionalArg(QStringLiteral("silent"), ArgType::Boolean)},
                      [&radio](const QJsonObject& a) { return set(radio, a); });
+    registry.addSync(QStringLiteral("sim_send_status"),
+                     {arg(kDeviceId, ArgType::String), optionalArg(QStringLiteral("temperature"), ArgType::Number)},
+                     [&radio](const QJsonObject& a) { return sendStatus(radio, a); });
     registry.addSync(QStringLiteral("sim_drop"), {arg(kDeviceId, ArgType::String)}, [&radio](const QJsonObject& a) {
         SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
         if (!device)

@@ -269,6 +269,7 @@ void SimRig::tick() {
 
 void SimRig::receive(const QByteArray& frame) {
     frames_.append(frame);
+    frameArrivalsUs_.append(wallClockUs());
     if (wellFormed(frame))
         apply(frame);
 }

@@ -7,10 +7,17 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace vorpin::sim {
+
+// Wall-clock microseconds, comparable with the page's performance.timeOrigin + now().
+inline qint64 wallClockUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // One simulated rig: it applies the command frames written to it, heats and cools at the
 // heater's rates, counts its session down, drains and charges its battery, and answers with
@@ -60,7 +67,13 @@ public:
     int temperatureF() const;
     int battery() const;
     const QList<QByteArray>& frames() const { return frames_; }
-    void clearFrames() { frames_.clear(); }
+    // When each frame arrived, in wall-clock microseconds: what latency benchmarks compare with
+    // the page's own clock. Never used for the rig's behaviour.
+    const QList<qint64>& frameArrivalsUs() const { return frameArrivalsUs_; }
+    void clearFrames() {
+        frames_.clear();
+        frameArrivalsUs_.clear();
+    }
     bool canShowCelsius() const; // firmware new enough for the display unit and quick adjust
 
     // Controls (the simulator's panel and tests).
@@ -101,6 +114,7 @@ private:
     SimRigState state_;
     QByteArray nameBytes_; // 29 bytes, zero padded, as the name frames carry it
     QList<QByteArray> frames_;
+    QList<qint64> frameArrivalsUs_;
     ReportSink sink_;
     bool reporting_ = false;
     bool silent_ = false;

@@ -72,6 +72,29 @@ TEST_F(RigControlsTest, ScreensLimitTheTargetTo300To650) {
     }
 }
 
+TEST_F(RigControlsTest, FireStopsWhatTheControllerSaysIsHeatingElseStartsInStealthWhenSet) {
+    struct Case {
+        bool heating, stealth;
+        int heatByte, brightness;
+    };
+    // Stealth is switched on last, after the link: at connect it would dim the rig first.
+    for (const Case& c : {Case{false, false, 0xAA, 40}, Case{true, false, 0, 40}, Case{false, true, 0xAA, 100}}) {
+        transport.writes.clear();
+        linkAndReport(StatusFrame{.brightness = 40});
+        store.set(rig::RigControls::kStealthKey, QLatin1String(c.stealth ? "1" : "0"));
+        rig::RigStatePatch patch;
+        patch.heating = c.heating;
+        setState(patch);
+        auto pressed = start(controls.pressFire());
+        clock.advance(1000);
+        EXPECT_EQ(*pressed, std::optional<bool>(true));
+        const QList<QByteArray> frames = transport.writtenFrames();
+        ASSERT_EQ(frames.size(), 1) << c.heating << c.stealth;
+        EXPECT_EQ(static_cast<quint8>(frames[0][10]), c.heatByte) << c.heating << c.stealth;
+        EXPECT_EQ(static_cast<quint8>(frames[0][13]), c.brightness) << c.heating << c.stealth;
+    }
+}
+
 TEST_F(RigControlsTest, StealthOnAtConnectDimsOnceThenOffRestoresTheLastBrightness) {
     store.set(rig::RigControls::kStealthKey, QStringLiteral("1"));
     linkAndReport(StatusFrame{.brightness = 70});

@@ -132,3 +132,27 @@ TEST_F(SimControls, RequestDeviceOpensTheChooser) {
     ASSERT_TRUE(pick.done());
     EXPECT_EQ(pick.value().value()[QStringLiteral("deviceId")].toString(), SimulatedBluetooth::kSwitch2Id);
 }
+
+TEST_F(SimControls, SendStatusReportsAtOnceAtTheGivenTemperature) {
+    const QByteArray request = R"({"deviceId":"C0:FF:EE:00:00:02","temperature":400})";
+    EXPECT_EQ(call(QStringLiteral("sim_send_status"), request).error(),
+              QStringLiteral("Simulated rig C0:FF:EE:00:00:02 is not reporting"));
+    EXPECT_EQ(call(QStringLiteral("sim_send_status"), R"({"deviceId":"nope"})").error(),
+              QStringLiteral("No simulated rig nope"));
+
+    connectSwitch2();
+    QList<QByteArray> reports;
+    TaskProbe<Status> subscribe(
+        transport.startNotifications(SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService,
+                                     rig::kSwitch2Layout.notifyChar, [&](const QByteArray& r) { reports << r; }));
+    clock.advance(100);
+    ASSERT_TRUE(subscribe.done() && subscribe.value().isOk());
+    reports.clear();
+    const CommandResult sent = call(QStringLiteral("sim_send_status"), request);
+    ASSERT_TRUE(sent.isOk()) << sent.error().toStdString();
+    EXPECT_GT(sent.value()[QStringLiteral("sentAtUs")].toDouble(), 1.7e15) << "wall-clock microseconds";
+    clock.advance(10); // well inside the one-second rhythm
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(static_cast<quint8>(reports[0][0]), 0xA9);
+    EXPECT_EQ(rigState(SimulatedBluetooth::kSwitch2Id)[QStringLiteral("temperature")].toInt(), 400);
+}

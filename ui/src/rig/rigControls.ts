@@ -21,6 +21,8 @@ export const rigOps = {
   startHeat: () => call<boolean>("rig_start_heat"),
   stopHeat: () => call<boolean>("rig_stop_heat"),
   stealthFire: () => call<boolean>("rig_stealth_fire"),
+  /** Stop when the controller says heating, else start (in stealth with Advanced stealth on). */
+  pressFire: () => call<boolean>("rig_press_fire"),
   addTime: () => call<boolean>("rig_add_time"),
   toggleHold: () => call("rig_toggle_hold"),
 };

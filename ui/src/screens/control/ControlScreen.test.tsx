@@ -117,23 +117,12 @@ describe("stepper during a session", () => {
 });
 
 describe("fire control", () => {
-  test.each([
-    ["the rig says heating", { heating: true }, false, "rig_stop_heat"],
-    ["Advanced stealth is on", { heating: false }, true, "rig_stealth_fire"],
-    ["otherwise", { heating: false }, false, "rig_start_heat"],
-  ])("Fire asks the rig first: %s → %s", async (_, now, stealth, expected) => {
-    let pressed = false;
-    const host = await connected(
-      {},
-      {
-        rig_get_state: () => (pressed ? { ...rig, ...now } : null),
-        settings_get: ({ key }) => key === "advancedStealth" && stealth,
-      },
-    );
-    pressed = true;
+  test("Fire leaves the choice between start, stealth start and stop to the host", async () => {
+    const host = await connected({}, { rig_press_fire: () => true });
     fireEvent.click(button("Fire"));
     await settle();
-    expect(host.sent("rig_s").filter((n) => n !== "rig_set_hold_time")).toEqual([expected]);
+    expect(host.sent("rig_")).toContain("rig_press_fire");
+    expect(host.sent("rig_s").filter((n) => n !== "rig_set_hold_time")).toEqual([]);
   });
 
   test.each([

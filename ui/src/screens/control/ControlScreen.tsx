@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState } from "preact/hooks";
-import { settingOn } from "../../host/commands";
 import type { TemperatureUnit } from "../../profiles/units";
 import {
   colorsOfProfile,
@@ -53,13 +52,6 @@ function useHoldRelease(holdActive: boolean, durationSecs: number) {
     const timer = setTimeout(() => void rigOps.toggleHold(), duration.current * 1000);
     return () => clearTimeout(timer);
   }, [holdActive]);
-}
-
-async function fire() {
-  const now = await rigOps.getState();
-  if (now?.heating) await rigOps.stopHeat();
-  else if (await settingOn("advancedStealth")) await rigOps.stealthFire();
-  else await rigOps.startHeat();
 }
 
 export function ControlScreen({ state: s, unit, onUnit, vocabulary, holdDurations, updateHoldDuration }: Props) {
@@ -131,7 +123,7 @@ export function ControlScreen({ state: s, unit, onUnit, vocabulary, holdDuration
       <section class="ctl-right">
         <FireControl
           session={s}
-          onFire={() => void fire()}
+          onFire={() => void rigOps.pressFire()}
           onStop={() => void rigOps.stopHeat()}
           onAddTime={() => void rigOps.addTime()}
         />

@@ -1,0 +1,103 @@
+// Latency through the whole application on the real clock, with the simulated Switch 2:
+//   report to screen: the rig sends a status report with a new temperature -> the page shows it
+//                     (DOM updated, and the next animation frame after that);
+//   click to frame:   a click on Fire (or Stop) -> the 0xB9 arrives in the simulated rig.
+// Both ends are stamped with the wall clock (the rig in C++, the page with
+// performance.timeOrigin + now()), so the figures include every hop in between.
+// Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks]
+import { invoke, launchApp, waitFor } from "../tests/e2e/harness.mjs";
+
+const SWITCH2 = "C0:FF:EE:00:00:02";
+const reports = Number(process.argv[2] ?? 300);
+const clicks = Number(process.argv[3] ?? 100);
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function summary(name, samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  const fmt = (v) => v.toFixed(2).padStart(7);
+  console.log(`${name.padEnd(34)} n=${sorted.length}  median ${fmt(at(0.5))} ms  p95 ${fmt(at(0.95))} ms  p99 ${fmt(at(0.99))} ms  max ${fmt(sorted.at(-1))} ms`);
+}
+
+async function connect(page) {
+  await (await page.waitForSelector('::-p-aria(Switch 2[role="button"])', { timeout: 30000 })).click();
+  await (await page.waitForSelector(".ble-picker-row", { timeout: 30000 })).click();
+  await page.waitForSelector(".fire-btn", { timeout: 30000 });
+  await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), { timeout: 30000 });
+}
+
+// Page side: when each temperature first appeared, and the frame after it.
+function watchTemperature(page) {
+  return page.evaluate(() => {
+    const shown = (window.__shownAt = {});
+    const now = () => performance.timeOrigin + performance.now();
+    const value = document.querySelector(".temperature");
+    new MutationObserver(() => {
+      const t = value.querySelector(".temperature-value")?.textContent;
+      if (t === undefined || shown[t]) return;
+      const seen = (shown[t] = { dom: now(), frame: null });
+      requestAnimationFrame(() => (seen.frame = now()));
+    }).observe(value, { subtree: true, childList: true, characterData: true });
+    window.__clickAt = [];
+    document.addEventListener("click", (e) => window.__clickAt.push(performance.timeOrigin + e.timeStamp), true);
+  });
+}
+
+async function reportToScreen(page) {
+  const dom = [];
+  const frame = [];
+  for (let i = 0; i < reports; i++) {
+    const temperature = 300 + i; // always above anything shown before (the idle rig only cools)
+    const sent = await invoke(page, "sim_send_status", { deviceId: SWITCH2, temperature });
+    if (!sent.ok) throw new Error(sent.error);
+    const seen = await waitFor(
+      () => page.evaluate((t) => window.__shownAt[t]?.frame && window.__shownAt[t], String(temperature)),
+      `${temperature} on screen`,
+    );
+    const sentAt = sent.value.sentAtUs / 1000;
+    dom.push(seen.dom - sentAt);
+    frame.push(seen.frame - sentAt);
+    await pause(20 + (i % 7) * 5);
+  }
+  summary("report -> screen (DOM)", dom);
+  summary("report -> screen (next frame)", frame);
+}
+
+async function b9Arrivals(page) {
+  const { value } = await invoke(page, "sim_state");
+  const rig = value.rigs.find((r) => r.deviceId === SWITCH2);
+  return rig.frames.flatMap((f, i) => (f.startsWith("b9") ? [rig.frameArrivalsUs[i] / 1000] : []));
+}
+
+async function clickToFrame(page) {
+  const samples = [];
+  for (let i = 0; i < clicks; i++) {
+    const button = i % 2 === 0 ? ".fire-btn" : ".fire-stop";
+    const handle = await page.waitForSelector(button, { timeout: 30000 });
+    const before = (await b9Arrivals(page)).length;
+    const clicked = await page.evaluate(() => window.__clickAt.length);
+    await handle.click();
+    const arrivals = await waitFor(async () => {
+      const all = await b9Arrivals(page);
+      return all.length > before && all;
+    }, "the 0xB9");
+    const clickAt = await page.evaluate((n) => window.__clickAt[n], clicked);
+    samples.push(arrivals[before] - clickAt);
+    if (process.env.BENCH_VERBOSE) console.log(button, (arrivals[before] - clickAt).toFixed(2));
+    await pause(Number(process.env.BENCH_CLICK_PAUSE ?? 150));
+  }
+  summary("click Fire/Stop -> 0xB9 at the rig", samples);
+}
+
+const app = await launchApp({});
+try {
+  const { page } = app;
+  await connect(page);
+  await watchTemperature(page);
+  const skew = await page.evaluate(() => performance.timeOrigin + performance.now() - Date.now());
+  console.log(`page clock vs Date.now(): ${skew.toFixed(2)} ms`);
+  await reportToScreen(page);
+  await clickToFrame(page);
+} finally {
+  await app.stop();
+}
