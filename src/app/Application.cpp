@@ -38,6 +38,8 @@ Application::Application(AppOptions options, DataPaths paths)
                          [this](const rig::RigStatePatch& patch) { controls_.observe(patch); });
     controls_.applyAutoConnectSetting();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
+    // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
+    QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
 }
 
 Application::~Application() = default;

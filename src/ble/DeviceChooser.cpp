@@ -28,6 +28,11 @@ Status PageDeviceChooser::cancel(qint64 requestId, QString error) {
     return finish(requestId, Result<BleDevice>::fail(error.isEmpty() ? kChooserCancelled : std::move(error)));
 }
 
+void PageDeviceChooser::cancelOpen() {
+    if (openId_)
+        cancel(openId_);
+}
+
 Status PageDeviceChooser::finish(qint64 requestId, Result<BleDevice> outcome) {
     if (!openId_ || requestId != openId_)
         return Status::fail(QStringLiteral("No device chooser %1 is open").arg(requestId));

@@ -33,6 +33,9 @@ public:
     Status cancel(qint64 requestId, QString error = {});
 
     qint64 openRequest() const { return openId_; } // 0 when none
+    // Ends an open request as cancelled: the page that showed it was reloaded and will never
+    // answer. Nothing when none is open.
+    void cancelOpen();
 
 private:
     Status finish(qint64 requestId, Result<BleDevice> outcome);

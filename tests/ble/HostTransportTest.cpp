@@ -158,4 +158,12 @@ TEST_F(TransportOnSims, TheChooserAsksThePageAndTakesItsAnswer) {
     ASSERT_TRUE(chooser.cancel(chooser.openRequest(), QStringLiteral("No Bluetooth adapter found")).isOk());
     EXPECT_EQ(scanFailed.value().error(), QStringLiteral("No Bluetooth adapter found"));
     EXPECT_EQ(chooser.openRequest(), 0);
+
+    chooser.cancelOpen(); // none open: nothing happens
+    TaskProbe<Result<BleDevice>> pageGone(transport.requestDevice({kS2.scanService}, {}));
+    EXPECT_FALSE(pageGone.done());
+    chooser.cancelOpen();
+    ASSERT_TRUE(pageGone.done());
+    EXPECT_EQ(pageGone.value().error(), QStringLiteral("User cancelled device chooser"));
+    EXPECT_EQ(chooser.openRequest(), 0);
 }

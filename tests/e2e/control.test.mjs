@@ -55,3 +55,17 @@ test("a cancelled chooser shows the connect failure text", async () => {
     });
   });
 });
+
+test("reloading the page while the chooser is open ends the connect with its failure text", async () => {
+  await withApp({}, async ({ page }) => {
+    await clickButton(page, "Switch 2");
+    await page.waitForSelector(".ble-picker-row", { timeout: 30000 });
+    await page.reload();
+    await page.waitForFunction(() => !!window.vorpinHost, { timeout: 30000 });
+    await waitFor(async () => (await invoke(page, "rig_controls_state")).value?.connecting === false, "the connect ended");
+    await page.waitForFunction(
+      () => document.body.innerText.includes("Failed to connect. Make sure the device is on and nearby."),
+      { timeout: 30000 },
+    );
+  });
+});

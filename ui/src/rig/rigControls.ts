@@ -10,6 +10,7 @@ export const rigOps = {
   startBackgroundScan: () => call("rig_start_background_scan"),
   stopBackgroundScan: () => call("rig_stop_background_scan"),
   clearError: () => call("rig_clear_error"),
+  controlsState: () => call<{ connecting: boolean; error: string | null }>("rig_controls_state"),
   getState: () => call<RigState>("rig_get_state"),
   hasQuickAdjust: () => call<boolean>("rig_has_quick_adjust"),
   setTemperature: (temp: number) => call<boolean>("rig_set_temperature", { temp }),

@@ -10,7 +10,7 @@ export interface RigControlsState {
 
 /**
  * Mirrors the rig: the state record from "rig:state" partials and the connect flow's
- * {connecting, error} from "rig:controls". The whole record is asked for once at start so a
+ * {connecting, error} from "rig:controls". Both are asked for once at start so a
  * reloaded page does not wait for the next change; partials that arrive first are older than
  * that answer, so the answer simply replaces them.
  */
@@ -20,12 +20,15 @@ export function useRig(): { state: RigState; controls: RigControlsState } {
 
   useEffect(() => {
     const offState = host().on("rig:state", (partial) => setState((s) => mergeState(s, partial)));
-    const offControls = host().on("rig:controls", (c) =>
-      setControls({ connecting: !!c?.connecting, error: typeof c?.error === "string" ? c.error : null }),
-    );
+    const takeControls = (c: { connecting?: unknown; error?: unknown } | null) =>
+      setControls({ connecting: !!c?.connecting, error: typeof c?.error === "string" ? c.error : null });
+    const offControls = host().on("rig:controls", takeControls);
     let live = true;
     void rigOps.getState().then((whole) => {
       if (live && whole) setState(mergeState(initialState, whole));
+    });
+    void rigOps.controlsState().then((c) => {
+      if (live && c) takeControls(c);
     });
     return () => {
       live = false;

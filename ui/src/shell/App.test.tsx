@@ -70,7 +70,8 @@ describe("connect screen", () => {
     fireEvent.click(screen.getByRole("button", { name: "Switch Go" }));
     await settle();
     const scan = ["rig_stop_background_scan", "rig_connect", ...(resumes ? ["rig_start_background_scan"] : [])];
-    expect(host.sent("rig_").filter((n) => n !== "rig_get_state")).toEqual(scan);
+    const startUp = ["rig_get_state", "rig_controls_state"];
+    expect(host.sent("rig_").filter((n) => !startUp.includes(n))).toEqual(scan);
     expect(host.argsOf("rig_connect")).toEqual([{ deviceType: "switchgo" }]);
   });
 
