@@ -38,7 +38,17 @@ protected:
         ASSERT_TRUE(connecting.done() && connecting.value().isOk());
     }
 
+    // The Switch 2's reports from now on go to `reports`.
+    void subscribeSwitch2() {
+        TaskProbe<Status> subscribe(transport.startNotifications(
+            SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService, rig::kSwitch2Layout.notifyChar,
+            [this](const QByteArray& r) { reports << r; }));
+        clock.advance(100);
+        ASSERT_TRUE(subscribe.done() && subscribe.value().isOk()) << subscribe.value().error().toStdString();
+    }
+
     VirtualScheduler clock;
+    QList<QByteArray> reports;
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
     QList<QJsonObject> asks;
@@ -75,12 +85,7 @@ TEST_F(SimControls, StateListsBothRigsWithTheirFrames) {
 
 TEST_F(SimControls, SetChangesTheRigAndItsNextStatusSaysSo) {
     connectSwitch2();
-    QList<QByteArray> reports;
-    TaskProbe<Status> subscribe(
-        transport.startNotifications(SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService,
-                                     rig::kSwitch2Layout.notifyChar, [&](const QByteArray& r) { reports << r; }));
-    clock.advance(100);
-    ASSERT_TRUE(subscribe.done() && subscribe.value().isOk()) << subscribe.value().error().toStdString();
+    subscribeSwitch2();
     ASSERT_TRUE(call(QStringLiteral("sim_set"),
                      R"({"deviceId":"C0:FF:EE:00:00:02","battery":20,"charging":true,"name":"Desk",
                          "firmware":"SW2-250101-X","silent":false})")
@@ -141,12 +146,7 @@ TEST_F(SimControls, SendStatusReportsAtOnceAtTheGivenTemperature) {
               QStringLiteral("No simulated rig nope"));
 
     connectSwitch2();
-    QList<QByteArray> reports;
-    TaskProbe<Status> subscribe(
-        transport.startNotifications(SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService,
-                                     rig::kSwitch2Layout.notifyChar, [&](const QByteArray& r) { reports << r; }));
-    clock.advance(100);
-    ASSERT_TRUE(subscribe.done() && subscribe.value().isOk());
+    subscribeSwitch2();
     reports.clear();
     const CommandResult sent = call(QStringLiteral("sim_send_status"), request);
     ASSERT_TRUE(sent.isOk()) << sent.error().toStdString();
