@@ -9,17 +9,19 @@ namespace vorpin::rig {
 inline const QString kSwitch2 = QStringLiteral("switch2");
 inline const QString kSwitchGo = QStringLiteral("switchgo");
 
-inline QString normalizeDeviceType(const QString& type) { return type == kSwitchGo ? kSwitchGo : kSwitch2; }
+inline QString normalizeDeviceType(const QString& type) {
+    return type == kSwitchGo ? kSwitchGo : kSwitch2;
+}
 inline QString modelName(const QString& type) {
     return type == kSwitchGo ? QStringLiteral("Switch Go") : QStringLiteral("Switch 2");
 }
 
 // Service and characteristic ids of one model, lower-case.
 struct GattLayout {
-    QString scanService;  // what scans and the chooser filter on
-    QString rigService;   // holds the two characteristics below
-    QString writeChar;    // command frames
-    QString notifyChar;   // report frames
+    QString scanService; // what scans and the chooser filter on
+    QString rigService;  // holds the two characteristics below
+    QString writeChar;   // command frames
+    QString notifyChar;  // report frames
 };
 
 inline const QString kDeviceInfoService = QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb");

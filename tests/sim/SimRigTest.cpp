@@ -93,9 +93,9 @@ protected:
 TEST_F(RigOnVirtualTime, SubscribingSendsEveryProfileTheSerialAndAStatus) {
     EXPECT_EQ(opcodes(reports), QByteArray("a3a3a3a3a3a5a7a5a7a5a7a5a7a5a7aaabc3a9"));
     EXPECT_EQ(reports[0].toHex(), QByteArray("a3060101e0a3")); // profile 1, 480 °F
-    EXPECT_EQ(reports[5].toHex(), QByteArray("a50501a1a5")); // profile 1 on Steady
+    EXPECT_EQ(reports[5].toHex(), QByteArray("a50501a1a5"));   // profile 1 on Steady
     EXPECT_EQ(reports[6].toHex(), QByteArray("a70601001ea7")); // profile 1 holds 30 s
-    EXPECT_EQ(reports[7].toHex(), QByteArray("a50502b1a5")); // profile 2 on Ascent
+    EXPECT_EQ(reports[7].toHex(), QByteArray("a50502b1a5"));   // profile 2 on Ascent
     EXPECT_EQ(reports[15].toHex(), QByteArray("aa1305"
                                               "01c200e800"
                                               "01ea00fe0a"

@@ -5,7 +5,9 @@
 // Coroutines still suspended on a virtual timer when a test ends (a reconnect loop waiting for
 // its next attempt) are reclaimed by the process exit, not leaked; leak reports would be noise.
 // Address and undefined-behaviour checks stay on.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 // Tests may create QObjects and timers; they need an application object but no display.
 int main(int argc, char** argv) {
