@@ -1,7 +1,8 @@
 // Latency through the whole application on the real clock, with the simulated Switch 2:
 //   report to screen: the rig sends a status report with a new temperature -> the page shows it
 //                     (DOM updated, and the next animation frame after that);
-//   click to frame:   a click on Fire (or Stop) -> the 0xB9 arrives in the simulated rig.
+//   click to frame:   a click on Fire (or Stop) -> the 0xB9 arrives in the simulated rig,
+//                     for clicks 150 ms apart and 1200 ms apart.
 // Both ends are stamped with the wall clock (the rig in C++, the page with
 // performance.timeOrigin + now()), so the figures include every hop in between.
 // Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks]
@@ -69,7 +70,7 @@ async function b9Arrivals(page) {
   return rig.frames.flatMap((f, i) => (f.startsWith("b9") ? [rig.frameArrivalsUs[i] / 1000] : []));
 }
 
-async function clickToFrame(page) {
+async function clickToFrame(page, pauseMs) {
   const samples = [];
   for (let i = 0; i < clicks; i++) {
     const button = i % 2 === 0 ? ".fire-btn" : ".fire-stop";
@@ -84,9 +85,9 @@ async function clickToFrame(page) {
     const clickAt = await page.evaluate((n) => window.__clickAt[n], clicked);
     samples.push(arrivals[before] - clickAt);
     if (process.env.BENCH_VERBOSE) console.log(button, (arrivals[before] - clickAt).toFixed(2));
-    await pause(Number(process.env.BENCH_CLICK_PAUSE ?? 150));
+    await pause(pauseMs);
   }
-  summary("click Fire/Stop -> 0xB9 at the rig", samples);
+  summary(`click -> 0xB9, clicks ${pauseMs} ms apart`, samples);
 }
 
 const app = await launchApp({});
@@ -97,7 +98,9 @@ try {
   const skew = await page.evaluate(() => performance.timeOrigin + performance.now() - Date.now());
   console.log(`page clock vs Date.now(): ${skew.toFixed(2)} ms`);
   await reportToScreen(page);
-  await clickToFrame(page);
+  // Quick clicks land while the screen still redraws for the previous one; calm ones do not.
+  await clickToFrame(page, 150);
+  await clickToFrame(page, 1200);
 } finally {
   await app.stop();
 }
