@@ -2,11 +2,13 @@
 //   report to screen: the rig sends a status report with a new temperature -> the page shows it
 //                     (DOM updated, and the next animation frame after that);
 //   click to frame:   a click on Fire (or Stop) -> the 0xB9 arrives in the simulated rig,
-//                     for clicks 150 ms apart and 1200 ms apart.
+//                     for clicks 150 ms apart and 1200 ms apart;
+//   CPU:              the whole process tree, connected and idle, then while heating.
 // Both ends are stamped with the wall clock (the rig in C++, the page with
 // performance.timeOrigin + now()), so the figures include every hop in between.
 // Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks]
 import { invoke, launchApp, waitFor } from "../tests/e2e/harness.mjs";
+import { treeCpuPercent } from "./processTree.mjs";
 
 const SWITCH2 = "C0:FF:EE:00:00:02";
 const reports = Number(process.argv[2] ?? 300);
@@ -90,6 +92,15 @@ async function clickToFrame(page, pauseMs) {
   summary(`click -> 0xB9, clicks ${pauseMs} ms apart`, samples);
 }
 
+async function cpuUse(page, pid) {
+  if (await page.$(".fire-stop")) await page.click(".fire-stop");
+  await pause(2000);
+  console.log(`CPU connected, idle:  ${(await treeCpuPercent(pid, 5000)).toFixed(1)} % of a core`);
+  await (await page.waitForSelector(".fire-btn")).click();
+  await pause(500);
+  console.log(`CPU heating:          ${(await treeCpuPercent(pid, 5000)).toFixed(1)} % of a core`);
+}
+
 const app = await launchApp({});
 try {
   const { page } = app;
@@ -101,6 +112,7 @@ try {
   // Quick clicks land while the screen still redraws for the previous one; calm ones do not.
   await clickToFrame(page, 150);
   await clickToFrame(page, 1200);
+  await cpuUse(page, app.proc.pid);
 } finally {
   await app.stop();
 }

@@ -2,42 +2,15 @@
 // its web engine helpers), for the application and for a bare Qt WebEngine window (the floor).
 // Run under an X display: xvfb-run -a node bench/startup.mjs [runs]
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { treePssKb } from "./processTree.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const runs = Number(process.argv[2] ?? 7);
 const idleMs = 4000;
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-// Proportional set size, so pages shared between the processes count once.
-function treePssKb(pid) {
-  let total = 0;
-  for (const p of descendants(pid)) {
-    try {
-      const m = readFileSync(`/proc/${p}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m);
-      if (m) total += Number(m[1]);
-    } catch {}
-  }
-  return total;
-}
 
 function once(binary, args) {
   return new Promise((resolve, reject) => {
