@@ -62,10 +62,11 @@ test("connecting counts the profiles to 5 / 5, then the screen follows the heati
     const startTemp = await shownTemperature(page);
     await clickWhenReady(page, ".fire-btn");
     await waitFor(async () => (await simRig(page)).heating, "the rig heating");
-    // Whatever the rig reported a moment ago, the screen catches up with; it never runs ahead.
-    await new Promise((r) => setTimeout(r, 1500));
-    const reported = Math.floor((await simRig(page)).temperature);
-    assert.ok(reported > startTemp, `the rig warmed from ${startTemp} to ${reported}`);
+    // Whatever the rig reached a moment ago, the screen catches up with; it never runs ahead.
+    const reported = await waitFor(async () => {
+      const now = Math.floor((await simRig(page)).temperature);
+      return now >= startTemp + 10 && now;
+    }, "the rig warming by 10 °F");
     await waitFor(async () => (await shownTemperature(page)) >= reported, `the screen showing ${reported} °F or more`);
     assert.ok((await shownTemperature(page)) <= Math.ceil((await simRig(page)).temperature));
 
