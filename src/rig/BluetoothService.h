@@ -236,6 +236,7 @@ private:
     void publishSessionStart();
     Sequence sequence() const { return {linkEpoch_, hold_.generation}; }
     bool stillCurrent(const Sequence& s) const { return s.link == linkEpoch_ && s.hold == hold_.generation; }
+    QCoro::Task<bool> holdFrames(int profile, int mode, int tempF);
     QCoro::Task<> enterHold();
     QCoro::Task<> leaveHold();
     void enterHoldState(int measuredTemp);

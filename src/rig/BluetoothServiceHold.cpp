@@ -49,6 +49,27 @@ QCoro::Task<> BluetoothService::toggleHold() {
 
 // The individual frames' results do not matter; the sequence stops once its link is gone or
 // hold has been entered or left again meanwhile, so a stale step never undoes a newer one.
+//
+// The part both directions share: heating off, then the profile's mode and target. True when
+// the sequence is still current after the target frame.
+QCoro::Task<bool> BluetoothService::holdFrames(int profile, int mode, int tempF) {
+    const Sequence started = sequence();
+    QPointer<BluetoothService> self(this);
+    Scheduler& clock = scheduler_;
+    const auto goOn = [&](qint64 ms) -> QCoro::Task<bool> {
+        co_await clock.sleep(ms);
+        co_return self && self->stillCurrent(started);
+    };
+    co_await writeB9(false, 0);
+    if (!co_await goOn(kHoldSettleMs))
+        co_return false;
+    co_await self->writeModePacket(mode, profile);
+    if (!co_await goOn(kHoldStepMs))
+        co_return false;
+    co_await self->writeTempPacket(tempF, profile);
+    co_return self && self->stillCurrent(started);
+}
+
 QCoro::Task<> BluetoothService::enterHold() {
     const int profile = frameProfile(state_);
     const int measured = state_.temperature;
@@ -56,15 +77,8 @@ QCoro::Task<> BluetoothService::enterHold() {
     const Sequence started = sequence();
     QPointer<BluetoothService> self(this);
     Scheduler& clock = scheduler_;
-    co_await writeB9(false, 0);
-    co_await clock.sleep(kHoldSettleMs);
-    if (!self || !self->stillCurrent(started))
+    if (!co_await holdFrames(profile, profiles::kModeSteady, measured))
         co_return;
-    co_await self->writeModePacket(profiles::kModeSteady, profile);
-    co_await clock.sleep(kHoldStepMs);
-    if (!self || !self->stillCurrent(started))
-        co_return;
-    co_await self->writeTempPacket(measured, profile);
     co_await clock.sleep(kHoldStepMs);
     if (!self || !self->stillCurrent(started))
         co_return;
@@ -80,18 +94,7 @@ QCoro::Task<> BluetoothService::leaveHold() {
     const int mode = hold_.preHoldMode;
     const int target = hold_.preHoldTemp;
     leaveHoldState();
-    const Sequence started = sequence();
-    QPointer<BluetoothService> self(this);
-    Scheduler& clock = scheduler_;
-    co_await writeB9(false, 0);
-    co_await clock.sleep(kHoldSettleMs);
-    if (!self || !self->stillCurrent(started))
-        co_return;
-    co_await self->writeModePacket(mode, profile);
-    co_await clock.sleep(kHoldStepMs);
-    if (!self || !self->stillCurrent(started))
-        co_return;
-    co_await self->writeTempPacket(target, profile);
+    co_await holdFrames(profile, mode, target);
 }
 
 } // namespace vorpin::rig
