@@ -8,7 +8,6 @@
 #include "runtime/VirtualScheduler.h"
 #include "sim/SimulatedBluetooth.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -68,11 +67,3 @@ void WriteToRigLog(benchmark::State& state) {
 BENCHMARK(WriteToRigLog);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -112,4 +112,3 @@ BENCHMARK(BM_BuildSettingsFrame);
 
 } // namespace
 
-BENCHMARK_MAIN();
