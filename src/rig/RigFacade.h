@@ -27,7 +27,6 @@ public:
     // Makes controller current (it must outlive the facade) and applies the remembered
     // observer and flag; releases the connects waiting for it.
     void attach(BluetoothService& controller);
-    bool hasController() const { return controller_ != nullptr; }
 
     // --- Connection lifecycle
     QCoro::Task<bool> tryAutoConnect();
