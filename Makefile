@@ -1,8 +1,10 @@
 # make run  - install what is missing, build, start the application
 # make test - install what is missing, build, run every test
-.PHONY: setup build run test bench format clean
+# make fuzz - build the fuzzing harnesses with clang, run each FUZZ_SECONDS (default 60)
+.PHONY: setup build run test bench fuzz format clean
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
 setup:
 	@scripts/setup.sh
@@ -19,6 +21,10 @@ test: build
 
 bench: build
 	@scripts/bench.sh
+
+fuzz:
+	@scripts/setup.sh fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 format:
 	@clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool xdg-utils imagemagick procps
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+[ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev) # make fuzz: clang with libFuzzer
 
 missing=()
 for p in "${packages[@]}"; do
