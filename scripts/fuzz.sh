@@ -30,15 +30,17 @@ for name in "${harnesses[@]}"; do
   [ -f "tests/fuzz/dict/$name.dict" ] && options+=(-dict="tests/fuzz/dict/$name.dict")
   echo "=== $name: ${seconds} s, work corpus $corpus"
   # libFuzzer adds what it finds to the first folder: the work corpus, not the tree.
-  if nice "$binary" "${options[@]}" "$corpus" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
+  ok=0
+  nice "$binary" "${options[@]}" "$corpus" "tests/fuzz/corpus/$name" >"$log" 2>&1 || ok=$?
+  grep -E '^(#[0-9]+\s+DONE|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|SUMMARY|fuzz: )' "$log" || true
+  if [ $ok -eq 0 ]; then
     # Keeps the work corpus minimal over repeated runs: only inputs that add coverage stay.
     rm -rf "$corpus.merged" && mkdir "$corpus.merged"
-    nice "$binary" -merge=1 "$corpus.merged" "$corpus" >>"$log" 2>&1 && rm -rf "$corpus" && mv "$corpus.merged" "$corpus"
+    nice "$binary" -merge=1 "$corpus.merged" "$corpus" >"$log.merge" 2>&1 && rm -rf "$corpus" && mv "$corpus.merged" "$corpus"
   else
     status=1
     echo "=== $name: FAILED (input in $crashes, log $log)"
   fi
-  grep -E '^(#[0-9]+ +DONE|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|SUMMARY|fuzz: )' "$log" || true
   echo "corpus: $(find "$corpus" -type f | wc -l) files"
 done
 exit $status
