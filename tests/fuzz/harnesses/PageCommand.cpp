@@ -17,36 +17,35 @@ using namespace vorpin;
 
 namespace {
 
-// What a handler may take for granted about an argument of each type.
+using Promise = bool (*)(const QJsonValue&);
+
+// A whole number reads back exactly as an integer.
+bool exactInteger(const QJsonValue& v) {
+    return v.isDouble() && static_cast<double>(v.toInteger()) == v.toDouble();
+}
+
+template <Promise each> bool listOf(const QJsonValue& v) {
+    const QJsonArray list = v.toArray();
+    return v.isArray() && std::all_of(list.begin(), list.end(), each);
+}
+
+// What a handler may take for granted about an argument of each type: read the usual way, it
+// gives the value the page sent.
+const QHash<ArgType, Promise> kPromises = {
+    {ArgType::String, [](const QJsonValue& v) { return v.isString(); }},
+    {ArgType::Integer, exactInteger},
+    {ArgType::Number, [](const QJsonValue& v) { return v.isDouble() && std::isfinite(v.toDouble()); }},
+    {ArgType::Boolean, [](const QJsonValue& v) { return v.isBool(); }},
+    {ArgType::Object, [](const QJsonValue& v) { return v.isObject(); }},
+    {ArgType::Array, [](const QJsonValue& v) { return v.isArray(); }},
+    {ArgType::StringList, listOf<[](const QJsonValue& v) { return v.isString(); }>},
+    {ArgType::ByteList,
+     listOf<[](const QJsonValue& v) { return exactInteger(v) && v.toInteger() == quint8(v.toInteger()); }>},
+    {ArgType::Any, [](const QJsonValue&) { return true; }},
+};
+
 bool keepsPromise(const QJsonValue& value, ArgType type) {
-    const auto whole = [](const QJsonValue& v) {
-        const double d = v.toDouble();
-        return v.isDouble() && std::floor(d) == d && static_cast<double>(v.toInteger()) == d;
-    };
-    const QJsonArray list = value.toArray();
-    switch (type) {
-    case ArgType::String:
-        return value.isString();
-    case ArgType::Integer:
-        return whole(value);
-    case ArgType::Number:
-        return value.isDouble() && std::isfinite(value.toDouble());
-    case ArgType::Boolean:
-        return value.isBool();
-    case ArgType::Object:
-        return value.isObject();
-    case ArgType::Array:
-        return value.isArray();
-    case ArgType::StringList:
-        return value.isArray() && std::all_of(list.begin(), list.end(), [](const QJsonValue& v) { return v.isString(); });
-    case ArgType::ByteList:
-        return value.isArray() && std::all_of(list.begin(), list.end(), [&](const QJsonValue& v) {
-                   return whole(v) && v.toInteger() >= 0 && v.toInteger() <= 255;
-               });
-    case ArgType::Any:
-        return true;
-    }
-    return false;
+    return kPromises.value(type)(value);
 }
 
 // Commands shaped like the application's, together using every argument type, required and
@@ -124,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QJsonParseError error{};
     const QJsonDocument reply = QJsonDocument::fromJson("[" + host->lastPayload.toUtf8() + "]", &error);
     fuzz::require(error.error == QJsonParseError::NoError && reply.array().size() == 1, "the reply is one JSON value");
-    fuzz::require(host->lastOk || reply.array().at(0).toString().contains(name), "a refusal is a text naming the command");
+    fuzz::require(host->lastOk || reply.array().at(0).toString().contains(name),
+                  "a refusal is a text naming the command");
     return 0;
 }

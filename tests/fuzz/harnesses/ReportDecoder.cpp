@@ -8,8 +8,8 @@
 //              bits 4-7 advance the clock by that many times 128 ms, then bits 0-3 say what
 //              happened just before the report: 1 to 7 mark an echo stamp, 8 toggles the hold,
 //              anything else nothing.
-#include "../support/FuzzSupport.h"
 #include "rig/ReportDecoder.h"
+#include "../support/FuzzSupport.h"
 #include "rig/RigEncoding.h"
 
 #include <QJsonDocument>
@@ -23,8 +23,8 @@ using namespace vorpin::rig;
 namespace {
 
 constexpr std::array<Stamp EchoStamps::*, 7> kStamps = {
-    &EchoStamps::lastStartAt,   &EchoStamps::lastStopAt,    &EchoStamps::lastAddTimeAt,    &EchoStamps::lastSettingsAt,
-    &EchoStamps::lastNudgeAt,   &EchoStamps::modeChangedAt, &EchoStamps::profileChangedAt,
+    &EchoStamps::lastStartAt, &EchoStamps::lastStopAt,    &EchoStamps::lastAddTimeAt,    &EchoStamps::lastSettingsAt,
+    &EchoStamps::lastNudgeAt, &EchoStamps::modeChangedAt, &EchoStamps::profileChangedAt,
 };
 constexpr int kToggleHold = 8;
 constexpr qint64 kClockStepMs = 128;

@@ -1,7 +1,7 @@
 // Share codes as a person pastes them: any text. Input: the code text as UTF-8; the same bytes
 // also go through the text form on their own.
-#include "../support/FuzzSupport.h"
 #include "profiles/ShareCode.h"
+#include "../support/FuzzSupport.h"
 
 using namespace vorpin;
 using namespace vorpin::profiles;
@@ -13,8 +13,8 @@ constexpr int kMaxPoints = 6;
 // The bounds decodeShareCode promises for a hand-made code.
 bool withinCodeRange(const DecodedProfile& decoded) {
     const SharedProfile& p = decoded.profile;
-    bool ok = p.temperature >= 300 && p.temperature <= 811 && p.holdTime >= 0 && p.holdTime <= 127 &&
-              p.modeIdx >= 0 && p.modeIdx <= 7;
+    bool ok = p.temperature >= 300 && p.temperature <= 811 && p.holdTime >= 0 && p.holdTime <= 127 && p.modeIdx >= 0 &&
+              p.modeIdx <= 7;
     if (p.customCurve) {
         ok = ok && !p.customCurve->isEmpty() && p.customCurve->size() <= kMaxPoints;
         for (const CurvePoint& point : *p.customCurve)
