@@ -10,10 +10,10 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr int kSaturation = 1'000'000;
+constexpr int SATURATION = 1'000'000;
 
 int saturate(double value) {
-    return roundClamp(value, -kSaturation, kSaturation);
+    return roundClamp(value, -SATURATION, SATURATION);
 }
 
 } // namespace
@@ -31,11 +31,11 @@ double fahrenheitDeltaToHalfCelsius(double deltaFahrenheit) {
 }
 
 int celsiusStepperMin() {
-    return int(std::ceil((kTargetMinF - 32) * 5.0 / 9));
+    return int(std::ceil((TARGET_MIN_F - 32) * 5.0 / 9));
 }
 
 int celsiusStepperMax() {
-    return int(std::floor((kTargetMaxF - 32) * 5.0 / 9));
+    return int(std::floor((TARGET_MAX_F - 32) * 5.0 / 9));
 }
 
 std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit) {

@@ -9,10 +9,10 @@ namespace vorpin::profiles {
 // Every temperature that is stored, compared or sent is whole degrees Fahrenheit; Celsius is
 // only shown (in half degrees) and typed.
 
-inline constexpr int kTargetMinF = 300; // target stepper and setTemperature
-inline constexpr int kTargetMaxF = 650;
-inline constexpr int kProfileMinF = 250; // a whole profile written to the rig
-inline constexpr int kProfileMaxF = 650;
+inline constexpr int TARGET_MIN_F = 300; // target stepper and setTemperature
+inline constexpr int TARGET_MAX_F = 650;
+inline constexpr int PROFILE_MIN_F = 250; // a whole profile written to the rig
+inline constexpr int PROFILE_MAX_F = 650;
 
 // Shown Celsius in half degrees: 350 °F shows 176.5.
 double fahrenheitToHalfCelsius(double fahrenheit);

@@ -10,14 +10,14 @@
 namespace vorpin::rig {
 namespace {
 
-constexpr int kSessionCeilingSecs = 90;
-constexpr int kExtensionSecs = 10;
-constexpr int kMaxHoldTimeSecs = 90;
-constexpr int kMinStatsTempF = 200;
-constexpr int kMaxStatsTempF = 700;
+constexpr int SESSION_CEILING_SECS = 90;
+constexpr int EXTENSION_SECS = 10;
+constexpr int MAX_HOLD_TIME_SECS = 90;
+constexpr int MIN_STATS_TEMP_F = 200;
+constexpr int MAX_STATS_TEMP_F = 700;
 
 int extensionsAllowed(int holdTimeSecs) {
-    return std::max(0, (kSessionCeilingSecs - holdTimeSecs) / kExtensionSecs);
+    return std::max(0, (SESSION_CEILING_SECS - holdTimeSecs) / EXTENSION_SECS);
 }
 
 // The map with one entry set; shares the original when the entry already has that value.
@@ -103,14 +103,14 @@ void Decoder::statusSession(const StatusReport& r, RigStatePatch& p) const {
         return; // the extension just granted is not in this report yet
     p.countdown = r.countdown;
     p.sessionExtend = r.extensions;
-    if (r.countdown >= kSessionCeilingSecs && !s_.sessionMaxReached)
+    if (r.countdown >= SESSION_CEILING_SECS && !s_.sessionMaxReached)
         p.sessionMaxReached = true;
 }
 
 // Step 12: the profile the rig is on and the mode it reports for it.
 void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) const {
-    const bool modeRecent = within(c_.stamps.modeChangedAt, kModeChangeWindowMs);
-    const bool profileRecent = within(c_.stamps.profileChangedAt, kProfileChangeWindowMs);
+    const bool modeRecent = within(c_.stamps.modeChangedAt, MODE_CHANGE_WINDOW_MS);
+    const bool profileRecent = within(c_.stamps.profileChangedAt, PROFILE_CHANGE_WINDOW_MS);
     const bool sameProfile = r.profile == s_.profile;
     if (profileRecent && !sameProfile)
         return; // the rig has not switched to the profile just chosen yet
@@ -172,7 +172,7 @@ DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
     if (!isProfileNumber(r.profile))
         return out;
     out.facts = ProfileFacts{r.profile, std::nullopt, r.modeCode, std::nullopt};
-    if (within(c_.stamps.modeChangedAt, kModeChangeWindowMs))
+    if (within(c_.stamps.modeChangedAt, MODE_CHANGE_WINDOW_MS))
         return out;
     out.patch.profileModes = withEntry(s_.profileModes, r.profile, r.modeCode);
     if (r.profile == s_.profile && !hold())
@@ -182,7 +182,7 @@ DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
 
 DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
     DecodedReport out;
-    if (!isProfileNumber(r.profile) || r.seconds < 1 || r.seconds > kMaxHoldTimeSecs)
+    if (!isProfileNumber(r.profile) || r.seconds < 1 || r.seconds > MAX_HOLD_TIME_SECS)
         return out;
     out.facts = ProfileFacts{r.profile, std::nullopt, std::nullopt, r.seconds};
     out.patch.profileHoldTimes = withEntry(s_.profileHoldTimes, r.profile, r.seconds);
@@ -193,7 +193,7 @@ DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
 
 DecodedReport Decoder::operator()(const UsageStatsReport& r) const {
     DecodedReport out;
-    if (r.favoriteTempF < kMinStatsTempF || r.favoriteTempF > kMaxStatsTempF || r.totalHeatingCycles <= 0)
+    if (r.favoriteTempF < MIN_STATS_TEMP_F || r.favoriteTempF > MAX_STATS_TEMP_F || r.totalHeatingCycles <= 0)
         return out;
     out.patch.stats = RigStats{r.favoriteTempF,
                                r.totalHeatingCycles,
@@ -218,7 +218,7 @@ DecodedReport Decoder::operator()(const TotalTimeReport& r) const {
 DecodedReport Decoder::operator()(const CurveReport& r) const {
     Curve valid;
     for (const CurvePoint& point : r.points) {
-        if (point.tempF >= kMinTempF && point.tempF <= kMaxTempF && point.timeSecs <= profiles::kCurveMaxTimeSecs)
+        if (point.tempF >= MIN_TEMP_F && point.tempF <= MAX_TEMP_F && point.timeSecs <= profiles::CURVE_MAX_TIME_SECS)
             valid.append(point);
     }
     const Curve present = valueOr(s_.profileCustomCurves, r.profile, Curve{});

@@ -59,7 +59,7 @@ TEST(TemperatureUnits, TypedEntriesMatchTheSharedTable) {
 }
 
 TEST(TemperatureUnits, CelsiusStepperStopsInsideTheFahrenheitRange) {
-    EXPECT_GE(celsiusToFahrenheit(celsiusStepperMin()), kTargetMinF);
-    EXPECT_LE(celsiusToFahrenheit(celsiusStepperMax()), kTargetMaxF);
+    EXPECT_GE(celsiusToFahrenheit(celsiusStepperMin()), TARGET_MIN_F);
+    EXPECT_LE(celsiusToFahrenheit(celsiusStepperMax()), TARGET_MAX_F);
     EXPECT_EQ(celsiusToFahrenheit(celsiusStepperMax()), 649);
 }

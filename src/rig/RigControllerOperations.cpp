@@ -1,4 +1,4 @@
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 
 #include "profiles/HeatModes.h"
 
@@ -15,14 +15,14 @@ namespace vorpin::rig {
 namespace {
 
 int extensionsAllowed(int holdTime) {
-    return std::max(0, (kSessionCeilingSecs - holdTime) / kExtensionSecs);
+    return std::max(0, (SESSION_CEILING_SECS - holdTime) / EXTENSION_SECS);
 }
 
 } // namespace
 
 // ---- Temperatures and profiles ------------------------------------------------------------------
 
-QCoro::Task<bool> BluetoothService::setTemperature(int tempF) {
+QCoro::Task<bool> RigController::setTemperature(int tempF) {
     // The rig's 0xA3 report brings profileTemps along.
     RigStatePatch patch;
     patch.targetTemp = clampTempF(tempF);
@@ -30,7 +30,7 @@ QCoro::Task<bool> BluetoothService::setTemperature(int tempF) {
     return writeTempPacket(*patch.targetTemp);
 }
 
-QCoro::Task<bool> BluetoothService::setProfileTemperature(int profile, int tempF) {
+QCoro::Task<bool> RigController::setProfileTemperature(int profile, int tempF) {
     if (!isProfileNumber(profile)) {
         qWarning().noquote() << "Profile must be 1-5";
         co_return false;
@@ -42,11 +42,11 @@ QCoro::Task<bool> BluetoothService::setProfileTemperature(int profile, int tempF
     if (profile == frameProfile(state_) && !state_.holdActive)
         patch.targetTemp = target;
     updateState(patch);
-    profileMaps_.storeValues(kProfileTempsKey, state_.profileTemps);
+    profileMaps_.storeValues(PROFILE_TEMPS_KEY, state_.profileTemps);
     co_return co_await write(temperatureFrame(profile, target));
 }
 
-QCoro::Task<bool> BluetoothService::setProfile(int profile) {
+QCoro::Task<bool> RigController::setProfile(int profile) {
     RigStatePatch patch;
     patch.profile = profile;
     if (const int target = state_.profileTemps.value(profile))
@@ -62,18 +62,18 @@ QCoro::Task<bool> BluetoothService::setProfile(int profile) {
 
 // ---- Heat modes and curves ---------------------------------------------------------------------
 
-QCoro::Task<bool> BluetoothService::setHeatMode(int modeCode) {
+QCoro::Task<bool> RigController::setHeatMode(int modeCode) {
     const int profile = frameProfile(state_);
     RigStatePatch patch;
     patch.profileModes = state_.profileModes;
     patch.profileModes->insert(profile, modeCode);
     patch.heatMode = modeCode;
     updateState(patch);
-    profileMaps_.storeValues(kProfileModesKey, state_.profileModes);
+    profileMaps_.storeValues(PROFILE_MODES_KEY, state_.profileModes);
     return writeModePacket(modeCode, profile);
 }
 
-QCoro::Task<bool> BluetoothService::setProfileMode(int profile, int modeCode) {
+QCoro::Task<bool> RigController::setProfileMode(int profile, int modeCode) {
     // Not stored here: the stored map catches up with the next report that changes it.
     RigStatePatch patch;
     patch.profileModes = state_.profileModes;
@@ -84,21 +84,21 @@ QCoro::Task<bool> BluetoothService::setProfileMode(int profile, int modeCode) {
     return writeModePacket(modeCode, profile);
 }
 
-QCoro::Task<bool> BluetoothService::setCustomCurve(Curve points) {
+QCoro::Task<bool> RigController::setCustomCurve(Curve points) {
     return uploadCurve(frameProfile(state_), std::move(points), true);
 }
 
-QCoro::Task<bool> BluetoothService::setProfileCustomCurve(int profile, Curve points) {
+QCoro::Task<bool> RigController::setProfileCustomCurve(int profile, Curve points) {
     return uploadCurve(profile, std::move(points), profile == frameProfile(state_));
 }
 
 // Mode Custom, then points 1-3 and 4-6, 100 ms apart. The profile's mode entry is left to the
 // rig's next report, and this 0xB5 opens no mode-change window.
-QCoro::Task<bool> BluetoothService::uploadCurve(int profile, Curve points, bool currentProfile) {
+QCoro::Task<bool> RigController::uploadCurve(int profile, Curve points, bool currentProfile) {
     const Curve curve = usableCurve(points);
     RigStatePatch patch;
     if (currentProfile) {
-        patch.heatMode = profiles::kModeCustom;
+        patch.heatMode = profiles::MODE_CUSTOM;
         patch.customCurve = curve;
     }
     patch.profileCustomCurves = state_.profileCustomCurves;
@@ -108,14 +108,14 @@ QCoro::Task<bool> BluetoothService::uploadCurve(int profile, Curve points, bool 
 
     const auto [head, tail] = curveFrames(profile, curve);
     const Sequence started = sequence();
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(this);
     Scheduler& clock = scheduler_;
-    co_await write(heatModeFrame(profile, profiles::kModeCustom));
-    co_await clock.sleep(kFrameSpacingMs);
+    co_await write(heatModeFrame(profile, profiles::MODE_CUSTOM));
+    co_await clock.sleep(FRAME_SPACING_MS);
     if (!self || self->linkEpoch_ != started.link)
         co_return false;
     co_await self->write(head);
-    co_await clock.sleep(kFrameSpacingMs);
+    co_await clock.sleep(FRAME_SPACING_MS);
     if (!self || self->linkEpoch_ != started.link)
         co_return false;
     co_return co_await self->write(tail);
@@ -123,8 +123,8 @@ QCoro::Task<bool> BluetoothService::uploadCurve(int profile, Curve points, bool 
 
 // ---- Hold time ---------------------------------------------------------------------------------
 
-QCoro::Task<bool> BluetoothService::setHoldTime(int seconds, std::optional<int> profile) {
-    const int held = std::clamp(seconds, 0, kMaxHoldTimeSecs);
+QCoro::Task<bool> RigController::setHoldTime(int seconds, std::optional<int> profile) {
+    const int held = std::clamp(seconds, 0, MAX_HOLD_TIME_SECS);
     const int target = profile.value_or(frameProfile(state_));
     RigStatePatch patch;
     patch.profileHoldTimes = state_.profileHoldTimes;
@@ -132,13 +132,13 @@ QCoro::Task<bool> BluetoothService::setHoldTime(int seconds, std::optional<int> 
     if (target == frameProfile(state_))
         patch.holdTime = held;
     updateState(patch);
-    profileMaps_.storeValues(kProfileHoldTimesKey, state_.profileHoldTimes);
+    profileMaps_.storeValues(PROFILE_HOLD_TIMES_KEY, state_.profileHoldTimes);
     return write(holdTimeFrame(target, held));
 }
 
 // ---- Heating session -----------------------------------------------------------------------------
 
-void BluetoothService::publishSessionStart() {
+void RigController::publishSessionStart() {
     stamps_.lastStartAt.mark(scheduler_.nowMs());
     const int holdTime = state_.holdTime;
     RigStatePatch patch;
@@ -151,7 +151,7 @@ void BluetoothService::publishSessionStart() {
     updateState(patch);
 }
 
-QCoro::Task<bool> BluetoothService::startHeat() {
+QCoro::Task<bool> RigController::startHeat() {
     RigStatePatch before;
     before.heating = state_.heating;
     before.countdown = state_.countdown;
@@ -159,14 +159,14 @@ QCoro::Task<bool> BluetoothService::startHeat() {
     before.sessionMaxReached = state_.sessionMaxReached;
     before.maxExtensions = state_.maxExtensions;
     publishSessionStart();
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(this);
     const bool sent = co_await writeB9(true, 0, {.offset = 0});
     if (!sent && self)
         self->updateState(before); // tempOffset stays 0
     co_return sent;
 }
 
-QCoro::Task<bool> BluetoothService::stopHeat() {
+QCoro::Task<bool> RigController::stopHeat() {
     stamps_.lastStopAt.mark(scheduler_.nowMs());
     RigStatePatch before;
     before.heating = state_.heating;
@@ -177,46 +177,46 @@ QCoro::Task<bool> BluetoothService::stopHeat() {
     patch.countdown = 0;
     patch.sessionExtend = 0;
     updateState(patch);
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(this);
     const bool sent = co_await writeB9(false, 0, {.offset = state_.tempOffset});
     if (!sent && self)
         self->updateState(before);
     co_return sent;
 }
 
-QCoro::Task<bool> BluetoothService::addTime() {
+QCoro::Task<bool> RigController::addTime() {
     if (state_.sessionMaxReached || state_.sessionExtend >= state_.maxExtensions)
         co_return false;
     stamps_.lastAddTimeAt.mark(scheduler_.nowMs());
     const int extensions = std::min(state_.sessionExtend + 1, state_.maxExtensions);
     RigStatePatch patch;
-    patch.countdown = std::min(kSessionCeilingSecs, state_.countdown + kExtensionSecs);
+    patch.countdown = std::min(SESSION_CEILING_SECS, state_.countdown + EXTENSION_SECS);
     patch.sessionExtend = extensions;
     updateState(patch);
     co_return co_await writeB9(true, extensions);
 }
 
-QCoro::Task<bool> BluetoothService::fire() {
+QCoro::Task<bool> RigController::fire() {
     return writeB9(!state_.heating, state_.sessionExtend);
 }
 
-QCoro::Task<bool> BluetoothService::stealthFire() {
+QCoro::Task<bool> RigController::stealthFire() {
     publishSessionStart();
     return writeB9(true, 0, {.brightness = 100, .offset = 0});
 }
 
-QCoro::Task<bool> BluetoothService::nudgeTemp(int direction) {
+QCoro::Task<bool> RigController::nudgeTemp(int direction) {
     if (direction == 0 || !hasQuickAdjust(firmwareDate(state_.linkFirmware)) || !state_.heating || state_.holdActive)
         co_return false;
     const int previous = state_.tempOffset;
-    const int offset = previous + (direction > 0 ? kNudgeStepF : -kNudgeStepF);
-    if (std::abs(offset) > kMaxOffsetF)
+    const int offset = previous + (direction > 0 ? NUDGE_STEP_F : -NUDGE_STEP_F);
+    if (std::abs(offset) > MAX_OFFSET_F)
         co_return false;
     stamps_.lastNudgeAt.mark(scheduler_.nowMs());
     RigStatePatch patch;
     patch.tempOffset = offset;
     updateState(patch);
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(this);
     const bool sent = co_await writeB9(true, state_.sessionExtend, {.offset = offset});
     if (!sent && self) {
         patch.tempOffset = previous;

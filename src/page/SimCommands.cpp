@@ -1,4 +1,4 @@
-#include "sim/SimCommands.h"
+#include "page/SimCommands.h"
 
 #include "ble/BleTransport.h"
 #include "bridge/CommandRegistry.h"
@@ -7,10 +7,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace vorpin::sim {
+namespace vorpin::page {
+
+using namespace vorpin::sim;
+
 namespace {
 
-const QString kDeviceId = QStringLiteral("deviceId");
+const QString DEVICE_ID = QStringLiteral("deviceId");
 
 QJsonObject describe(const SimPeripheral& device) {
     const SimRig& rig = device.rig();
@@ -21,7 +24,7 @@ QJsonObject describe(const SimPeripheral& device) {
     for (qint64 us : rig.frameArrivalsUs())
         arrivals.append(static_cast<double>(us));
     return QJsonObject{
-        {kDeviceId, device.id()},
+        {DEVICE_ID, device.id()},
         {QStringLiteral("type"), rig.identity().type},
         {QStringLiteral("name"), rig.identity().name},
         {QStringLiteral("inRange"), device.inRange()},
@@ -49,9 +52,9 @@ CommandResult unknownRig(const QString& deviceId) {
 }
 
 CommandResult set(const SimulatedBluetooth& radio, const QJsonObject& a) {
-    SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
+    SimPeripheral* device = radio.device(a.value(DEVICE_ID).toString());
     if (!device)
-        return unknownRig(a.value(kDeviceId).toString());
+        return unknownRig(a.value(DEVICE_ID).toString());
     SimRig& rig = device->rig();
     const auto given = [&a](const char* key) {
         const QJsonValue value = a.value(QLatin1String(key));
@@ -78,9 +81,9 @@ CommandResult set(const SimulatedBluetooth& radio, const QJsonObject& a) {
 
 // A status report right now, optionally at a new temperature; answers when it went out.
 CommandResult sendStatus(const SimulatedBluetooth& radio, const QJsonObject& a) {
-    SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
+    SimPeripheral* device = radio.device(a.value(DEVICE_ID).toString());
     if (!device)
-        return unknownRig(a.value(kDeviceId).toString());
+        return unknownRig(a.value(DEVICE_ID).toString());
     SimRig& rig = device->rig();
     if (!rig.isReporting())
         return CommandResult::fail(QStringLiteral("Simulated rig %1 is not reporting").arg(device->id()));
@@ -97,7 +100,7 @@ CommandResult sendStatus(const SimulatedBluetooth& radio, const QJsonObject& a) 
 void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, BleTransport& transport) {
     registry.addSync(QStringLiteral("sim_state"), {}, [&radio](const QJsonObject&) { return state(radio); });
     registry.addSync(QStringLiteral("sim_set"),
-                     {arg(kDeviceId, ArgType::String), optionalArg(QStringLiteral("inRange"), ArgType::Boolean),
+                     {arg(DEVICE_ID, ArgType::String), optionalArg(QStringLiteral("inRange"), ArgType::Boolean),
                       optionalArg(QStringLiteral("battery"), ArgType::Number),
                       optionalArg(QStringLiteral("charging"), ArgType::Boolean),
                       optionalArg(QStringLiteral("firmware"), ArgType::String),
@@ -107,12 +110,12 @@ void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, B
                       optionalArg(QStringLiteral("silent"), ArgType::Boolean)},
                      [&radio](const QJsonObject& a) { return set(radio, a); });
     registry.addSync(QStringLiteral("sim_send_status"),
-                     {arg(kDeviceId, ArgType::String), optionalArg(QStringLiteral("temperature"), ArgType::Number)},
+                     {arg(DEVICE_ID, ArgType::String), optionalArg(QStringLiteral("temperature"), ArgType::Number)},
                      [&radio](const QJsonObject& a) { return sendStatus(radio, a); });
-    registry.addSync(QStringLiteral("sim_drop"), {arg(kDeviceId, ArgType::String)}, [&radio](const QJsonObject& a) {
-        SimPeripheral* device = radio.device(a.value(kDeviceId).toString());
+    registry.addSync(QStringLiteral("sim_drop"), {arg(DEVICE_ID, ArgType::String)}, [&radio](const QJsonObject& a) {
+        SimPeripheral* device = radio.device(a.value(DEVICE_ID).toString());
         if (!device)
-            return unknownRig(a.value(kDeviceId).toString());
+            return unknownRig(a.value(DEVICE_ID).toString());
         device->dropLink();
         return CommandResult::ok(QJsonValue::Null);
     });
@@ -124,9 +127,9 @@ void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, B
                      const Result<BleDevice> chosen = co_await transport.requestDevice(services, {});
                      if (!chosen)
                          co_return CommandResult::fail(chosen.error());
-                     co_return CommandResult::ok(QJsonObject{{kDeviceId, chosen.value().deviceId},
+                     co_return CommandResult::ok(QJsonObject{{DEVICE_ID, chosen.value().deviceId},
                                                              {QStringLiteral("name"), chosen.value().name}});
                  });
 }
 
-} // namespace vorpin::sim
+} // namespace vorpin::page

@@ -1,5 +1,6 @@
-#include "rig/BluetoothService.h"
+#include "rig/RigConnection.h"
 
+#include "rig/RigController.h"
 #include "rig/RigEncoding.h"
 #include "runtime/Spawn.h"
 
@@ -17,11 +18,26 @@ void logConnectFailure(const QString& error) {
 
 } // namespace
 
+RigConnection::RigConnection(RigController& rig, Scheduler& scheduler, KeyValueStore& store, BleTransport& transport)
+    : rig_(rig), scheduler_(scheduler), store_(store), transport_(transport),
+      loop_(scheduler, transport,
+            ReconnectLoop::Hooks{
+                .mayRun = [this] { return mayAutoConnect(); },
+                .storedDeviceId = [this] { return storedDeviceId(); },
+                .attempt = [this] { return tryAutoConnect(); },
+            }) {}
+
+RigConnection::~RigConnection() {
+    if (linkHold_)
+        linkHold_->holds = false;
+    cancelPostConnectTimer();
+}
+
 // ---- Manual connect --------------------------------------------------------------------------
 
-QCoro::Task<bool> BluetoothService::connect(QString deviceType) {
+QCoro::Task<bool> RigConnection::connect(QString deviceType) {
     ++manualConnects_;
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(&rig_);
     co_await loop_.stop(); // the chooser scans by itself
     bool linked = false;
     try {
@@ -33,13 +49,13 @@ QCoro::Task<bool> BluetoothService::connect(QString deviceType) {
     if (!self)
         co_return false;
     --manualConnects_;
-    if (!deviceId_)
+    if (!rig_.hasLinkedDevice())
         loop_.start();
     co_return linked;
 }
 
-QCoro::Task<bool> BluetoothService::connectThroughChooser(QString deviceType) {
-    QPointer<BluetoothService> self(this);
+QCoro::Task<bool> RigConnection::connectThroughChooser(QString deviceType) {
+    QPointer<RigController> self(&rig_);
     BleTransport& transport = transport_;
     // The controller's own identifiers change only when the rig is linked, so a rig linked now
     // keeps getting its frames through the right characteristic.
@@ -52,7 +68,7 @@ QCoro::Task<bool> BluetoothService::connectThroughChooser(QString deviceType) {
         co_return false;
     }
     const QStringList filter{layout.scanService};
-    const Result<BleDevice> chosen = co_await transport.requestDevice(filter, kChooserOptionalServices);
+    const Result<BleDevice> chosen = co_await transport.requestDevice(filter, CHOOSER_OPTIONAL_SERVICES);
     if (!self)
         co_return false;
     if (!chosen) {
@@ -81,13 +97,13 @@ QCoro::Task<bool> BluetoothService::connectThroughChooser(QString deviceType) {
     if (!co_await establishLink(deviceId, deviceType, chooserName, hold, false))
         co_return false;
     if (self) {
-        self->store_.set(kDeviceIdKey, deviceId);
-        self->store_.set(kDeviceTypeKey, deviceType);
+        store_.set(DEVICE_ID_KEY, deviceId);
+        store_.set(DEVICE_TYPE_KEY, deviceType);
     }
     co_return true;
 }
 
-QCoro::Task<> BluetoothService::waitForAutoAttempt() {
+QCoro::Task<> RigConnection::waitForAutoAttempt() {
     if (autoAttemptRunning_) {
         const Completion<bool> done = autoAttemptDone_;
         co_await done;
@@ -96,32 +112,31 @@ QCoro::Task<> BluetoothService::waitForAutoAttempt() {
 
 // ---- The link ---------------------------------------------------------------------------------
 
-BleTransport::DropCallback BluetoothService::dropCallbackFor(std::shared_ptr<LinkHold> hold) {
-    return [self = QPointer<BluetoothService>(this), hold](const QString&) {
+BleTransport::DropCallback RigConnection::dropCallbackFor(std::shared_ptr<LinkHold> hold) {
+    return [self = QPointer<RigController>(&rig_), hold](const QString&) {
         if (self && hold->holds)
-            self->handleDisconnect();
+            self->connection().handleDisconnect();
     };
 }
 
 // The transport has connected deviceId: make it the linked rig. False when subscribing fails
 // (the link is undone) or the link was lost meanwhile (whoever ended it has cleaned up).
-QCoro::Task<bool> BluetoothService::establishLink(QString deviceId, QString deviceType,
-                                                  std::optional<QString> chooserName, std::shared_ptr<LinkHold> hold,
-                                                  bool automatic) {
-    QPointer<BluetoothService> self(this);
+QCoro::Task<bool> RigConnection::establishLink(QString deviceId, QString deviceType, std::optional<QString> chooserName,
+                                               std::shared_ptr<LinkHold> hold, bool automatic) {
+    QPointer<RigController> self(&rig_);
     BleTransport& transport = transport_;
     if (linkHold_)
         linkHold_->holds = false; // a rig linked before this one no longer reports drops
-    linkDevice(deviceId, deviceType);
+    rig_.linkDevice(deviceId, deviceType);
     linkHold_ = hold;
     hold->holds = true;
-    deviceName_ = chooserName;
+    chooserName_ = chooserName;
     const BleTransport::NotifyHandler onReport = [self, hold](const QByteArray& report) {
         if (self && hold->holds)
             self->handleNotificationData(report);
     };
-    const Status subscribed =
-        co_await transport.startNotifications(deviceId, layout_.rigService, layout_.notifyChar, onReport);
+    const Status subscribed = co_await transport.startNotifications(deviceId, rig_.gattLayout().rigService,
+                                                                    rig_.gattLayout().notifyChar, onReport);
     if (!self || !hold->holds)
         co_return false;
     if (!subscribed) {
@@ -130,18 +145,18 @@ QCoro::Task<bool> BluetoothService::establishLink(QString deviceId, QString devi
         co_return false;
     }
     spawn(loop_.stop(), QStringLiteral("stop reconnect loop")); // also when linked by an attempt from elsewhere
-    resetLink(chooserName);
+    rig_.resetLink(chooserName);
     spawn(readFirmware(), QStringLiteral("firmware read"));
     if (!automatic)
         userDisconnected_ = false;
-    publishLinked(deviceType_.value_or(kSwitch2));
+    publishLinked(rig_.linkedDeviceType().value_or(SWITCH2));
     if (automatic)
         startPostConnectTimer();
-    co_await syncTime(); // its result does not decide the connect
+    co_await rig_.syncTime(); // its result does not decide the connect
     co_return static_cast<bool>(self);
 }
 
-void BluetoothService::undoLink(const QString& deviceId) {
+void RigConnection::undoLink(const QString& deviceId) {
     forgetLink();
     cancelPostConnectTimer();
     disconnectInBackground(deviceId);
@@ -149,116 +164,111 @@ void BluetoothService::undoLink(const QString& deviceId) {
     patch.connected = false;
     patch.deviceType.emplace();
     patch.postConnectSyncing = false;
-    updateState(patch);
+    rig_.updateState(patch);
 }
 
-void BluetoothService::publishLinked(const QString& deviceType) {
+void RigConnection::publishLinked(const QString& deviceType) {
     RigStatePatch patch;
     patch.connected = true;
     patch.deviceType = deviceType;
     patch.a3ReceivedCount = 0;
     patch.a9ReceivedCount = 0;
-    updateState(patch);
+    rig_.updateState(patch);
 }
 
-void BluetoothService::forgetLink() {
-    unlinkDevice();
-    deviceName_.reset();
+void RigConnection::forgetLink() {
+    if (linkHold_)
+        std::exchange(linkHold_, nullptr)->holds = false;
+    rig_.unlinkDevice();
+    chooserName_.reset();
 }
 
-// Hold belongs to the session, which ends with the link: the record gets the profile's own mode
-// and target back. Nothing is sent; the next link's reports tell what the rig holds.
-void BluetoothService::endHoldWithLink() {
-    if (state_.holdActive)
-        leaveHoldState();
-}
-
-void BluetoothService::startPostConnectTimer() {
+void RigConnection::startPostConnectTimer() {
     cancelPostConnectTimer();
     RigStatePatch syncing;
     syncing.postConnectSyncing = true;
-    updateState(syncing);
-    postConnectTimer_ = scheduler_.callAfter(kPostConnectSyncingMs, [this] {
+    rig_.updateState(syncing);
+    postConnectTimer_ = scheduler_.callAfter(POST_CONNECT_SYNCING_MS, [this] {
         postConnectTimer_ = 0;
         RigStatePatch done;
         done.postConnectSyncing = false;
-        updateState(done);
+        rig_.updateState(done);
     });
 }
 
-void BluetoothService::cancelPostConnectTimer() {
+void RigConnection::cancelPostConnectTimer() {
     if (postConnectTimer_)
         scheduler_.cancel(std::exchange(postConnectTimer_, 0));
 }
 
-void BluetoothService::disconnectInBackground(const QString& deviceId) {
+void RigConnection::disconnectInBackground(const QString& deviceId) {
     spawn(transport_.disconnect(deviceId), QStringLiteral("disconnect"));
 }
 
 // ---- Drops and the user disconnect --------------------------------------------------------------
 
-void BluetoothService::handleDisconnect() {
+void RigConnection::handleDisconnect() {
     if (userDisconnected_)
         return;
     forgetLink();
     cancelPostConnectTimer();
-    endHoldWithLink();
+    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
     RigStatePatch patch;
     patch.connected = false;
     patch.heating = false;
     patch.deviceType.emplace();
     patch.postConnectSyncing = false;
-    updateState(patch);
-    resetLink();
+    rig_.updateState(patch);
+    rig_.resetLink();
     loop_.noteDrop();
     loop_.start(); // waits out the quiet time first
 }
 
-QCoro::Task<> BluetoothService::disconnect() {
+QCoro::Task<> RigConnection::disconnect() {
     userDisconnected_ = true;
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(&rig_);
     BleTransport& transport = transport_;
     co_await loop_.stop();
     if (!self)
         co_return;
-    const quint64 link = linkEpoch_;
-    if (const std::optional<QString> deviceId = deviceId_) {
-        const GattLayout layout = layout_;
+    const quint64 link = rig_.linkNumber();
+    if (const std::optional<QString> deviceId = rig_.linkedDeviceId()) {
+        const GattLayout layout = rig_.gattLayout();
         co_await transport.stopNotifications(*deviceId, layout.rigService, layout.notifyChar);
         co_await transport.disconnect(*deviceId);
         if (!self)
             co_return;
     }
-    if (linkEpoch_ != link && deviceId_)
+    if (rig_.linkNumber() != link && rig_.hasLinkedDevice())
         co_return; // a manual connect linked a rig meanwhile; it stays
     forgetLink();
-    endHoldWithLink();
+    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
     RigStatePatch patch;
     patch.connected = false;
     patch.heating = false;
     patch.deviceType.emplace();
-    updateState(patch);
-    resetLink();
+    rig_.updateState(patch);
+    rig_.resetLink();
 }
 
 // ---- Reconnect loop and automatic attempts --------------------------------------------------------
 
-std::optional<QString> BluetoothService::storedDeviceId() const {
-    std::optional<QString> id = store_.get(kDeviceIdKey);
+std::optional<QString> RigConnection::storedDeviceId() const {
+    std::optional<QString> id = store_.get(DEVICE_ID_KEY);
     if (id && id->isEmpty())
         return std::nullopt;
     return id;
 }
 
-bool BluetoothService::autoConnectBlocked() const {
+bool RigConnection::autoConnectBlocked() const {
     return !autoConnectEnabled_ || userDisconnected_ || manualConnects_ > 0;
 }
 
-bool BluetoothService::mayAutoConnect() const {
-    return !autoConnectBlocked() && !deviceId_ && storedDeviceId();
+bool RigConnection::mayAutoConnect() const {
+    return !autoConnectBlocked() && !rig_.hasLinkedDevice() && storedDeviceId();
 }
 
-void BluetoothService::setAutoConnectEnabled(bool enabled) {
+void RigConnection::setAutoConnectEnabled(bool enabled) {
     autoConnectEnabled_ = enabled;
     if (enabled)
         loop_.start();
@@ -266,21 +276,21 @@ void BluetoothService::setAutoConnectEnabled(bool enabled) {
         spawn(loop_.stop(), QStringLiteral("stop reconnect loop"));
 }
 
-void BluetoothService::startBackgroundScan() {
+void RigConnection::startBackgroundScan() {
     loop_.start();
 }
 
-QCoro::Task<> BluetoothService::stopBackgroundScan() {
+QCoro::Task<> RigConnection::stopBackgroundScan() {
     return loop_.stop();
 }
 
-QCoro::Task<bool> BluetoothService::tryAutoConnect() {
+QCoro::Task<bool> RigConnection::tryAutoConnect() {
     if (autoAttemptRunning_)
         co_return false;
     autoAttemptRunning_ = true;
     const Completion<bool> done;
     autoAttemptDone_ = done;
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(&rig_);
     bool linked = false;
     try {
         linked = co_await attemptStoredRig();
@@ -293,19 +303,19 @@ QCoro::Task<bool> BluetoothService::tryAutoConnect() {
     co_return linked;
 }
 
-QCoro::Task<bool> BluetoothService::attemptStoredRig() {
+QCoro::Task<bool> RigConnection::attemptStoredRig() {
     const std::optional<QString> deviceId = storedDeviceId();
     // What would make the attempt let go of its link anyway is checked before connecting too,
     // so a blocked attempt causes no radio traffic (and cannot disturb a manual connect).
-    if (!deviceId || deviceId_ || autoConnectBlocked())
+    if (!deviceId || rig_.hasLinkedDevice() || autoConnectBlocked())
         co_return false;
-    const QString deviceType = normalizeDeviceType(store_.value(kDeviceTypeKey, kSwitch2));
-    QPointer<BluetoothService> self(this);
+    const QString deviceType = normalizeDeviceType(store_.value(DEVICE_TYPE_KEY, SWITCH2));
+    QPointer<RigController> self(&rig_);
     BleTransport& transport = transport_;
     if (!co_await transport.initialize() || !self)
         co_return false;
     const auto hold = std::make_shared<LinkHold>();
-    Status connected = co_await transport.connect(*deviceId, dropCallbackFor(hold), kAutoConnectTimeoutMs);
+    Status connected = co_await transport.connect(*deviceId, dropCallbackFor(hold), AUTO_CONNECT_TIMEOUT_MS);
     if (!self)
         co_return false;
     if (!connected) {
@@ -313,12 +323,12 @@ QCoro::Task<bool> BluetoothService::attemptStoredRig() {
         const QList<BleDevice> known = co_await transport.getDevices(ids);
         if (!self || known.isEmpty())
             co_return false;
-        connected = co_await transport.connect(*deviceId, dropCallbackFor(hold), kAutoConnectTimeoutMs);
+        connected = co_await transport.connect(*deviceId, dropCallbackFor(hold), AUTO_CONNECT_TIMEOUT_MS);
         if (!self || !connected)
             co_return false;
     }
-    if (self->autoConnectBlocked() || self->deviceId_) {
-        if (self->deviceId_ != deviceId)
+    if (autoConnectBlocked() || rig_.hasLinkedDevice()) {
+        if (rig_.linkedDeviceId() != deviceId)
             co_await transport.disconnect(*deviceId); // before a manual connect may pick this rig
         co_return false;
     }
@@ -327,20 +337,20 @@ QCoro::Task<bool> BluetoothService::attemptStoredRig() {
 
 // ---- Firmware ----------------------------------------------------------------------------------
 
-QCoro::Task<> BluetoothService::readFirmware() {
-    const int link = state_.connectionId;
-    const std::optional<QString> deviceId = deviceId_;
+QCoro::Task<> RigConnection::readFirmware() {
+    const int link = rig_.getState().connectionId;
+    const std::optional<QString> deviceId = rig_.linkedDeviceId();
     if (!deviceId)
         co_return;
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(&rig_);
     BleTransport& transport = transport_;
     Scheduler& clock = scheduler_;
     for (int attempt = 0;; ++attempt) {
-        const Result<QByteArray> text = co_await transport.read(*deviceId, kDeviceInfoService, kFirmwareChar);
+        const Result<QByteArray> text = co_await transport.read(*deviceId, DEVICE_INFO_SERVICE, FIRMWARE_CHAR);
         if (!self)
             co_return;
         if (text) {
-            if (self->state_.connectionId == link) {
+            if (self->getState().connectionId == link) {
                 const QString firmware = cleanRigText(text.value());
                 RigStatePatch patch;
                 patch.linkFirmware = firmware.isEmpty() ? Nullable<QString>() : Nullable<QString>(firmware);
@@ -348,12 +358,12 @@ QCoro::Task<> BluetoothService::readFirmware() {
             }
             co_return;
         }
-        if (attempt > 0 || self->state_.connectionId != link) {
+        if (attempt > 0 || self->getState().connectionId != link) {
             qWarning().noquote() << "[BLE] could not read firmware version" << text.error();
             co_return;
         }
-        co_await clock.sleep(kFirmwareRetryMs);
-        if (!self || self->state_.connectionId != link)
+        co_await clock.sleep(FIRMWARE_RETRY_MS);
+        if (!self || self->getState().connectionId != link)
             co_return; // a later link reads its own
     }
 }

@@ -7,14 +7,16 @@ class CommandRegistry;
 }
 
 namespace vorpin::profiles {
-
 class HoldDurations;
+}
+
+namespace vorpin::page {
 
 // Page commands of the profiles area: share codes, curve operations and hold durations.
-void registerProfileCommands(CommandRegistry& registry, HoldDurations& holdDurations);
+void registerProfileCommands(CommandRegistry& registry, profiles::HoldDurations& holdDurations);
 
 // Pushes every change of the hold durations (local edits, rig reports) to the page as
 // "profiles:hold_durations" with the same object that profile_hold_durations answers.
-void publishHoldDurations(HoldDurations& holdDurations, EventSink sink);
+void publishHoldDurations(profiles::HoldDurations& holdDurations, EventSink sink);
 
-} // namespace vorpin::profiles
+} // namespace vorpin::page

@@ -1,15 +1,17 @@
-#include "rig/RigCommands.h"
+#include "page/RigCommands.h"
 
 #include "bridge/CommandRegistry.h"
 #include "profiles/HeatModes.h"
-#include "profiles/HoldDurationPush.h"
-#include "profiles/HoldDurations.h"
 #include "profiles/ProfileJson.h"
 #include "profiles/ProfileWriter.h"
 #include "profiles/Rounding.h"
 #include "rig/RigFacade.h"
 
-namespace vorpin::rig {
+namespace vorpin::page {
+
+using rig::Curve;
+using rig::RigFacade;
+
 namespace {
 
 using Args = QJsonObject;
@@ -184,7 +186,7 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
     registry.addSync(text("rig_get_device_serial"), {},
                      [&r](const Args&) { return CommandResult::ok(orNull(r.getDeviceSerial())); });
     registry.addSync(text("rig_get_state"), {},
-                     [&r](const Args&) { return CommandResult::ok(toJson(fullPatch(r.getState()))); });
+                     [&r](const Args&) { return CommandResult::ok(rig::toJson(rig::fullPatch(r.getState()))); });
     // Whole profiles
     add("profile_import",
         {whole("slot"), number("temperature"), number("holdTime"), whole("modeIdx"),
@@ -192,18 +194,10 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
         importProfile(profileWriter, events));
 }
 
-void publishRigState(RigFacade& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
-                     EventSink events, std::function<void(const RigStatePatch&)> alsoTell) {
-    rig.setStateCallback([&rig, &holdDurations, &push, events = std::move(events),
-                          alsoTell = std::move(alsoTell)](const RigStatePatch& patch) {
-        events(QStringLiteral("rig:state"), toJson(patch));
-        if (alsoTell)
-            alsoTell(patch);
-        if (patch.profileHoldTimes)
-            holdDurations.reconcile(*patch.profileHoldTimes);
-        if (patch.connected || patch.profile)
-            push.observe(rig.getState().connected, rig.getState().profile);
+void publishRigState(RigFacade& rig, EventSink events) {
+    rig.addStateObserver([events = std::move(events)](const rig::RigStatePatch& patch) {
+        events(QStringLiteral("rig:state"), rig::toJson(patch));
     });
 }
 
-} // namespace vorpin::rig
+} // namespace vorpin::page

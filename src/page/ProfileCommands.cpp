@@ -1,4 +1,4 @@
-#include "profiles/ProfileCommands.h"
+#include "page/ProfileCommands.h"
 
 #include "bridge/CommandRegistry.h"
 #include "profiles/HeatCurve.h"
@@ -10,10 +10,13 @@
 #include "profiles/ShareCode.h"
 #include "profiles/TemperatureUnits.h"
 
-namespace vorpin::profiles {
+namespace vorpin::page {
+
+using namespace vorpin::profiles;
+
 namespace {
 
-const QString kPoints = QStringLiteral("points");
+const QString POINTS = QStringLiteral("points");
 
 QString text(const char* s) {
     return QString::fromLatin1(s);
@@ -21,7 +24,7 @@ QString text(const char* s) {
 
 // Runs a curve transformation on the "points" argument and answers with the resulting points.
 template <class Transform> CommandResult onPoints(const char* command, const QJsonObject& args, Transform transform) {
-    const auto curve = readPoints(text(command), kPoints, args.value(kPoints));
+    const auto curve = readPoints(text(command), POINTS, args.value(POINTS));
     if (!curve)
         return CommandResult::fail(curve.error());
     return CommandResult::ok(transform(curve.value()));
@@ -43,7 +46,7 @@ CommandResult shareDecode(const QJsonObject& args) {
 }
 
 CommandResult curveNormalize(const QJsonObject& args) {
-    const auto raw = readRawPoints(text("curve_normalize"), kPoints, args.value(kPoints));
+    const auto raw = readRawPoints(text("curve_normalize"), POINTS, args.value(POINTS));
     if (!raw)
         return CommandResult::fail(raw.error());
     return CommandResult::ok(pointsJson(normalizeCurve(raw.value())));
@@ -109,7 +112,8 @@ CommandResult updateHoldDuration(HoldDurations& holdDurations, const QJsonObject
     if (profile < 1 || profile > 5)
         return CommandResult::fail(QStringLiteral("profile_update_hold_duration: argument \"profile\" must be 1 to 5"));
     // The screen's range; a whole profile written to the rig may hold less (see ProfileWriter).
-    holdDurations.updateHoldDuration(profile, roundClamp(number(args, "seconds"), kMinHoldDuration, kMaxHoldDuration));
+    holdDurations.updateHoldDuration(profile,
+                                     roundClamp(number(args, "seconds"), MIN_HOLD_DURATION, MAX_HOLD_DURATION));
     return holdDurationsResult(holdDurations);
 }
 
@@ -128,26 +132,26 @@ CommandResult vocabulary(const QJsonObject&) {
     QJsonArray colors;
     for (const ProfileColors& c : PROFILE_COLORS)
         colors.append(colorsJson(c));
-    const QJsonObject curve{{QStringLiteral("minTempF"), kCurveMinTempF},
-                            {QStringLiteral("maxTempF"), kCurveMaxTempF},
-                            {QStringLiteral("maxTimeSecs"), kCurveMaxTimeSecs},
-                            {QStringLiteral("minGapSecs"), kCurveMinGapSecs},
-                            {QStringLiteral("maxPoints"), kCurveMaxPoints},
-                            {QStringLiteral("maxRisePerSec"), kCurveMaxRisePerSec},
-                            {QStringLiteral("maxFallPerSec"), kCurveMaxFallPerSec},
+    const QJsonObject curve{{QStringLiteral("minTempF"), CURVE_MIN_TEMP_F},
+                            {QStringLiteral("maxTempF"), CURVE_MAX_TEMP_F},
+                            {QStringLiteral("maxTimeSecs"), CURVE_MAX_TIME_SECS},
+                            {QStringLiteral("minGapSecs"), CURVE_MIN_GAP_SECS},
+                            {QStringLiteral("maxPoints"), CURVE_MAX_POINTS},
+                            {QStringLiteral("maxRisePerSec"), CURVE_MAX_RISE_PER_SEC},
+                            {QStringLiteral("maxFallPerSec"), CURVE_MAX_FALL_PER_SEC},
                             {QStringLiteral("defaultCurve"), pointsJson(defaultCurve())}};
-    const QJsonObject ranges{{QStringLiteral("targetF"), QJsonArray{kTargetMinF, kTargetMaxF}},
+    const QJsonObject ranges{{QStringLiteral("targetF"), QJsonArray{TARGET_MIN_F, TARGET_MAX_F}},
                              {QStringLiteral("targetC"), QJsonArray{celsiusStepperMin(), celsiusStepperMax()}},
-                             {QStringLiteral("holdDuration"), QJsonArray{kMinHoldDuration, kMaxHoldDuration}}};
+                             {QStringLiteral("holdDuration"), QJsonArray{MIN_HOLD_DURATION, MAX_HOLD_DURATION}}};
     return CommandResult::ok(QJsonObject{{QStringLiteral("heatModes"), modes},
                                          {QStringLiteral("profileColors"), colors},
-                                         {QStringLiteral("unknownProfileColors"), colorsJson(kUnknownProfileColors)},
+                                         {QStringLiteral("unknownProfileColors"), colorsJson(UNKNOWN_PROFILE_COLORS)},
                                          {QStringLiteral("curve"), curve},
                                          {QStringLiteral("ranges"), ranges}});
 }
 
 ArgSpec points() {
-    return arg(kPoints, ArgType::Array);
+    return arg(POINTS, ArgType::Array);
 }
 ArgSpec numberArg(const char* name) {
     return arg(QLatin1String(name), ArgType::Number);
@@ -182,9 +186,9 @@ void registerProfileCommands(CommandRegistry& registry, HoldDurations& holdDurat
 }
 
 void publishHoldDurations(HoldDurations& holdDurations, EventSink sink) {
-    holdDurations.setOnChanged([&holdDurations, sink = std::move(sink)] {
+    holdDurations.addChangeObserver([&holdDurations, sink = std::move(sink)] {
         sink(QStringLiteral("profiles:hold_durations"), holdDurationsJson(holdDurations.all()));
     });
 }
 
-} // namespace vorpin::profiles
+} // namespace vorpin::page

@@ -1,4 +1,4 @@
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 
 #include "runtime/Spawn.h"
 
@@ -8,7 +8,7 @@
 namespace vorpin::rig {
 namespace {
 
-constexpr qint64 kSettingsPollMs = 50;
+constexpr qint64 SETTINGS_POLL_MS = 50;
 
 QCoro::Task<> logIfFailed(QCoro::Task<bool> step, QString what) {
     if (!co_await step)
@@ -17,21 +17,20 @@ QCoro::Task<> logIfFailed(QCoro::Task<bool> step, QString what) {
 
 } // namespace
 
-void BluetoothService::sendInBackground(QCoro::Task<bool> step, QString what) {
+void RigController::sendInBackground(QCoro::Task<bool> step, QString what) {
     spawn(logIfFailed(std::move(step), what), what);
 }
 
-QCoro::Task<bool> BluetoothService::write(QByteArray frame) {
+QCoro::Task<bool> RigController::write(QByteArray frame) {
     return queue_.write(std::move(frame));
 }
 
-QByteArray BluetoothService::buildB9(bool heat, std::optional<int> extensions,
-                                     const SettingsOverrides& overrides) const {
+QByteArray RigController::buildB9(bool heat, std::optional<int> extensions, const SettingsOverrides& overrides) const {
     return settingsFrame(settingsBlockFor(state_, heat, extensions, overrides));
 }
 
-QCoro::Task<bool> BluetoothService::writeB9(bool heat, std::optional<int> extensions, SettingsOverrides overrides) {
-    QPointer<BluetoothService> self(this);
+QCoro::Task<bool> RigController::writeB9(bool heat, std::optional<int> extensions, SettingsOverrides overrides) {
+    QPointer<RigController> self(this);
     const bool ready = co_await settingsReady();
     if (!ready || !self)
         co_return false;
@@ -39,15 +38,15 @@ QCoro::Task<bool> BluetoothService::writeB9(bool heat, std::optional<int> extens
     co_return co_await self->write(self->buildB9(heat, extensions, overrides));
 }
 
-QCoro::Task<bool> BluetoothService::settingsReady(int timeoutMs) {
+QCoro::Task<bool> RigController::settingsReady(int timeoutMs) {
     if (settingsReceived_)
         co_return true;
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(this);
     Scheduler& clock = scheduler_;
     const int link = state_.connectionId;
     const qint64 start = clock.nowMs();
     while (clock.nowMs() - start < timeoutMs) {
-        co_await clock.sleep(kSettingsPollMs);
+        co_await clock.sleep(SETTINGS_POLL_MS);
         if (!self || self->state_.connectionId != link)
             co_return false;
         if (self->settingsReceived_)
@@ -57,20 +56,20 @@ QCoro::Task<bool> BluetoothService::settingsReady(int timeoutMs) {
     co_return false;
 }
 
-QCoro::Task<bool> BluetoothService::writeTempPacket(int tempF, std::optional<int> profile) {
+QCoro::Task<bool> RigController::writeTempPacket(int tempF, std::optional<int> profile) {
     return write(temperatureFrame(profile.value_or(frameProfile(state_)), tempF));
 }
 
-QCoro::Task<bool> BluetoothService::writeModePacket(int modeCode, std::optional<int> profile) {
+QCoro::Task<bool> RigController::writeModePacket(int modeCode, std::optional<int> profile) {
     stamps_.modeChangedAt.mark(scheduler_.nowMs());
     return write(heatModeFrame(profile.value_or(frameProfile(state_)), modeCode));
 }
 
-QCoro::Task<bool> BluetoothService::syncTime() {
+QCoro::Task<bool> RigController::syncTime() {
     return write(timeFrame(scheduler_.localDateTime()));
 }
 
-QCoro::Task<> BluetoothService::requestStatsRefresh() {
+QCoro::Task<> RigController::requestStatsRefresh() {
     if (!deviceId_)
         co_return;
     co_await syncTime(); // the rig answers the time frame with its statistics; the result does not matter

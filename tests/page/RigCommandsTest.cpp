@@ -1,11 +1,11 @@
 // The page's rig commands through the command registry: argument checks, results, the
 // "rig:state" partials and profile_import with its progress lines.
-#include "rig/RigCommands.h"
-#include "RigFixture.h"
+#include "page/RigCommands.h"
 #include "bridge/CommandRegistry.h"
-#include "profiles/HoldDurationPush.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
+#include "rig/HoldDurationSync.h"
+#include "rig/RigFixture.h"
 #include "rig/RigProfileOps.h"
 
 #include <QJsonArray>
@@ -26,8 +26,8 @@ QJsonObject object(const char* json) {
 class RigCommandsTest : public RigTest {
 protected:
     RigCommandsTest() {
-        registerRigCommands(registry, facade, writer, sink());
-        publishRigState(facade, holdDurations, push, sink());
+        page::registerRigCommands(registry, facade, writer, sink());
+        page::publishRigState(facade, sink());
     }
     EventSink sink() {
         return [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload); };
@@ -49,7 +49,7 @@ protected:
     profiles::HoldDurations holdDurations{store, clock};
     RigProfileOps ops{*service};
     profiles::ProfileWriter writer{ops, holdDurations, clock};
-    profiles::HoldDurationPush push{holdDurations, ops};
+    HoldDurationSync holdDurationSync{facade, holdDurations, ops};
     QList<std::pair<QString, QJsonValue>> events;
 };
 

@@ -1,4 +1,4 @@
-#include "sim/SimCommands.h"
+#include "page/SimCommands.h"
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
@@ -21,7 +21,10 @@ namespace {
 
 class SimControls : public ::testing::Test {
 protected:
-    void SetUp() override { sim::registerSimCommands(registry, radio, transport); }
+    void SetUp() override {
+        chooser.addRequestObserver([this](const ChooserRequest& request) { asks << request; });
+        page::registerSimCommands(registry, radio, transport);
+    }
     CommandResult call(const QString& name, const QByteArray& json) {
         TaskProbe<CommandResult> probe(registry.invoke(name, QJsonDocument::fromJson(json).object()));
         return probe.done() ? probe.value() : CommandResult::fail(QStringLiteral("pending"));
@@ -33,7 +36,7 @@ protected:
         return {};
     }
     void connectSwitch2() {
-        TaskProbe<Status> connecting(transport.connect(SimulatedBluetooth::kSwitch2Id, dropped, std::nullopt));
+        TaskProbe<Status> connecting(transport.connect(SimulatedBluetooth::SWITCH2_ID, dropped, std::nullopt));
         clock.advance(1000);
         ASSERT_TRUE(connecting.done() && connecting.value().isOk());
     }
@@ -41,7 +44,7 @@ protected:
     // The Switch 2's reports from now on go to `reports`.
     void subscribeSwitch2() {
         TaskProbe<Status> subscribe(transport.startNotifications(
-            SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService, rig::kSwitch2Layout.notifyChar,
+            SimulatedBluetooth::SWITCH2_ID, rig::SWITCH2_LAYOUT.rigService, rig::SWITCH2_LAYOUT.notifyChar,
             [this](const QByteArray& r) { reports << r; }));
         clock.advance(100);
         ASSERT_TRUE(subscribe.done() && subscribe.value().isOk()) << subscribe.value().error().toStdString();
@@ -51,8 +54,8 @@ protected:
     QList<QByteArray> reports;
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
-    QList<QJsonObject> asks;
-    PageDeviceChooser chooser{[this](const QString&, const QJsonValue& p) { asks << p.toObject(); }};
+    QList<ChooserRequest> asks;
+    DialogDeviceChooser chooser;
     HostTransport transport{bridge, chooser};
     CommandRegistry registry;
     int drops = 0;
@@ -64,7 +67,7 @@ protected:
 TEST_F(SimControls, StateListsBothRigsWithTheirFrames) {
     const QJsonArray rigs = call(QStringLiteral("sim_state"), "{}").value()[QStringLiteral("rigs")].toArray();
     ASSERT_EQ(rigs.size(), 2);
-    const QJsonObject go = rigState(SimulatedBluetooth::kSwitchGoId);
+    const QJsonObject go = rigState(SimulatedBluetooth::SWITCH_GO_ID);
     EXPECT_EQ(go[QStringLiteral("type")].toString(), QStringLiteral("switchgo"));
     EXPECT_EQ(go[QStringLiteral("name")].toString(), QStringLiteral("Switch Go (simulated)"));
     EXPECT_TRUE(go[QStringLiteral("inRange")].toBool());
@@ -72,13 +75,13 @@ TEST_F(SimControls, StateListsBothRigsWithTheirFrames) {
     EXPECT_EQ(go[QStringLiteral("battery")].toInt(), 55);
     EXPECT_EQ(go[QStringLiteral("temperature")].toInt(), 72);
     EXPECT_EQ(go[QStringLiteral("profile")].toInt(), 1);
-    EXPECT_EQ(go[QStringLiteral("firmware")].toString(), SimulatedBluetooth::kOldFirmware);
+    EXPECT_EQ(go[QStringLiteral("firmware")].toString(), SimulatedBluetooth::OLD_FIRMWARE);
 
     connectSwitch2();
-    TaskProbe<Status> write(transport.write(SimulatedBluetooth::kSwitch2Id, rig::kSwitch2Layout.rigService,
-                                            rig::kSwitch2Layout.writeChar, QByteArray::fromHex("C604AAC6")));
+    TaskProbe<Status> write(transport.write(SimulatedBluetooth::SWITCH2_ID, rig::SWITCH2_LAYOUT.rigService,
+                                            rig::SWITCH2_LAYOUT.writeChar, QByteArray::fromHex("C604AAC6")));
     ASSERT_TRUE(write.value().isOk());
-    const QJsonObject s2 = rigState(SimulatedBluetooth::kSwitch2Id);
+    const QJsonObject s2 = rigState(SimulatedBluetooth::SWITCH2_ID);
     EXPECT_TRUE(s2[QStringLiteral("connected")].toBool());
     EXPECT_EQ(s2[QStringLiteral("frames")].toArray(), QJsonArray{QStringLiteral("c604aac6")});
 }
@@ -95,7 +98,7 @@ TEST_F(SimControls, SetChangesTheRigAndItsNextStatusSaysSo) {
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(static_cast<quint8>(reports[0][16]), 20);
     EXPECT_EQ(static_cast<quint8>(reports[0][17]), 170);
-    const QJsonObject s2 = rigState(SimulatedBluetooth::kSwitch2Id);
+    const QJsonObject s2 = rigState(SimulatedBluetooth::SWITCH2_ID);
     EXPECT_EQ(s2[QStringLiteral("name")].toString(), QStringLiteral("Desk"));
     EXPECT_EQ(s2[QStringLiteral("firmware")].toString(), QStringLiteral("SW2-250101-X"));
     EXPECT_TRUE(s2[QStringLiteral("charging")].toBool());
@@ -114,12 +117,12 @@ TEST_F(SimControls, DropAndLeavingRangeLoseTheLink) {
     connectSwitch2();
     ASSERT_TRUE(call(QStringLiteral("sim_drop"), R"({"deviceId":"C0:FF:EE:00:00:02"})").isOk());
     EXPECT_EQ(drops, 1);
-    EXPECT_TRUE(rigState(SimulatedBluetooth::kSwitch2Id)[QStringLiteral("inRange")].toBool());
+    EXPECT_TRUE(rigState(SimulatedBluetooth::SWITCH2_ID)[QStringLiteral("inRange")].toBool());
 
     connectSwitch2();
     ASSERT_TRUE(call(QStringLiteral("sim_set"), R"({"deviceId":"C0:FF:EE:00:00:02","inRange":false})").isOk());
     EXPECT_EQ(drops, 2);
-    TaskProbe<Status> again(transport.connect(SimulatedBluetooth::kSwitch2Id, dropped, 2000));
+    TaskProbe<Status> again(transport.connect(SimulatedBluetooth::SWITCH2_ID, dropped, 2000));
     clock.advance(2000);
     ASSERT_TRUE(again.done());
     EXPECT_EQ(again.value().error(), QStringLiteral("Connection timed out"));
@@ -128,14 +131,13 @@ TEST_F(SimControls, DropAndLeavingRangeLoseTheLink) {
 TEST_F(SimControls, RequestDeviceOpensTheChooser) {
     TaskProbe<CommandResult> pick(
         registry.invoke(QStringLiteral("sim_request_device"),
-                        QJsonObject{{QStringLiteral("services"), QJsonArray{rig::kSwitch2Layout.scanService}}}));
+                        QJsonObject{{QStringLiteral("services"), QJsonArray{rig::SWITCH2_LAYOUT.scanService}}}));
     ASSERT_EQ(asks.size(), 1);
-    ASSERT_TRUE(chooser
-                    .pick(asks[0][QStringLiteral("requestId")].toInteger(),
-                          {SimulatedBluetooth::kSwitch2Id, QStringLiteral("Switch 2 (simulated)")})
-                    .isOk());
+    ASSERT_TRUE(
+        chooser.pick(asks[0].requestId, {SimulatedBluetooth::SWITCH2_ID, QStringLiteral("Switch 2 (simulated)")})
+            .isOk());
     ASSERT_TRUE(pick.done());
-    EXPECT_EQ(pick.value().value()[QStringLiteral("deviceId")].toString(), SimulatedBluetooth::kSwitch2Id);
+    EXPECT_EQ(pick.value().value()[QStringLiteral("deviceId")].toString(), SimulatedBluetooth::SWITCH2_ID);
 }
 
 TEST_F(SimControls, SendStatusReportsAtOnceAtTheGivenTemperature) {
@@ -154,5 +156,5 @@ TEST_F(SimControls, SendStatusReportsAtOnceAtTheGivenTemperature) {
     clock.advance(10); // well inside the one-second rhythm
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(static_cast<quint8>(reports[0][0]), 0xA9);
-    EXPECT_EQ(rigState(SimulatedBluetooth::kSwitch2Id)[QStringLiteral("temperature")].toInt(), 400);
+    EXPECT_EQ(rigState(SimulatedBluetooth::SWITCH2_ID)[QStringLiteral("temperature")].toInt(), 400);
 }

@@ -1,4 +1,4 @@
-#include "ble/BleCommands.h"
+#include "page/BleCommands.h"
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "bridge/CommandRegistry.h"
@@ -21,7 +21,7 @@ namespace {
 class PageCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerBleCommands(registry, bridge, chooser, [this](const QString& name, const QJsonValue& payload) {
+        page::registerBleCommands(registry, bridge, chooser, [this](const QString& name, const QJsonValue& payload) {
             events << std::pair(name, payload.toObject());
         });
     }
@@ -40,8 +40,7 @@ protected:
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
     QList<std::pair<QString, QJsonObject>> events;
-    PageDeviceChooser chooser{
-        [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload.toObject()); }};
+    DialogDeviceChooser chooser;
     CommandRegistry registry;
 };
 
@@ -56,7 +55,7 @@ TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     ASSERT_TRUE(call(QStringLiteral("ble_scan_stop"), "{}").value().isOk());
     const auto scans = eventsNamed("ble:scan");
     ASSERT_EQ(scans.size(), 1);
-    EXPECT_EQ(scans[0].value(QStringLiteral("deviceId")).toString(), SimulatedBluetooth::kSwitch2Id);
+    EXPECT_EQ(scans[0].value(QStringLiteral("deviceId")).toString(), SimulatedBluetooth::SWITCH2_ID);
     EXPECT_EQ(scans[0].value(QStringLiteral("name")).toString(), QStringLiteral("Switch 2 (simulated)"));
     EXPECT_TRUE(scans[0].value(QStringLiteral("rssi")).isDouble());
     EXPECT_EQ(scans[0].value(QStringLiteral("uuids")).toArray(),
@@ -73,8 +72,8 @@ TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     clock.advance(100);
     const auto notes = eventsNamed("ble:notify");
     ASSERT_FALSE(notes.isEmpty());
-    EXPECT_EQ(notes[0].value(QStringLiteral("service")).toString(), rig::kSwitch2Layout.rigService);
-    EXPECT_EQ(notes[0].value(QStringLiteral("characteristic")).toString(), rig::kSwitch2Layout.notifyChar);
+    EXPECT_EQ(notes[0].value(QStringLiteral("service")).toString(), rig::SWITCH2_LAYOUT.rigService);
+    EXPECT_EQ(notes[0].value(QStringLiteral("characteristic")).toString(), rig::SWITCH2_LAYOUT.notifyChar);
     EXPECT_EQ(notes[0].value(QStringLiteral("value")).toArray().first().toInt(), 0xA3);
 
     auto write = call(QStringLiteral("ble_write"), R"({"deviceId":"C0:FF:EE:00:00:02",
@@ -89,13 +88,13 @@ TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     QByteArray firmware;
     for (const QJsonValue& b : read.value().value().toArray())
         firmware.append(static_cast<char>(b.toInt()));
-    EXPECT_EQ(firmware, SimulatedBluetooth::kNewFirmware.toUtf8());
+    EXPECT_EQ(firmware, SimulatedBluetooth::NEW_FIRMWARE.toUtf8());
 
     ASSERT_TRUE(call(QStringLiteral("ble_stop_notifications"), notify).value().isOk());
     auto bye = call(QStringLiteral("ble_disconnect"), R"({"deviceId":"C0:FF:EE:00:00:02"})");
     clock.advance(100);
     ASSERT_TRUE(bye.done() && bye.value().isOk());
-    const QList<QJsonObject> expected{QJsonObject{{QStringLiteral("deviceId"), SimulatedBluetooth::kSwitch2Id}}};
+    const QList<QJsonObject> expected{QJsonObject{{QStringLiteral("deviceId"), SimulatedBluetooth::SWITCH2_ID}}};
     EXPECT_EQ(eventsNamed("ble:disconnected"), expected);
 }
 
@@ -105,7 +104,7 @@ TEST_F(PageCommands, ConnectNeedsItsTimeLimit) {
 }
 
 TEST_F(PageCommands, TheChoosersAnswersComeBackAsCommands) {
-    TaskProbe<Result<BleDevice>> pick(chooser.choose({rig::kSwitch2Layout.scanService}));
+    TaskProbe<Result<BleDevice>> pick(chooser.choose({rig::SWITCH2_LAYOUT.scanService}));
     const auto asks = eventsNamed("ble:choose");
     ASSERT_EQ(asks.size(), 1);
     const qint64 id = asks[0].value(QStringLiteral("requestId")).toInteger();
@@ -113,7 +112,7 @@ TEST_F(PageCommands, TheChoosersAnswersComeBackAsCommands) {
         QStringLiteral(R"({"requestId":%1,"deviceId":"C0:FF:EE:00:00:02","name":null})").arg(id).toUtf8();
     ASSERT_TRUE(call(QStringLiteral("ble_choose_pick"), answer.constData()).value().isOk());
     ASSERT_TRUE(pick.done());
-    EXPECT_EQ(pick.value().value().deviceId, SimulatedBluetooth::kSwitch2Id);
+    EXPECT_EQ(pick.value().value().deviceId, SimulatedBluetooth::SWITCH2_ID);
     EXPECT_TRUE(pick.value().value().name.isEmpty());
 
     TaskProbe<Result<BleDevice>> cancel(chooser.choose({}));

@@ -1,4 +1,4 @@
-#include "app/StoreCommands.h"
+#include "page/StoreCommands.h"
 #include "bridge/CommandRegistry.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
@@ -15,7 +15,7 @@ struct StoreCommandsTest : ::testing::Test {
     KeyValueStore store;
     CommandRegistry registry;
 
-    StoreCommandsTest() { registerStoreCommands(registry, store); }
+    StoreCommandsTest() { page::registerStoreCommands(registry, store); }
 
     CommandResult call(const char* name, const QByteArray& argsJson) {
         std::optional<CommandResult> out;

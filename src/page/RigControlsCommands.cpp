@@ -1,4 +1,4 @@
-#include "rig/RigControlsCommands.h"
+#include "page/RigControlsCommands.h"
 
 #include "bridge/CommandRegistry.h"
 #include "profiles/Rounding.h"
@@ -7,11 +7,14 @@
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 
-namespace vorpin::rig {
+namespace vorpin::page {
+
+using rig::RigControls;
+
 namespace {
 
 QCoro::Task<CommandResult> connectAndAnswer(RigControls& controls, QString deviceType) {
-    if (deviceType != kSwitch2 && deviceType != kSwitchGo)
+    if (deviceType != rig::SWITCH2 && deviceType != rig::SWITCH_GO)
         co_return CommandResult::fail(
             QStringLiteral("rig_connect: argument \"deviceType\" must be \"switch2\" or \"switchgo\""));
     co_await controls.connect(deviceType);
@@ -52,14 +55,19 @@ void registerRigControlsCommands(CommandRegistry& registry, RigControls& control
     registry.addSync(QStringLiteral("rig_controls_state"), {},
                      [&controls](const QJsonObject&) { return CommandResult::ok(controls.toJson()); });
     registry.addSync(QStringLiteral("rig_has_quick_adjust"), {}, [&controls](const QJsonObject&) {
-        return CommandResult::ok(hasQuickAdjust(firmwareDate(controls.rig().getState().linkFirmware)));
+        return CommandResult::ok(rig::hasQuickAdjust(rig::firmwareDate(controls.rig().getState().linkFirmware)));
     });
     registry.addSync(QStringLiteral("rig_light_modes"), {}, [&controls](const QJsonObject&) {
-        return CommandResult::ok(lightModesJson(firmwareDate(controls.rig().getState().linkFirmware)));
+        return CommandResult::ok(rig::lightModesJson(rig::firmwareDate(controls.rig().getState().linkFirmware)));
     });
     registry.addSync(
         QStringLiteral("settings_get"), {arg(QStringLiteral("key"), ArgType::String)},
         [&controls](const QJsonObject& a) { return readSetting(controls, a.value(QStringLiteral("key")).toString()); });
 }
 
-} // namespace vorpin::rig
+void publishRigControls(RigControls& controls, EventSink events) {
+    controls.addChangeObserver(
+        [&controls, events = std::move(events)] { events(QStringLiteral("rig:controls"), controls.toJson()); });
+}
+
+} // namespace vorpin::page

@@ -1,4 +1,4 @@
-#include "profiles/ProfileCommands.h"
+#include "page/ProfileCommands.h"
 #include "bridge/CommandRegistry.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/TestPrinters.h"
@@ -22,7 +22,7 @@ struct Page {
     HoldDurations holdDurations{store, clock};
     CommandRegistry registry;
 
-    Page() { registerProfileCommands(registry, holdDurations); }
+    Page() { page::registerProfileCommands(registry, holdDurations); }
 
     // The answer as compact JSON text, or the error text prefixed with "error: ".
     QString call(const QString& name, const QByteArray& argsJson) {
@@ -165,7 +165,7 @@ TEST(ProfileCommands, HoldDurationsAreReadAndUpdatedWithinTheScreensRange) {
 TEST(ProfileCommands, HoldDurationChangesArePublished) {
     Page page;
     QStringList events;
-    publishHoldDurations(page.holdDurations, [&](const QString& name, const QJsonValue& payload) {
+    vorpin::page::publishHoldDurations(page.holdDurations, [&](const QString& name, const QJsonValue& payload) {
         events.append(name + QLatin1Char(' ') +
                       QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact)));
     });

@@ -1,13 +1,13 @@
-#include "app/StoreCommands.h"
+#include "page/StoreCommands.h"
 
 #include "bridge/CommandRegistry.h"
 #include "runtime/KeyValueStore.h"
 
-namespace vorpin {
+namespace vorpin::page {
 namespace {
 
-const QString kKey = QStringLiteral("key");
-const QString kValue = QStringLiteral("value");
+const QString KEY = QStringLiteral("key");
+const QString VALUE = QStringLiteral("value");
 
 bool isPageKey(const QString& key) {
     static const QString prefix = QStringLiteral("switch2_");
@@ -21,21 +21,21 @@ CommandResult refuse(const QString& command, const QString& key) {
 } // namespace
 
 void registerStoreCommands(CommandRegistry& registry, KeyValueStore& store) {
-    registry.addSync(QStringLiteral("store_get"), {arg(kKey, ArgType::String)}, [&store](const QJsonObject& args) {
-        const QString key = args.value(kKey).toString();
+    registry.addSync(QStringLiteral("store_get"), {arg(KEY, ArgType::String)}, [&store](const QJsonObject& args) {
+        const QString key = args.value(KEY).toString();
         if (!isPageKey(key))
             return refuse(QStringLiteral("store_get"), key);
         const auto value = store.get(key);
         return CommandResult::ok(value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
     });
-    registry.addSync(QStringLiteral("store_set"), {arg(kKey, ArgType::String), arg(kValue, ArgType::String)},
+    registry.addSync(QStringLiteral("store_set"), {arg(KEY, ArgType::String), arg(VALUE, ArgType::String)},
                      [&store](const QJsonObject& args) {
-                         const QString key = args.value(kKey).toString();
+                         const QString key = args.value(KEY).toString();
                          if (!isPageKey(key))
                              return refuse(QStringLiteral("store_set"), key);
-                         store.set(key, args.value(kValue).toString());
+                         store.set(key, args.value(VALUE).toString());
                          return CommandResult::ok(QJsonValue::Null);
                      });
 }
 
-} // namespace vorpin
+} // namespace vorpin::page

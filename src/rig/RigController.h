@@ -3,8 +3,9 @@
 #include "ble/BleTransport.h"
 #include "profiles/HeatModes.h"
 #include "rig/EchoWindows.h"
-#include "rig/ReconnectLoop.h"
+#include "rig/HoldSequence.h"
 #include "rig/ReportDecoder.h"
+#include "rig/RigConnection.h"
 #include "rig/RigFrames.h"
 #include "rig/RigGatt.h"
 #include "rig/RigState.h"
@@ -12,6 +13,7 @@
 #include "rig/WriteQueue.h"
 #include "runtime/Completion.h"
 #include "runtime/KeyValueStore.h"
+#include "runtime/Observers.h"
 #include "runtime/Scheduler.h"
 
 #include <QByteArray>
@@ -25,18 +27,15 @@
 
 namespace vorpin::rig {
 
-// How long `postConnectSyncing` stays true after an automatic connect.
-inline constexpr qint64 kPostConnectSyncingMs = 7000;
-inline constexpr qint64 kFirmwareRetryMs = 2000;
 // Between the frames of a curve upload and of a name write.
-inline constexpr qint64 kFrameSpacingMs = 100;
+inline constexpr qint64 FRAME_SPACING_MS = 100;
 // The hold sequence: after its first settings frame, then after the mode and the target frames.
-inline constexpr qint64 kHoldSettleMs = 500;
-inline constexpr qint64 kHoldStepMs = 200;
-inline constexpr int kMaxHoldTimeSecs = 90;
-inline constexpr int kSessionCeilingSecs = 90;
-inline constexpr int kExtensionSecs = 10;
-inline constexpr int kNudgeStepF = 5;
+inline constexpr qint64 HOLD_SETTLE_MS = 500;
+inline constexpr qint64 HOLD_STEP_MS = 200;
+inline constexpr int MAX_HOLD_TIME_SECS = 90;
+inline constexpr int SESSION_CEILING_SECS = 90;
+inline constexpr int EXTENSION_SECS = 10;
+inline constexpr int NUDGE_STEP_F = 5;
 
 // Per-profile values as the rig's own reports on this link stated them (the record may hold
 // newer optimistic values); what a profile write checks against.
@@ -55,51 +54,54 @@ struct ReportedProfiles {
 // frame was written; they never throw. Multi-frame operations stop when the link they started
 // on is gone, so nothing of theirs reaches a later link.
 //
-// Its members are spread over files by subject: BluetoothService.cpp (record, observer, link),
-// BluetoothServiceConnect.cpp (manual and automatic connects, drops, user disconnect, firmware),
-// BluetoothServiceWrites.cpp (queue, settings gate, frames), BluetoothServiceReports.cpp
-// (report handling), BluetoothServiceOperations.cpp (temperatures, profiles, modes, curves,
-// hold time, heating session), BluetoothServiceHold.cpp (hold), BluetoothServiceSettings.cpp
-// (device settings and cleaning), BluetoothServiceIdentity.cpp (name and serial).
-class BluetoothService final : public QObject {
+// Its members are spread over files by subject: RigController.cpp (record, observers, link),
+// RigControllerWrites.cpp (queue, settings gate, frames), RigControllerReports.cpp (report
+// handling), RigControllerOperations.cpp (temperatures, profiles, modes, curves, hold time,
+// heating session), RigControllerSettings.cpp (device settings and cleaning),
+// RigControllerIdentity.cpp (name and serial). The connection lifecycle is RigConnection's,
+// hold during a session HoldSequence's.
+class RigController final : public QObject {
 public:
     using StateCallback = std::function<void(const RigStatePatch& patch)>;
+    using ObserverId = Observers<const RigStatePatch&>::Id;
 
     // Loads the stored per-profile maps into the record (not published).
-    BluetoothService(Scheduler& scheduler, KeyValueStore& store, BleTransport& transport, QObject* parent = nullptr);
-    ~BluetoothService() override;
+    RigController(Scheduler& scheduler, KeyValueStore& store, BleTransport& transport, QObject* parent = nullptr);
+    ~RigController() override;
 
     // --- The device state record
-    // Installs the single observer; a later call replaces it.
+    // Installs the observer that setStateCallback manages; a later call replaces it.
     void setStateCallback(StateCallback callback);
-    // Merges the fields of patch into the record, then calls the observer once with that same
-    // partial record (never the whole record).
+    // Adds one more observer; each sees every update, in the order they were added.
+    ObserverId addStateObserver(StateCallback callback);
+    void removeStateObserver(ObserverId id);
+    // Merges the fields of patch into the record, then calls every observer once with that
+    // same partial record (never the whole record).
     void updateState(const RigStatePatch& patch);
     const RigState& getState() const { return state_; }
 
     // --- Connection lifecycle
     // Manual connect through the transport's device chooser ("switch2" or "switchgo"). True when
     // the rig is linked; the reconnect loop starts again afterwards when it may.
-    QCoro::Task<bool> connect(QString deviceType);
+    QCoro::Task<bool> connect(QString deviceType) { return connection_.connect(std::move(deviceType)); }
     // User disconnect: blocks every automatic reconnection until the next manual connect.
-    QCoro::Task<> disconnect();
-    void setAutoConnectEnabled(bool enabled);
+    QCoro::Task<> disconnect() { return connection_.disconnect(); }
+    void setAutoConnectEnabled(bool enabled) { connection_.setAutoConnectEnabled(enabled); }
     // Start or stop the reconnect loop without changing the setting.
-    void startBackgroundScan();
-    QCoro::Task<> stopBackgroundScan();
+    void startBackgroundScan() { connection_.startBackgroundScan(); }
+    QCoro::Task<> stopBackgroundScan() { return connection_.stopBackgroundScan(); }
     // One automatic attempt to the stored rig now; false at once while another one runs.
-    QCoro::Task<bool> tryAutoConnect();
+    QCoro::Task<bool> tryAutoConnect() { return connection_.tryAutoConnect(); }
     // The transport's drop callback for the linked rig.
-    void handleDisconnect();
-    // Reads the firmware text of the current link (one retry after 2000 ms).
-    QCoro::Task<> readFirmware();
+    void handleDisconnect() { connection_.handleDisconnect(); }
     static constexpr bool isSupported() { return true; }
     static constexpr bool hasPermissionsBackend() { return true; }
 
-    bool isAutoConnectEnabled() const { return autoConnectEnabled_; }
-    bool isUserDisconnected() const { return userDisconnected_; }
-    bool isConnecting() const { return manualConnects_ > 0; }
-    const ReconnectLoop& reconnectLoop() const { return loop_; }
+    bool isAutoConnectEnabled() const { return connection_.isAutoConnectEnabled(); }
+    bool isUserDisconnected() const { return connection_.isUserDisconnected(); }
+    bool isConnecting() const { return connection_.isConnecting(); }
+    const ReconnectLoop& reconnectLoop() const { return connection_.reconnectLoop(); }
+    RigConnection& connection() { return connection_; }
 
     // --- Temperatures, profiles, heat modes, curves, hold time
     QCoro::Task<bool> setTemperature(int tempF);
@@ -127,7 +129,8 @@ public:
     // Quick adjust by 5 °F up (+1) or down (-1); false when refused.
     QCoro::Task<bool> nudgeTemp(int direction);
     // Enters or leaves hold while heating; finishes when its frame sequence has.
-    QCoro::Task<> toggleHold();
+    QCoro::Task<> toggleHold() { return hold_.toggle(); }
+    HoldSequence& hold() { return hold_; }
 
     // --- Device settings and cleaning
     QCoro::Task<bool> setHaptic(bool enabled);
@@ -183,48 +186,28 @@ public:
     bool hasLinkedDevice() const { return deviceId_.has_value(); }
     // Starts a new link number and forgets what belonged to the previous link.
     void resetLink(const std::optional<QString>& chooserName = std::nullopt);
+    const std::optional<QString>& linkedDeviceId() const { return deviceId_; }
+    const std::optional<QString>& linkedDeviceType() const { return deviceType_; }
+    // Changes whenever a rig is linked or unlinked.
+    quint64 linkNumber() const { return linkEpoch_; }
 
-private:
-    friend struct BluetoothServiceTestAccess;
-
-    struct HoldState {
-        Stamp enteredAt;
-        int preHoldMode = profiles::kModeDescent;
-        int preHoldTemp = 480;
-        quint64 generation = 0; // changes on every entry and exit
-    };
-    // Shared with the drop callback of one link: it reports drops only while it holds the link.
-    struct LinkHold {
-        bool holds = false;
-    };
     // What a multi-frame operation started under; it stops once that link or hold phase is over.
     struct Sequence {
         quint64 link;
         quint64 hold;
     };
+    Sequence sequence() const { return {linkEpoch_, hold_.generation()}; }
+    bool stillCurrent(const Sequence& s) const { return s.link == linkEpoch_ && s.hold == hold_.generation(); }
 
-    // Connection lifecycle (BluetoothServiceConnect.cpp)
-    bool autoConnectBlocked() const; // setting off, user disconnect or manual connect
-    bool mayAutoConnect() const;
-    QCoro::Task<bool> connectThroughChooser(QString deviceType);
-    QCoro::Task<bool> attemptStoredRig();
-    QCoro::Task<> waitForAutoAttempt();
-    QCoro::Task<bool> establishLink(QString deviceId, QString deviceType, std::optional<QString> chooserName,
-                                    std::shared_ptr<LinkHold> hold, bool automatic);
-    BleTransport::DropCallback dropCallbackFor(std::shared_ptr<LinkHold> hold);
-    void undoLink(const QString& deviceId);
-    std::optional<QString> storedDeviceId() const;
-    void publishLinked(const QString& deviceType);
-    void startPostConnectTimer();
-    void cancelPostConnectTimer();
-    void forgetLink();
-    void endHoldWithLink();
-    void disconnectInBackground(const QString& deviceId);
+    Scheduler& scheduler() const { return scheduler_; }
+    // Starts a frame-sending step nobody waits for; a false result is logged with `what`.
+    static void sendInBackground(QCoro::Task<bool> step, QString what);
+
+private:
+    friend struct RigControllerTestAccess;
 
     // Writes, reports, operations
     std::optional<WriteTarget> writeTarget() const;
-    // Starts a frame-sending step nobody waits for; a false result is logged with `what`.
-    static void sendInBackground(QCoro::Task<bool> step, QString what);
     void loadStoredMaps();
     void storeDecodedMaps(const RigStatePatch& patch);
     void noteFacts(const ProfileFacts& facts);
@@ -234,14 +217,6 @@ private:
     QCoro::Task<bool> applyDeviceSetting(RigStatePatch patch);
     QCoro::Task<bool> uploadCurve(int profile, Curve points, bool currentProfile);
     void publishSessionStart();
-    Sequence sequence() const { return {linkEpoch_, hold_.generation}; }
-    bool stillCurrent(const Sequence& s) const { return s.link == linkEpoch_ && s.hold == hold_.generation; }
-    QCoro::Task<bool> holdFrames(int profile, int mode, int tempF);
-    QCoro::Task<> enterHold();
-    QCoro::Task<> leaveHold();
-    void enterHoldState(int measuredTemp);
-    void leaveHoldState();
-    void endHoldAfterSession();
     QString storedNameKey() const;
 
     Scheduler& scheduler_;
@@ -250,30 +225,22 @@ private:
     BleTransport& transport_;
     WriteQueue queue_;
     RigState state_;
-    StateCallback observer_;
-    GattLayout layout_ = kSwitch2Layout;
+    StateCallback callback_; // setStateCallback's
+    Observers<const RigStatePatch&> observers_;
+    GattLayout layout_ = SWITCH2_LAYOUT;
 
     std::optional<QString> deviceId_;
     std::optional<QString> deviceType_;
-    std::optional<QString> deviceName_; // the chooser's name for this link
     std::optional<QString> serial_;
     ReportedProfiles reported_;
     quint64 linkEpoch_ = 0; // changes whenever a rig is linked or unlinked
-    std::shared_ptr<LinkHold> linkHold_;
     bool settingsReceived_ = false;
     bool prevHeating_ = false; // survives reconnects
     bool stealthMode_ = false;
-    HoldState hold_;
+    HoldSequence hold_{*this};
     EchoStamps stamps_;
     Scheduler::TimerId statsRefreshTimer_ = 0;
-    Scheduler::TimerId postConnectTimer_ = 0;
-
-    bool userDisconnected_ = false;
-    bool autoConnectEnabled_ = false;
-    bool autoAttemptRunning_ = false;
-    int manualConnects_ = 0;           // manual connects in progress (the chooser open, or connecting)
-    Completion<bool> autoAttemptDone_; // completed when the running automatic attempt ends
-    ReconnectLoop loop_;
+    RigConnection connection_{*this, scheduler_, store_, transport_};
 };
 
 } // namespace vorpin::rig

@@ -1,4 +1,4 @@
-#include "ble/BleCommands.h"
+#include "page/BleCommands.h"
 
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
@@ -7,12 +7,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace vorpin {
+namespace vorpin::page {
 namespace {
 
-const QString kDeviceId = QStringLiteral("deviceId");
-const QString kService = QStringLiteral("service");
-const QString kCharacteristic = QStringLiteral("characteristic");
+const QString DEVICE_ID = QStringLiteral("deviceId");
+const QString SERVICE = QStringLiteral("service");
+const QString CHARACTERISTIC = QStringLiteral("characteristic");
 
 QString text(const QJsonObject& args, const QString& name) {
     return args.value(name).toString();
@@ -45,12 +45,12 @@ CommandResult done(const Status& status) {
 }
 
 QList<ArgSpec> characteristicArgs() {
-    return {arg(kDeviceId, ArgType::String), arg(kService, ArgType::String), arg(kCharacteristic, ArgType::String)};
+    return {arg(DEVICE_ID, ArgType::String), arg(SERVICE, ArgType::String), arg(CHARACTERISTIC, ArgType::String)};
 }
 
 void forwardEvents(BleBridge& bridge, const EventSink& sink) {
     QObject::connect(&bridge, &BleBridge::scanResult, &bridge, [sink](const BleScanEvent& e) {
-        sink(QStringLiteral("ble:scan"), QJsonObject{{kDeviceId, e.deviceId},
+        sink(QStringLiteral("ble:scan"), QJsonObject{{DEVICE_ID, e.deviceId},
                                                      {QStringLiteral("name"), orNull(e.name)},
                                                      {QStringLiteral("rssi"), orNull(e.rssi)},
                                                      {QStringLiteral("uuids"), QJsonArray::fromStringList(e.uuids)}});
@@ -58,23 +58,31 @@ void forwardEvents(BleBridge& bridge, const EventSink& sink) {
     QObject::connect(&bridge, &BleBridge::notification, &bridge,
                      [sink](const QString& deviceId, const QString& service, const QString& characteristic,
                             const QByteArray& value) {
-                         sink(QStringLiteral("ble:notify"), QJsonObject{{kDeviceId, deviceId},
-                                                                        {kService, service},
-                                                                        {kCharacteristic, characteristic},
+                         sink(QStringLiteral("ble:notify"), QJsonObject{{DEVICE_ID, deviceId},
+                                                                        {SERVICE, service},
+                                                                        {CHARACTERISTIC, characteristic},
                                                                         {QStringLiteral("value"), byteList(value)}});
                      });
     QObject::connect(&bridge, &BleBridge::disconnected, &bridge, [sink](const QString& deviceId) {
-        sink(QStringLiteral("ble:disconnected"), QJsonObject{{kDeviceId, deviceId}});
+        sink(QStringLiteral("ble:disconnected"), QJsonObject{{DEVICE_ID, deviceId}});
     });
 }
 
-void registerChooserAnswers(CommandRegistry& registry, PageDeviceChooser& chooser) {
+void forwardChooserRequests(DialogDeviceChooser& chooser, const EventSink& sink) {
+    chooser.addRequestObserver([sink](const ChooserRequest& request) {
+        sink(QStringLiteral("ble:choose"),
+             QJsonObject{{QStringLiteral("requestId"), request.requestId},
+                         {QStringLiteral("services"), QJsonArray::fromStringList(request.services)}});
+    });
+}
+
+void registerChooserAnswers(CommandRegistry& registry, DialogDeviceChooser& chooser) {
     const QString requestId = QStringLiteral("requestId");
     registry.addSync(QStringLiteral("ble_choose_pick"),
-                     {arg(requestId, ArgType::Integer), arg(kDeviceId, ArgType::String),
+                     {arg(requestId, ArgType::Integer), arg(DEVICE_ID, ArgType::String),
                       optionalArg(QStringLiteral("name"), ArgType::String)},
                      [&chooser, requestId](const QJsonObject& a) {
-                         const BleDevice device{text(a, kDeviceId), text(a, QStringLiteral("name"))};
+                         const BleDevice device{text(a, DEVICE_ID), text(a, QStringLiteral("name"))};
                          return done(chooser.pick(a.value(requestId).toInteger(), device));
                      });
     registry.addSync(QStringLiteral("ble_choose_cancel"),
@@ -86,8 +94,9 @@ void registerChooserAnswers(CommandRegistry& registry, PageDeviceChooser& choose
 
 } // namespace
 
-void registerBleCommands(CommandRegistry& registry, BleBridge& bridge, PageDeviceChooser& chooser, EventSink sink) {
+void registerBleCommands(CommandRegistry& registry, BleBridge& bridge, DialogDeviceChooser& chooser, EventSink sink) {
     forwardEvents(bridge, sink);
+    forwardChooserRequests(chooser, sink);
     registry.addSync(QStringLiteral("ble_init"), {}, [&bridge](const QJsonObject&) { return done(bridge.init()); });
     registry.addSync(QStringLiteral("ble_scan_start"), {arg(QStringLiteral("services"), ArgType::StringList)},
                      [&bridge](const QJsonObject& a) {
@@ -101,39 +110,39 @@ void registerBleCommands(CommandRegistry& registry, BleBridge& bridge, PageDevic
         return CommandResult::ok(QJsonValue::Null);
     });
     registry.add(QStringLiteral("ble_connect"),
-                 {arg(kDeviceId, ArgType::String), arg(QStringLiteral("timeoutMs"), ArgType::Integer)},
+                 {arg(DEVICE_ID, ArgType::String), arg(QStringLiteral("timeoutMs"), ArgType::Integer)},
                  [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
                      co_return done(
-                         co_await bridge.connect(text(a, kDeviceId), a.value(QStringLiteral("timeoutMs")).toInteger()));
+                         co_await bridge.connect(text(a, DEVICE_ID), a.value(QStringLiteral("timeoutMs")).toInteger()));
                  });
-    registry.add(QStringLiteral("ble_disconnect"), {arg(kDeviceId, ArgType::String)},
+    registry.add(QStringLiteral("ble_disconnect"), {arg(DEVICE_ID, ArgType::String)},
                  [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
-                     co_await bridge.disconnect(text(a, kDeviceId));
+                     co_await bridge.disconnect(text(a, DEVICE_ID));
                      co_return CommandResult::ok(QJsonValue::Null);
                  });
     registry.add(QStringLiteral("ble_read"), characteristicArgs(),
                  [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
                      const Result<QByteArray> value =
-                         co_await bridge.read(text(a, kDeviceId), text(a, kService), text(a, kCharacteristic));
+                         co_await bridge.read(text(a, DEVICE_ID), text(a, SERVICE), text(a, CHARACTERISTIC));
                      co_return value ? CommandResult::ok(byteList(value.value())) : CommandResult::fail(value.error());
                  });
     QList<ArgSpec> writeArgs = characteristicArgs();
     writeArgs << arg(QStringLiteral("value"), ArgType::ByteList);
     registry.add(QStringLiteral("ble_write"), writeArgs, [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
-        co_return done(co_await bridge.write(text(a, kDeviceId), text(a, kService), text(a, kCharacteristic),
+        co_return done(co_await bridge.write(text(a, DEVICE_ID), text(a, SERVICE), text(a, CHARACTERISTIC),
                                              bytesOf(a.value(QStringLiteral("value")).toArray())));
     });
     registry.add(QStringLiteral("ble_start_notifications"), characteristicArgs(),
                  [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
-                     co_return done(co_await bridge.startNotifications(text(a, kDeviceId), text(a, kService),
-                                                                       text(a, kCharacteristic)));
+                     co_return done(co_await bridge.startNotifications(text(a, DEVICE_ID), text(a, SERVICE),
+                                                                       text(a, CHARACTERISTIC)));
                  });
     registry.add(QStringLiteral("ble_stop_notifications"), characteristicArgs(),
                  [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
-                     co_return done(co_await bridge.stopNotifications(text(a, kDeviceId), text(a, kService),
-                                                                      text(a, kCharacteristic)));
+                     co_return done(co_await bridge.stopNotifications(text(a, DEVICE_ID), text(a, SERVICE),
+                                                                      text(a, CHARACTERISTIC)));
                  });
     registerChooserAnswers(registry, chooser);
 }
 
-} // namespace vorpin
+} // namespace vorpin::page

@@ -1,4 +1,4 @@
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 
 #include "rig/ReportDecoder.h"
 #include "rig/RigStorage.h"
@@ -9,11 +9,11 @@
 namespace vorpin::rig {
 namespace {
 
-constexpr qint64 kStatsRefreshDelayMs = 2000;
+constexpr qint64 STATS_REFRESH_DELAY_MS = 2000;
 
 } // namespace
 
-void BluetoothService::handleNotificationData(QByteArrayView bytes) {
+void RigController::handleNotificationData(QByteArrayView bytes) {
     DecodedReport decoded = decodeReport(bytes, DecoderContext{
                                                     .state = state_,
                                                     .nowMs = scheduler_.nowMs(),
@@ -41,14 +41,14 @@ void BluetoothService::handleNotificationData(QByteArrayView bytes) {
 
 // Reports keep the stored profile modes and targets current; hold times and curves are stored
 // only by the operations that set them.
-void BluetoothService::storeDecodedMaps(const RigStatePatch& patch) {
+void RigController::storeDecodedMaps(const RigStatePatch& patch) {
     if (patch.profileModes)
-        profileMaps_.storeValues(kProfileModesKey, *patch.profileModes);
+        profileMaps_.storeValues(PROFILE_MODES_KEY, *patch.profileModes);
     if (patch.profileTemps)
-        profileMaps_.storeValues(kProfileTempsKey, *patch.profileTemps);
+        profileMaps_.storeValues(PROFILE_TEMPS_KEY, *patch.profileTemps);
 }
 
-void BluetoothService::noteFacts(const ProfileFacts& facts) {
+void RigController::noteFacts(const ProfileFacts& facts) {
     if (facts.tempF)
         reported_.temps.insert(facts.profile, *facts.tempF);
     if (facts.modeCode)
@@ -57,21 +57,21 @@ void BluetoothService::noteFacts(const ProfileFacts& facts) {
         reported_.holdTimes.insert(facts.profile, *facts.holdTime);
 }
 
-void BluetoothService::afterStatusReport(bool startEdge, bool endEdge) {
+void RigController::afterStatusReport(bool startEdge, bool endEdge) {
     applyStealthBrightness(startEdge, endEdge);
     scheduleStatsRefresh(startEdge, endEdge);
-    if (endEdge && state_.holdActive && !hold_.enteredAt.within(scheduler_.nowMs(), kHoldEntryWindowMs))
-        endHoldAfterSession();
+    if (endEdge && state_.holdActive && !hold_.enteredWithin(scheduler_.nowMs(), HOLD_ENTRY_WINDOW_MS))
+        hold_.endAfterSession();
 }
 
-void BluetoothService::applyStealthBrightness(bool startEdge, bool endEdge) {
+void RigController::applyStealthBrightness(bool startEdge, bool endEdge) {
     if (!stealthMode_ || !(startEdge || endEdge))
         return;
     sendInBackground(setBrightness(startEdge ? 100 : 0), QStringLiteral("stealth brightness change"));
 }
 
 // The rig updates its statistics when a session ends; ask for them once it has settled.
-void BluetoothService::scheduleStatsRefresh(bool startEdge, bool endEdge) {
+void RigController::scheduleStatsRefresh(bool startEdge, bool endEdge) {
     const bool restart = endEdge && !state_.holdActive;
     if (!startEdge && !restart)
         return;
@@ -81,7 +81,7 @@ void BluetoothService::scheduleStatsRefresh(bool startEdge, bool endEdge) {
     }
     if (!restart)
         return;
-    statsRefreshTimer_ = scheduler_.callAfter(kStatsRefreshDelayMs, [this] {
+    statsRefreshTimer_ = scheduler_.callAfter(STATS_REFRESH_DELAY_MS, [this] {
         statsRefreshTimer_ = 0;
         spawn(requestStatsRefresh(), QStringLiteral("statistics refresh"));
     });

@@ -1,17 +1,17 @@
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 
 #include <QPointer>
 
 namespace vorpin::rig {
 
-QString BluetoothService::storedNameKey() const {
+QString RigController::storedNameKey() const {
     return deviceNameKey(deviceType_);
 }
 
-std::optional<QString> BluetoothService::getDeviceName() {
+std::optional<QString> RigController::getDeviceName() {
     const QString key = storedNameKey();
-    if (deviceName_) {
-        const QString name = deviceName_->trimmed();
+    if (const std::optional<QString>& chooserName = connection_.chooserName()) {
+        const QString name = chooserName->trimmed();
         if (!name.isEmpty()) {
             store_.set(key, name);
             return name;
@@ -21,19 +21,19 @@ std::optional<QString> BluetoothService::getDeviceName() {
 }
 
 // The chooser's name and linkName stay as they are: they name this link.
-QCoro::Task<bool> BluetoothService::setDeviceName(QString name) {
+QCoro::Task<bool> RigController::setDeviceName(QString name) {
     const auto [head, tail] = nameFrames(name);
     const Sequence started = sequence();
-    QPointer<BluetoothService> self(this);
+    QPointer<RigController> self(this);
     Scheduler& clock = scheduler_;
     if (!co_await write(head))
         co_return false;
-    co_await clock.sleep(kFrameSpacingMs);
+    co_await clock.sleep(FRAME_SPACING_MS);
     if (!self || self->linkEpoch_ != started.link)
         co_return false;
     const bool written = co_await self->write(tail);
     if (written && self)
-        self->store_.set(self->storedNameKey(), name.left(kMaxDeviceNameLength));
+        self->store_.set(self->storedNameKey(), name.left(MAX_DEVICE_NAME_LENGTH));
     co_return written;
 }
 
