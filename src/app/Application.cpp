@@ -37,6 +37,8 @@ Application::Application(AppOptions options, DataPaths paths)
     page::publishRigState(rigFacade_, pageEvents());
     holdDurationSync_.emplace(rigFacade_, holdDurations_, profileOps_);
     controls_.emplace(rigFacade_, store_);
+    controlScreen_.emplace(rigFacade_, *controls_, holdDurations_);
+    holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     registerCommands();
     controls_->applyAutoConnectSetting();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
@@ -59,6 +61,8 @@ void Application::registerCommands() {
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     page::registerRigControlsCommands(registry_, *controls_);
     page::publishRigControls(*controls_, pageEvents());
+    page::registerControlScreenCommands(registry_, *controlScreen_);
+    page::publishControlScreen(*controlScreen_, pageEvents());
     if (simulation_)
         page::registerSimCommands(registry_, *simulation_, transport_);
 }

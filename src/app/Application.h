@@ -11,7 +11,9 @@
 #include "bridge/PageBridge.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
+#include "rig/ControlScreenModel.h"
 #include "rig/HoldDurationSync.h"
+#include "rig/HoldRelease.h"
 #include "rig/RigController.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
@@ -61,6 +63,8 @@ private:
     profiles::ProfileWriter profileWriter_{profileOps_, holdDurations_, scheduler_};
     std::optional<rig::HoldDurationSync> holdDurationSync_; // made after the page's observer
     std::optional<rig::RigControls> controls_;
+    std::optional<rig::ControlScreenModel> controlScreen_;
+    std::optional<rig::HoldRelease> holdRelease_;
     WindowStateStore windowState_;
     MainWindow window_;
 };

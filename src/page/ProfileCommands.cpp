@@ -140,9 +140,7 @@ CommandResult vocabulary(const QJsonObject&) {
                             {QStringLiteral("maxRisePerSec"), CURVE_MAX_RISE_PER_SEC},
                             {QStringLiteral("maxFallPerSec"), CURVE_MAX_FALL_PER_SEC},
                             {QStringLiteral("defaultCurve"), pointsJson(defaultCurve())}};
-    const QJsonObject ranges{{QStringLiteral("targetF"), QJsonArray{TARGET_MIN_F, TARGET_MAX_F}},
-                             {QStringLiteral("targetC"), QJsonArray{celsiusStepperMin(), celsiusStepperMax()}},
-                             {QStringLiteral("holdDuration"), QJsonArray{MIN_HOLD_DURATION, MAX_HOLD_DURATION}}};
+    const QJsonObject ranges{{QStringLiteral("holdDuration"), QJsonArray{MIN_HOLD_DURATION, MAX_HOLD_DURATION}}};
     return CommandResult::ok(QJsonObject{{QStringLiteral("heatModes"), modes},
                                          {QStringLiteral("profileColors"), colors},
                                          {QStringLiteral("unknownProfileColors"), colorsJson(UNKNOWN_PROFILE_COLORS)},

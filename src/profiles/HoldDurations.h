@@ -44,7 +44,8 @@ public:
     bool reconcile(const QMap<int, int>& reported);
 
     // Called after every change.
-    void addChangeObserver(std::function<void()> observer) { changed_.add(std::move(observer)); }
+    Observers<>::Id addChangeObserver(std::function<void()> observer) { return changed_.add(std::move(observer)); }
+    void removeChangeObserver(Observers<>::Id id) { changed_.remove(id); }
 
 private:
     void load();

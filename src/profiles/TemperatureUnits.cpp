@@ -38,14 +38,17 @@ int celsiusStepperMax() {
     return int(std::floor((TARGET_MAX_F - 32) * 5.0 / 9));
 }
 
+std::optional<double> readScreenTemperature(QStringView text, TemperatureUnit unit) {
+    if (unit == TemperatureUnit::Fahrenheit)
+        return readLeadingInteger(text);
+    return readLeadingDecimal(text.toString().replace(u',', u'.'));
+}
+
 std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit) {
-    if (unit == TemperatureUnit::Fahrenheit) {
-        const auto whole = readLeadingInteger(text);
-        return whole ? std::optional<int>(saturate(*whole)) : std::nullopt;
-    }
-    const QString withPoint = text.toString().replace(u',', u'.');
-    const auto celsius = readLeadingDecimal(withPoint);
-    return celsius ? std::optional<int>(celsiusToFahrenheit(*celsius)) : std::nullopt;
+    const std::optional<double> typed = readScreenTemperature(text, unit);
+    if (!typed)
+        return std::nullopt;
+    return unit == TemperatureUnit::Fahrenheit ? saturate(*typed) : celsiusToFahrenheit(*typed);
 }
 
 } // namespace vorpin::profiles

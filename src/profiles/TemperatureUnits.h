@@ -32,5 +32,8 @@ enum class TemperatureUnit { Fahrenheit, Celsius };
 // number (a comma counts as the point) converted. nullopt when the text does not start with a
 // number. Values far outside every range saturate at +-1000000; callers clamp to their range.
 std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit);
+// The number a typed temperature starts with, in its own unit: in °F the leading whole number,
+// in °C the leading decimal number (a comma counts as the point). nullopt when there is none.
+std::optional<double> readScreenTemperature(QStringView text, TemperatureUnit unit);
 
 } // namespace vorpin::profiles

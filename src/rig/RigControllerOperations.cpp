@@ -2,6 +2,7 @@
 
 #include "profiles/HeatModes.h"
 
+#include "rig/ControlDecisions.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/RigEncoding.h"
 
@@ -206,12 +207,10 @@ QCoro::Task<bool> RigController::stealthFire() {
 }
 
 QCoro::Task<bool> RigController::nudgeTemp(int direction) {
-    if (direction == 0 || !hasQuickAdjust(firmwareDate(state_.linkFirmware)) || !state_.heating || state_.holdActive)
+    if (direction == 0 || !canNudge(state_, direction))
         co_return false;
     const int previous = state_.tempOffset;
     const int offset = previous + (direction > 0 ? NUDGE_STEP_F : -NUDGE_STEP_F);
-    if (std::abs(offset) > MAX_OFFSET_F)
-        co_return false;
     stamps_.lastNudgeAt.mark(scheduler_.nowMs());
     RigStatePatch patch;
     patch.tempOffset = offset;

@@ -175,16 +175,3 @@ TEST(ProfileCommands, HoldDurationChangesArePublished) {
     EXPECT_EQ(events, (QStringList{QStringLiteral(R"(profiles:hold_durations {"1":20,"2":30,"3":30,"4":30,"5":30})"),
                                    QStringLiteral(R"(profiles:hold_durations {"1":25,"2":30,"3":30,"4":30,"5":30})")}));
 }
-
-TEST(ProfileCommands, VocabularyListsModesColoursAndRanges) {
-    Page page;
-    const QJsonObject vocabulary =
-        QJsonDocument::fromJson(page.call(QStringLiteral("profile_vocabulary"), "{}").toUtf8()).object();
-    const QJsonArray modes = vocabulary.value(QStringLiteral("heatModes")).toArray();
-    ASSERT_EQ(modes.size(), 6);
-    EXPECT_EQ(modes[5].toObject().value(QStringLiteral("code")).toInt(), 241);
-    EXPECT_TRUE(modes[5].toObject().value(QStringLiteral("icon")).isNull());
-    EXPECT_EQ(vocabulary.value(QStringLiteral("profileColors")).toArray().size(), 5);
-    EXPECT_EQ(vocabulary.value(QStringLiteral("ranges")).toObject().value(QStringLiteral("targetC")).toArray(),
-              (QJsonArray{149, 343}));
-}

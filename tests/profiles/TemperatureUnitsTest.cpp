@@ -13,7 +13,7 @@ using namespace vorpin::profiles;
 
 namespace {
 
-// The same table drives the page's copy of these conversions (ui/src/profiles/units.test.ts).
+// The conversions and typed-temperature reading the screens get from C++, as a shared table.
 QJsonObject sharedCases() {
     QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
                QStringLiteral("/../fixtures/unit-conversions.json"));

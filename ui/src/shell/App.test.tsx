@@ -7,7 +7,7 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 async function start(answers: Record<string, Answer> = {}) {
-  const host = installFakeHost({ rig_has_quick_adjust: () => false, ...answers });
+  const host = installFakeHost(answers);
   render(<App />);
   await settle();
   return host;
@@ -56,30 +56,13 @@ describe("loading overlay", () => {
 });
 
 describe("connect screen", () => {
-  test.each([
-    ["a connect that links nothing resumes the scan when auto-connect is on", false, true, true],
-    ["with auto-connect off the scan stays stopped", false, false, false],
-    ["a linked rig needs no scan", true, true, false],
-  ])("%s", async (_, result, autoConnect, resumes) => {
-    const host = await start({
-      rig_stop_background_scan: () => null,
-      rig_start_background_scan: () => null,
-      rig_connect: () => result,
-      settings_get: ({ key }) => key === "autoConnect" && autoConnect,
-    });
+  test("a model button connects that model; C++ pauses and resumes the background scan itself", async () => {
+    const host = await start({ rig_connect: () => false });
     fireEvent.click(screen.getByRole("button", { name: "Switch Go" }));
     await settle();
-    const scan = ["rig_stop_background_scan", "rig_connect", ...(resumes ? ["rig_start_background_scan"] : [])];
-    const startUp = ["rig_get_state", "rig_controls_state"];
-    expect(host.sent("rig_").filter((n) => !startUp.includes(n))).toEqual(scan);
+    const startUp = ["rig_get_state", "rig_controls_state", "rig_models", "rig_screen_state"];
+    expect(host.sent("rig_").filter((n) => !startUp.includes(n))).toEqual(["rig_connect"]);
     expect(host.argsOf("rig_connect")).toEqual([{ deviceType: "switchgo" }]);
-  });
-
-  test("without the settings command auto-connect counts as off", async () => {
-    const host = await start({ rig_stop_background_scan: () => null, rig_connect: () => false });
-    fireEvent.click(screen.getByRole("button", { name: "Switch 2" }));
-    await settle();
-    expect(host.sent("rig_start_background_scan")).toEqual([]);
   });
 
   test("while connecting the model buttons are disabled and it says Scanning…", async () => {

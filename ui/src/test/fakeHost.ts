@@ -1,8 +1,9 @@
 import { act } from "@testing-library/preact";
 import type { EventHandler } from "../host/host";
-import { vocabularyFixture } from "./vocabularyFixture";
+import { screenFixture } from "./screenFixture";
+import { modelsFixture, vocabularyFixture } from "./vocabularyFixture";
 
-export { vocabularyFixture };
+export { screenFixture, vocabularyFixture };
 
 export type Answer = (args: Record<string, any>) => unknown;
 
@@ -18,7 +19,8 @@ export function installFakeHost(answers: Record<string, Answer> = {}) {
     rig_get_state: () => null,
     store_get: () => null,
     profile_vocabulary: () => vocabularyFixture,
-    profile_hold_durations: () => ({ "1": 30, "2": 30, "3": 30, "4": 30, "5": 30 }),
+    rig_models: () => modelsFixture,
+    rig_screen_state: () => screenFixture("before any rig"),
     ...answers,
   };
   window.vorpinHost = {
