@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
+#include "app/PageStart.h"
 #include "app/StoreCommands.h"
 #include "ble/BleCommands.h"
 #include "ble/QtBleBackend.h"
@@ -37,6 +38,11 @@ Application::Application(AppOptions options, DataPaths paths)
     rig::publishRigState(rigFacade_, holdDurations_, holdDurationPush_, pageEvents(),
                          [this](const rig::RigStatePatch& patch) { controls_.observe(patch); });
     controls_.applyAutoConnectSetting();
+    window_.setStartValues(pageStartValues(store_));
+    store_.setChangeObserver([this](const QString& key) {
+        if (isPageStartKey(key))
+            window_.setStartValues(pageStartValues(store_));
+    });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });

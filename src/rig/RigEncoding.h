@@ -17,8 +17,11 @@ inline constexpr int kMinTempF = 250;
 inline constexpr int kMaxTempF = 650;
 inline constexpr int kMaxOffsetF = 50;
 
+inline constexpr int kFirstProfile = 1;
+inline constexpr int kLastProfile = 5;
+
 inline constexpr bool isProfileNumber(int profile) {
-    return profile >= 1 && profile <= 5;
+    return profile >= kFirstProfile && profile <= kLastProfile;
 }
 
 inline constexpr int clampTempF(int tempF) {
