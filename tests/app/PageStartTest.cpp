@@ -11,8 +11,11 @@ TEST(PageStart, TheNavigationBarStartsHiddenOnlyWhenStoredSo) {
     const struct {
         std::optional<QString> stored;
         bool hidden;
-    } cases[] = {{QStringLiteral("1"), true}, {QStringLiteral("0"), false}, {std::nullopt, false},
-                 {QStringLiteral("yes"), false}, {QStringLiteral(""), false}};
+    } cases[] = {{QStringLiteral("1"), true},
+                 {QStringLiteral("0"), false},
+                 {std::nullopt, false},
+                 {QStringLiteral("yes"), false},
+                 {QStringLiteral(""), false}};
     for (const auto& c : cases) {
         KeyValueStore store;
         if (c.stored)
@@ -25,6 +28,7 @@ TEST(PageStart, TheNavigationBarStartsHiddenOnlyWhenStoredSo) {
 }
 
 TEST(PageStart, TheScriptPublishesTheValuesReadOnly) {
-    EXPECT_EQ(pageStartScript(QJsonObject{{QStringLiteral("navHidden"), true}}),
-              QStringLiteral(R"(Object.defineProperty(window, "vorpinStart", {value: Object.freeze({"navHidden":true})});)"));
+    EXPECT_EQ(
+        pageStartScript(QJsonObject{{QStringLiteral("navHidden"), true}}),
+        QStringLiteral(R"(Object.defineProperty(window, "vorpinStart", {value: Object.freeze({"navHidden":true})});)"));
 }

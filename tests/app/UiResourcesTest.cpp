@@ -18,9 +18,9 @@ struct PageFolder {
 
     PageFolder() {
         put(QStringLiteral("secret.txt"), "outside the page");
-        for (const char* name : {"index.html", "assets/app-1.js", "assets/app-1.css", "assets/inter.woff2",
-                                 "assets/cat.svg", "assets/intro.mp4", "assets/NOTES.TXT", "assets/LICENSE",
-                                 "assets/data.json", "assets/logo.PNG"})
+        for (const char* name :
+             {"index.html", "assets/app-1.js", "assets/app-1.css", "assets/inter.woff2", "assets/cat.svg",
+              "assets/intro.mp4", "assets/NOTES.TXT", "assets/LICENSE", "assets/data.json", "assets/logo.PNG"})
             put(QStringLiteral("ui/") + QLatin1String(name), QByteArray("bytes of ") + name);
     }
     void put(const QString& relative, const QByteArray& bytes) const {

@@ -112,7 +112,7 @@ TEST(RigFrames, NameFramesAreCutAndZeroFilled) {
 TEST(RigFrames, NamesAreCutBetweenWholeCharacters) {
     const QString a27 = QString(27, u'a');
     const QString grin = QStringLiteral("\U0001F600"); // one character, two UTF-16 units
-    const QString eAcute = QStringLiteral("e\u0301");   // one character, two code points
+    const QString eAcute = QStringLiteral("e\u0301");  // one character, two code points
     const struct {
         const char* what;
         QString name;

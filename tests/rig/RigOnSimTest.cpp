@@ -324,12 +324,11 @@ TEST_F(ProfilesOnSim, ImportWritesTheWholeProfileAndTheRigConfirmsIt) {
 // Hold time 0 is in the range a whole profile may carry; the rig's report of 0 confirms it.
 TEST_F(ProfilesOnSim, ImportOfAProfileWithHoldTimeZeroIsConfirmed) {
     ASSERT_TRUE(connectByHand());
-    const struct {
-        int slot, holdTime;
-    } cases[] = {{4, 0}, {4, 45}, {1, -5}};
+    const struct { int slot, holdTime; } cases[] = {{4, 0}, {4, 45}, {1, -5}};
     for (const auto& c : cases) {
         progress.clear();
-        TaskProbe<bool> imported = importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime});
+        TaskProbe<bool> imported =
+            importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime});
         qint64 started = clock.nowMs();
         while (!imported.done() && clock.runNext()) {
         }

@@ -75,8 +75,7 @@ TEST_F(RigTest, StatusReportFieldsLandInTheRecord) {
         {"battery 255 is 100", std::nullopt, StatusFrame{.battery = 255}.bytes(), R"({"battery":100})"},
         {"battery 100 stays", std::nullopt, StatusFrame{.battery = 100}.bytes(), R"({"battery":100})"},
         {"battery 0 stays", std::nullopt, StatusFrame{.battery = 0}.bytes(), R"({"battery":0})"},
-        {"brightness above 100 is 100", std::nullopt, StatusFrame{.brightness = 180}.bytes(),
-         R"({"brightness":100})"},
+        {"brightness above 100 is 100", std::nullopt, StatusFrame{.brightness = 180}.bytes(), R"({"brightness":100})"},
         {"brightness 0 stays", std::nullopt, StatusFrame{.brightness = 0}.bytes(), R"({"brightness":0})"},
     };
     for (const Case& c : cases) {

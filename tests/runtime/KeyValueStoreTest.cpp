@@ -56,7 +56,7 @@ TEST(KeyValueStore, TellsItsObserverOfEachChange) {
     store.setChangeObserver([&changed](const QString& key) { changed << key; });
     store.set(QStringLiteral("switch2_nav_hidden"), QStringLiteral("1"));
     store.set(QStringLiteral("switch2_nav_hidden"), QStringLiteral("1")); // unchanged
-    store.remove(QStringLiteral("switch2_missing"));                     // nothing to remove
+    store.remove(QStringLiteral("switch2_missing"));                      // nothing to remove
     store.remove(QStringLiteral("switch2_nav_hidden"));
     EXPECT_EQ(changed, (QStringList{QStringLiteral("switch2_nav_hidden"), QStringLiteral("switch2_nav_hidden")}));
 }
