@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
+#include "app/PageStart.h"
 #include "ble/QtBleBackend.h"
 #include "page/BleCommands.h"
 #include "page/ProfileCommands.h"
@@ -41,6 +42,11 @@ Application::Application(AppOptions options, DataPaths paths)
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     registerCommands();
     controls_->applyAutoConnectSetting();
+    window_.setStartValues(pageStartValues(store_));
+    store_.setChangeObserver([this](const QString& key) {
+        if (isPageStartKey(key))
+            window_.setStartValues(pageStartValues(store_));
+    });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });

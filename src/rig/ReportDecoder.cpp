@@ -16,6 +16,18 @@ constexpr int MAX_HOLD_TIME_SECS = 90;
 constexpr int MIN_STATS_TEMP_F = 200;
 constexpr int MAX_STATS_TEMP_F = 700;
 
+constexpr int MAX_PERCENT = 100;
+
+// Values the rig sends are clamped to their ranges: the profile byte always names one of the
+// five profiles, battery and brightness are percentages.
+StatusReport withinRanges(StatusReport r) {
+    r.profile = std::clamp(r.profile, FIRST_PROFILE, LAST_PROFILE);
+    r.battery = std::clamp(r.battery, 0, MAX_PERCENT);
+    if (r.brightness)
+        r.brightness = std::clamp(*r.brightness, 0, MAX_PERCENT);
+    return r;
+}
+
 int extensionsAllowed(int holdTimeSecs) {
     return std::max(0, (SESSION_CEILING_SECS - holdTimeSecs) / EXTENSION_SECS);
 }
@@ -114,7 +126,7 @@ void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) cons
     const bool sameProfile = r.profile == s_.profile;
     if (profileRecent && !sameProfile)
         return; // the rig has not switched to the profile just chosen yet
-    if (!modeRecent && isProfileNumber(r.profile) && profiles::heatModeByCode(r.heatMode) != nullptr) {
+    if (!modeRecent && profiles::heatModeByCode(r.heatMode) != nullptr) {
         p.profileModes = withEntry(s_.profileModes, r.profile, r.heatMode);
         if (!hold() && sameProfile)
             p.heatMode = r.heatMode;
@@ -130,7 +142,8 @@ void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) cons
     }
 }
 
-DecodedReport Decoder::operator()(const StatusReport& r) const {
+DecodedReport Decoder::operator()(const StatusReport& reported) const {
+    const StatusReport r = withinRanges(reported);
     DecodedReport out;
     out.statusReport = true;
     RigStatePatch& p = out.patch;
@@ -142,7 +155,7 @@ DecodedReport Decoder::operator()(const StatusReport& r) const {
     statusSession(r, p);
     statusProfileAndMode(r, p);
 
-    if (isProfileNumber(r.profile) && profiles::heatModeByCode(r.heatMode) != nullptr)
+    if (profiles::heatModeByCode(r.heatMode) != nullptr)
         out.facts = ProfileFacts{r.profile, std::nullopt, r.heatMode, std::nullopt};
     out.reportedHeating = r.heating;
     out.startEdge = !c_.prevHeating && r.heating;
@@ -180,11 +193,15 @@ DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
     return out;
 }
 
+// A profile written with hold time 0 reports 0: that confirms the write, but the record keeps
+// only hold times of 1 to 90 s.
 DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
     DecodedReport out;
-    if (!isProfileNumber(r.profile) || r.seconds < 1 || r.seconds > MAX_HOLD_TIME_SECS)
+    if (!isProfileNumber(r.profile) || r.seconds > MAX_HOLD_TIME_SECS)
         return out;
     out.facts = ProfileFacts{r.profile, std::nullopt, std::nullopt, r.seconds};
+    if (r.seconds < 1)
+        return out;
     out.patch.profileHoldTimes = withEntry(s_.profileHoldTimes, r.profile, r.seconds);
     if (r.profile == s_.profile)
         out.patch.holdTime = r.seconds;

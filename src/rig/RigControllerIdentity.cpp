@@ -33,7 +33,7 @@ QCoro::Task<bool> RigController::setDeviceName(QString name) {
         co_return false;
     const bool written = co_await self->write(tail);
     if (written && self)
-        self->store_.set(self->storedNameKey(), name.left(MAX_DEVICE_NAME_LENGTH));
+        self->store_.set(self->storedNameKey(), deviceNameForRig(name));
     co_return written;
 }
 

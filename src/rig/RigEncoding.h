@@ -17,8 +17,11 @@ inline constexpr int MIN_TEMP_F = 250;
 inline constexpr int MAX_TEMP_F = 650;
 inline constexpr int MAX_OFFSET_F = 50;
 
+inline constexpr int FIRST_PROFILE = 1;
+inline constexpr int LAST_PROFILE = 5;
+
 inline constexpr bool isProfileNumber(int profile) {
-    return profile >= 1 && profile <= 5;
+    return profile >= FIRST_PROFILE && profile <= LAST_PROFILE;
 }
 
 inline constexpr int clampTempF(int tempF) {

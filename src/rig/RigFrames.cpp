@@ -3,6 +3,8 @@
 #include "rig/FirmwareVersion.h"
 #include "rig/RigState.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -53,10 +55,10 @@ QByteArray curvePoints(int profile, const Curve& points, qsizetype first) {
     return payload;
 }
 
-QByteArray nameBytes(const QString& name, qsizetype from, qsizetype count) {
+QByteArray nameBytes(const QList<uint>& codePoints, qsizetype from, qsizetype count) {
     QByteArray bytes(count, '\0');
-    for (qsizetype i = 0; i < count && from + i < name.size(); ++i)
-        bytes[i] = static_cast<char>(lowByte(name[from + i].unicode()));
+    for (qsizetype i = 0; i < count && from + i < codePoints.size(); ++i)
+        bytes[i] = static_cast<char>(lowByte(static_cast<int>(codePoints[from + i])));
     return bytes;
 }
 
@@ -94,10 +96,23 @@ QByteArray cleanFrame(bool start) {
     return frame(opcode::CLEAN, {start ? FLAG_ON : 0});
 }
 
+QString deviceNameForRig(const QString& name) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype end = 0;
+    int codePoints = 0;
+    for (qsizetype from = 0, to = characters.toNextBoundary(); to > 0; from = to, to = characters.toNextBoundary()) {
+        codePoints += static_cast<int>(QStringView(name).mid(from, to - from).toUcs4().size());
+        if (codePoints > MAX_DEVICE_NAME_LENGTH)
+            break;
+        end = to;
+    }
+    return name.left(end);
+}
+
 std::pair<QByteArray, QByteArray> nameFrames(const QString& name) {
-    const QString cut = name.left(MAX_DEVICE_NAME_LENGTH);
-    return {frame(opcode::NAME_HEAD, nameBytes(cut, 0, NAME_HEAD_CHARS)),
-            frame(opcode::NAME_TAIL, nameBytes(cut, NAME_HEAD_CHARS, MAX_DEVICE_NAME_LENGTH - NAME_HEAD_CHARS))};
+    const QList<uint> codePoints = deviceNameForRig(name).toUcs4();
+    return {frame(opcode::NAME_HEAD, nameBytes(codePoints, 0, NAME_HEAD_CHARS)),
+            frame(opcode::NAME_TAIL, nameBytes(codePoints, NAME_HEAD_CHARS, MAX_DEVICE_NAME_LENGTH - NAME_HEAD_CHARS))};
 }
 
 QByteArray settingsFrame(const SettingsBlock& block) {

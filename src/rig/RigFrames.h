@@ -44,7 +44,12 @@ QByteArray holdTimeFrame(int profile, int seconds);
 std::pair<QByteArray, QByteArray> curveFrames(int profile, const Curve& curve);
 // 0xC6: cleaning assist on or off.
 QByteArray cleanFrame(bool start);
-// 0xD1 and 0xD2: the first 29 characters of the name, zero-filled.
+// The part of a name the rig can hold: at most 29 characters (code points, one byte each in
+// the frames), cut only between whole characters: never inside a surrogate pair, never between
+// a letter and its combining marks.
+QString deviceNameForRig(const QString& name);
+// 0xD1 and 0xD2: deviceNameForRig of the name, one byte per character (the low 8 bits of its
+// code point), zero-filled.
 std::pair<QByteArray, QByteArray> nameFrames(const QString& name);
 
 // Everything a 0xB9 carries, as plain values.

@@ -338,9 +338,9 @@ void SimRig::applyMode(const QByteArray& f) {
 void SimRig::applyHoldTime(const QByteArray& f) {
     const int p = u8(f, 2);
     const int seconds = u16(f, 3);
-    if (p < 1 || p > 5 || seconds < 1 || seconds > MAX_SESSION_SECS)
+    if (p < 1 || p > 5 || seconds > MAX_SESSION_SECS)
         return;
-    state_.profiles[p - 1].holdSecs = seconds;
+    state_.profiles[p - 1].holdSecs = seconds; // 0: sessions take the rig's default length
     sendSoon({reports::profileHoldTime(p, seconds)});
     statusSoon();
 }

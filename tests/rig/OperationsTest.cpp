@@ -517,6 +517,15 @@ TEST_F(OperationsTest, DeviceNameGoesOutInTwoFramesAndTheFirst29CharactersAreSto
     EXPECT_EQ(service->getDeviceName(), forty.left(29));
 }
 
+TEST_F(OperationsTest, TheStoredDeviceNameEndsOnAWholeCharacter) {
+    linkedRig();
+    const QString name = QString(28, u'x') + QStringLiteral("\U0001F525\U0001F525"); // 29th UTF-16 unit: half a pair
+    auto sent = start(service->setDeviceName(name));
+    clock.advance(100);
+    EXPECT_EQ(*sent, true);
+    EXPECT_EQ(service->getDeviceName(), QString(28, u'x') + QStringLiteral("\U0001F525"));
+}
+
 TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
     linkedRig();
     start(service->setProfileTemperature(2, 510));

@@ -56,6 +56,8 @@ TEST_F(RigTest, HoldTimeReports) {
                                       bytes({0xA7, 7, 6, 0, 30, 0, 0xA7}), bytes({0xA7, 7, 0, 0, 30, 0, 0xA7})})
         service->handleNotificationData(ignored);
     EXPECT_TRUE(published.empty());
+    EXPECT_EQ(service->reportedProfiles().holdTimes, (ProfileValues{{3, 0}}))
+        << "0 s stays out of the record but is the rig's word for a profile written with 0 s";
     service->handleNotificationData(bytes({0xA7, 7, 3, 1, 45, 0, 0xA7})); // the high byte is not read
     service->handleNotificationData(bytes({0xA7, 6, 1, 0, 90, 0xA7}));
     EXPECT_TRUE(hasFields(state(), R"({"holdTime":45,"profileHoldTimes":{"1":90,"3":45}})"));

@@ -318,6 +318,25 @@ TEST_F(ProfilesOnSim, ImportWritesTheWholeProfileAndTheRigConfirmsIt) {
     EXPECT_EQ(holdDurations.holdDuration(2), 50);
 }
 
+// Hold time 0 is in the range a whole profile may carry; the rig's report of 0 confirms it.
+TEST_F(ProfilesOnSim, ImportOfAProfileWithHoldTimeZeroIsConfirmed) {
+    ASSERT_TRUE(connectByHand());
+    const struct { int slot, holdTime; } cases[] = {{4, 0}, {4, 45}, {1, -5}};
+    for (const auto& c : cases) {
+        progress.clear();
+        TaskProbe<bool> imported =
+            importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime});
+        qint64 started = clock.nowMs();
+        while (!imported.done() && clock.runNext()) {
+        }
+        ASSERT_TRUE(imported.done()) << c.holdTime;
+        EXPECT_TRUE(imported.value()) << c.holdTime;
+        EXPECT_LT(clock.nowMs() - started, 1500) << "confirmed at the first check, not after ten";
+        EXPECT_EQ(simRig().state().profiles[c.slot - 1].holdSecs, std::max(0, c.holdTime));
+        EXPECT_EQ(holdDurations.holdDuration(c.slot), std::max(0, c.holdTime));
+    }
+}
+
 TEST_F(ProfilesOnSim, ImportStopsAtTheFirstWriteTheRigRefuses) {
     ASSERT_TRUE(connectByHand());
     rigRadio().setRefuseWrites(true);

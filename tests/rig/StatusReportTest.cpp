@@ -66,6 +66,17 @@ TEST_F(RigTest, StatusReportFieldsLandInTheRecord) {
         {"countdown 90 reaches the ceiling", std::nullopt, StatusFrame{.countdown = 90}.bytes(),
          R"({"sessionMaxReached":true})"},
         {"countdown 89 does not", std::nullopt, StatusFrame{.countdown = 89}.bytes(), R"({"sessionMaxReached":false})"},
+        {"profile 0 is read as 1", std::nullopt, StatusFrame{.profile = 0, .mode = 177}.bytes(),
+         R"({"profile":1,"profileModes":{"1":177}})"},
+        {"profile above 5 is read as 5", std::nullopt, StatusFrame{.profile = 6, .mode = 177}.bytes(),
+         R"({"profile":5,"profileModes":{"5":177}})"},
+        {"profile 255 is read as 5", std::nullopt, StatusFrame{.profile = 255}.bytes(), R"({"profile":5})"},
+        {"battery above 100 is 100", std::nullopt, StatusFrame{.battery = 101}.bytes(), R"({"battery":100})"},
+        {"battery 255 is 100", std::nullopt, StatusFrame{.battery = 255}.bytes(), R"({"battery":100})"},
+        {"battery 100 stays", std::nullopt, StatusFrame{.battery = 100}.bytes(), R"({"battery":100})"},
+        {"battery 0 stays", std::nullopt, StatusFrame{.battery = 0}.bytes(), R"({"battery":0})"},
+        {"brightness above 100 is 100", std::nullopt, StatusFrame{.brightness = 180}.bytes(), R"({"brightness":100})"},
+        {"brightness 0 stays", std::nullopt, StatusFrame{.brightness = 0}.bytes(), R"({"brightness":0})"},
     };
     for (const Case& c : cases) {
         service = std::make_unique<RigController>(clock, store, transport);
@@ -73,6 +84,20 @@ TEST_F(RigTest, StatusReportFieldsLandInTheRecord) {
         service->handleNotificationData(c.report);
         EXPECT_TRUE(hasFields(state(), c.expected)) << c.what;
     }
+}
+
+TEST_F(RigTest, AnOutOfRangeProfileByteSelectsTheNearestProfile) {
+    linkAndReport(StatusFrame{.profile = 2});
+    setState([] {
+        RigStatePatch p;
+        p.profileTemps = ProfileValues{{2, 450}, {5, 600}};
+        p.profileCustomCurves = ProfileCurves{{5, Curve{{500, 0}, {550, 30}}}};
+        return p;
+    }());
+    service->handleNotificationData(StatusFrame{.profile = 77}.bytes());
+    EXPECT_TRUE(hasFields(state(), R"({"profile":5,"targetTemp":600,"customCurve":[{"tempF":500,"timeSecs":0},
+                                       {"tempF":550,"timeSecs":30}]})"));
+    EXPECT_FALSE(state().profileModes.contains(77));
 }
 
 TEST_F(RigTest, StatusReportIsPublishedAsOnePartialUpdate) {

@@ -131,6 +131,8 @@ TEST_F(RigOnVirtualTime, AppliesEachCommandFrameAndAnswers) {
          [](const SimRig& r) { return r.state().profiles[1].mode == 177; }},
         {"hold time", QByteArray::fromHex("b70604003cb7"), "a7a9",
          [](const SimRig& r) { return r.state().profiles[3].holdSecs == 60; }},
+        {"hold time 0: the default session length", QByteArray::fromHex("b706040000b7"), "a7a9",
+         [](const SimRig& r) { return r.state().profiles[3].holdSecs == 0; }},
         {"hold time above 90", QByteArray::fromHex("b70604005bb7"), "",
          [](const SimRig& r) { return r.state().profiles[3].holdSecs == 45; }},
         {"settings", settings(2, 5, 10, 12, false, false, 0, 40, 0), "a9",

@@ -136,12 +136,32 @@ describe("device bar", () => {
 });
 
 describe("bottom navigation", () => {
-  test("hidden at start when stored so: its buttons cannot be reached; showing it stores 0", async () => {
-    const host = await start({ store_get: ({ key }) => (key === "switch2_nav_hidden" ? "1" : null), store_set: () => null });
+  const navState = () => {
     const controller = screen.getByText("Controller");
-    expect(controller.tabIndex).toBe(-1);
-    expect(controller.closest("[inert]")).not.toBeNull();
-    expect(document.documentElement.classList.contains("nav-hidden")).toBe(true);
+    return {
+      barHidden: controller.closest("nav")!.classList.contains("hidden"),
+      reachable: controller.tabIndex !== -1 && controller.closest("[inert]") === null,
+      pageMarked: document.documentElement.classList.contains("nav-hidden"),
+      toggle: screen.getByRole("button", { name: /navigation bar/ }).getAttribute("aria-label"),
+    };
+  };
+
+  // The first render is the first frame: nothing has been answered yet.
+  test.each([
+    ["hidden from the first frame when the application says so", { navHidden: true }, { barHidden: true, reachable: false, pageMarked: true, toggle: "Show the navigation bar" }],
+    ["shown from the first frame when the application says so", { navHidden: false }, { barHidden: false, reachable: true, pageMarked: false, toggle: "Hide the navigation bar" }],
+    ["shown from the first frame without start values", undefined, { barHidden: false, reachable: true, pageMarked: false, toggle: "Hide the navigation bar" }],
+  ])("%s", (_, startValues, expected) => {
+    installFakeHost({}, startValues);
+    render(<App />);
+    expect(navState()).toEqual(expected);
+  });
+
+  test("hidden at start when stored so: its buttons cannot be reached; showing it stores 0", async () => {
+    const host = installFakeHost({ rig_has_quick_adjust: () => false, store_set: () => null }, { navHidden: true });
+    render(<App />);
+    await settle();
+    expect(navState()).toMatchObject({ barHidden: true, reachable: false, pageMarked: true });
     fireEvent.click(screen.getByRole("button", { name: "Show the navigation bar" }));
     expect(host.argsOf("store_set")).toEqual([{ key: "switch2_nav_hidden", value: "0" }]);
     expect(document.documentElement.classList.contains("nav-hidden")).toBe(false);

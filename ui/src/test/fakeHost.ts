@@ -1,5 +1,5 @@
 import { act } from "@testing-library/preact";
-import type { EventHandler } from "../host/host";
+import type { EventHandler, StartValues } from "../host/host";
 import { screenFixture } from "./screenFixture";
 import { modelsFixture, vocabularyFixture } from "./vocabularyFixture";
 
@@ -10,9 +10,11 @@ export type Answer = (args: Record<string, any>) => unknown;
 
 /**
  * A stand-in for window.vorpinHost: records every command, answers the ones given (others are
- * refused as unknown, as the real host does) and lets a test push events.
+ * refused as unknown, as the real host does) and lets a test push events. The start values are
+ * what the application publishes with the page (window.vorpinStart).
  */
-export function installFakeHost(answers: Record<string, Answer> = {}) {
+export function installFakeHost(answers: Record<string, Answer> = {}, start?: StartValues) {
+  window.vorpinStart = start;
   const calls: { name: string; args: Record<string, any> }[] = [];
   const handlers = new Map<string, Set<EventHandler>>();
   const all: Record<string, Answer> = {
