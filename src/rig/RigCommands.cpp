@@ -194,9 +194,14 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
 
 void publishRigState(RigFacade& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
                      EventSink events, std::function<void(const RigStatePatch&)> alsoTell) {
-    rig.setStateCallback([&rig, &holdDurations, &push, events = std::move(events),
-                          alsoTell = std::move(alsoTell)](const RigStatePatch& patch) {
-        events(QStringLiteral("rig:state"), toJson(patch));
+    // The page already holds what it was sent: only fields with a new value go out (a status
+    // report repeats every setting each second).
+    rig.setStateCallback([&rig, &holdDurations, &push, events = std::move(events), alsoTell = std::move(alsoTell),
+                          sent = RigState{}](const RigStatePatch& patch) mutable {
+        if (const RigStatePatch changes = changesTo(sent, patch); !isEmpty(changes)) {
+            merge(sent, changes);
+            events(QStringLiteral("rig:state"), toJson(changes));
+        }
         if (alsoTell)
             alsoTell(patch);
         if (patch.profileHoldTimes)
