@@ -192,6 +192,20 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
         importProfile(profileWriter, events));
 }
 
+namespace {
+
+// The engaged fields of patch whose value differs from state's.
+RigStatePatch changesTo(const RigState& state, const RigStatePatch& patch) {
+    RigStatePatch changes;
+    forEachRigStateField([&](const char*, auto stateField, auto patchField) {
+        if (const auto& value = patch.*patchField; value && *value != state.*stateField)
+            changes.*patchField = value;
+    });
+    return changes;
+}
+
+} // namespace
+
 void publishRigState(RigFacade& rig, profiles::HoldDurations& holdDurations, profiles::HoldDurationPush& push,
                      EventSink events, std::function<void(const RigStatePatch&)> alsoTell) {
     // The page already holds what it was sent: only fields with a new value go out (a status

@@ -179,15 +179,6 @@ bool isEmpty(const RigStatePatch& patch) {
     return empty;
 }
 
-RigStatePatch changesTo(const RigState& state, const RigStatePatch& patch) {
-    RigStatePatch changes;
-    forEachRigStateField([&](const char*, auto stateField, auto patchField) {
-        if (const auto& value = patch.*patchField; value && *value != state.*stateField)
-            changes.*patchField = value;
-    });
-    return changes;
-}
-
 RigStatePatch fullPatch(const RigState& state) {
     RigStatePatch patch;
     forEachRigStateField([&](const char*, auto stateField, auto patchField) { patch.*patchField = state.*stateField; });

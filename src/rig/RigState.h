@@ -105,8 +105,6 @@ void merge(RigState& state, const RigStatePatch& patch);
 // `into` gains every engaged field of `from`.
 void merge(RigStatePatch& into, const RigStatePatch& from);
 bool isEmpty(const RigStatePatch& patch);
-// The engaged fields of patch whose value differs from state's.
-RigStatePatch changesTo(const RigState& state, const RigStatePatch& patch);
 // Every field of state as a patch (for a reader that needs the whole record at once).
 RigStatePatch fullPatch(const RigState& state);
 

@@ -72,12 +72,16 @@ test("a typed 280 °F goes out as 300 °F, and holding + in °C stops at 343 and
     const field = ".target-input input";
     const lastTempFrame = async () => (await framesOf(page, "b308")).at(-1);
     // The field selects its whole text on focus, on the next frame and after 50 ms; people type
-    // after the third selection.
+    // after the third selection (counted by call: a repeated selection fires no event).
+    await page.evaluate(() => {
+      const select = HTMLInputElement.prototype.select;
+      HTMLInputElement.prototype.select = function () {
+        window.__selects++;
+        return select.call(this);
+      };
+    });
     const typeTarget = async (text) => {
-      await page.$eval(field, (el) => {
-        window.__selects = 0;
-        el.addEventListener("select", () => window.__selects++);
-      });
+      await page.evaluate(() => (window.__selects = 0));
       await page.click(field);
       await page.waitForFunction(() => window.__selects >= 3);
       await page.keyboard.type(text);
