@@ -45,10 +45,11 @@ test("the chooser lists the simulated Switch 2 under its filter, not the Go, and
     await openChooser(page, [SWITCH2_SERVICE.toUpperCase()]);
     assert.equal(await page.$eval(".ble-picker .dialog-title", (e) => e.textContent), "Available devices");
     await page.waitForSelector(".ble-picker-row");
-    // Two rounds of advertisements from both rigs have reached the page; the answer to a command
+    // The Go advertises just after the Switch 2 in every round, so by the Switch 2's third result
+    // the Go has advertised twice (the filter keeps it off the page); the answer to a command
     // comes after every event sent before it, so the chooser has seen them all.
-    await page.waitForFunction((id) => (window.__scans[id] ?? 0) >= 2, {}, SWITCH_GO);
-    assert.ok((await scansOf(page, SWITCH2)) >= 2);
+    await page.waitForFunction((id) => (window.__scans[id] ?? 0) >= 3, {}, SWITCH2);
+    assert.equal(await scansOf(page, SWITCH_GO), 0, "the filter keeps the Go out");
     await invoke(page, "sim_state");
     assert.deepEqual(await rows(page), ["Switch 2 (simulated)Strong"]);
     assert.equal(await status(page), "Pick your rig");
