@@ -16,7 +16,7 @@ build: setup
 run: build
 	@scripts/run.sh
 
-test: build
+test: setup
 	@scripts/test.sh
 
 bench: build

@@ -3,16 +3,20 @@
 //                     (DOM updated, and the next animation frame after that);
 //   click to frame:   a click on Fire (or Stop) -> the 0xB9 arrives in the simulated rig,
 //                     for clicks 150 ms apart and 1200 ms apart;
-//   CPU:              the whole process tree, connected and idle, then while heating.
+//   CPU:              the whole process tree and the X server it draws on, connected and idle,
+//                     then while heating (the screen follows the warming rig and its countdown).
 // Both ends are stamped with the wall clock (the rig in C++, the page with
 // performance.timeOrigin + now()), so the figures include every hop in between.
 // Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks]
-import { invoke, launchApp, waitFor } from "../tests/e2e/harness.mjs";
-import { treeCpuPercent } from "./processTree.mjs";
+//                    or, for the CPU figures alone: xvfb-run -a node bench/screen.mjs --cpu
+import { connectThroughChooser, invoke, launchApp, SWITCH2, waitFor } from "../tests/e2e/harness.mjs";
+import { cpuWithXServer } from "./processTree.mjs";
 
-const SWITCH2 = "C0:FF:EE:00:00:02";
-const reports = Number(process.argv[2] ?? 300);
-const clicks = Number(process.argv[3] ?? 100);
+const cpuOnly = process.argv.includes("--cpu");
+const counts = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const reports = Number(counts[0] ?? 300);
+const clicks = Number(counts[1] ?? 100);
+const cpuWindowMs = 10000;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function summary(name, samples) {
@@ -20,13 +24,6 @@ function summary(name, samples) {
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   const fmt = (v) => v.toFixed(2).padStart(7);
   console.log(`${name.padEnd(34)} n=${sorted.length}  median ${fmt(at(0.5))} ms  p95 ${fmt(at(0.95))} ms  p99 ${fmt(at(0.99))} ms  max ${fmt(sorted.at(-1))} ms`);
-}
-
-async function connect(page) {
-  await (await page.waitForSelector('::-p-aria(Switch 2[role="button"])', { timeout: 30000 })).click();
-  await (await page.waitForSelector(".ble-picker-row", { timeout: 30000 })).click();
-  await page.waitForSelector(".fire-btn", { timeout: 30000 });
-  await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), { timeout: 30000 });
 }
 
 // Page side: when each temperature first appeared, and the frame after it.
@@ -92,26 +89,36 @@ async function clickToFrame(page, pauseMs) {
   summary(`click -> 0xB9, clicks ${pauseMs} ms apart`, samples);
 }
 
+function cpuLine(name, { tree, xServer, total }) {
+  const pct = (v) => `${v.toFixed(1).padStart(5)} %`;
+  console.log(`CPU ${name.padEnd(17)} ${pct(total)} of a core  (app tree ${pct(tree)}, X server ${pct(xServer)})`);
+}
+
 async function cpuUse(page, pid) {
   if (await page.$(".fire-stop")) await page.click(".fire-stop");
-  await pause(2000);
-  console.log(`CPU connected, idle:  ${(await treeCpuPercent(pid, 5000)).toFixed(1)} % of a core`);
+  await page.waitForSelector(".fire-btn");
+  await waitFor(async () => !(await invoke(page, "rig_get_state")).value.heating, "the session to end");
+  cpuLine("connected, idle:", await cpuWithXServer(pid, cpuWindowMs));
   await (await page.waitForSelector(".fire-btn")).click();
-  await pause(500);
-  console.log(`CPU heating:          ${(await treeCpuPercent(pid, 5000)).toFixed(1)} % of a core`);
+  // Measured once the countdown shows: the screen then redraws as it does for the whole session.
+  await page.waitForSelector(".countdown-line:not(:empty)", { timeout: 30000 });
+  cpuLine("heating:", await cpuWithXServer(pid, cpuWindowMs));
+  await page.click(".fire-stop");
 }
 
 const app = await launchApp({});
 try {
   const { page } = app;
-  await connect(page);
-  await watchTemperature(page);
-  const skew = await page.evaluate(() => performance.timeOrigin + performance.now() - Date.now());
-  console.log(`page clock vs Date.now(): ${skew.toFixed(2)} ms`);
-  await reportToScreen(page);
-  // Quick clicks land while the screen still redraws for the previous one; calm ones do not.
-  await clickToFrame(page, 150);
-  await clickToFrame(page, 1200);
+  await connectThroughChooser(page);
+  if (!cpuOnly) {
+    await watchTemperature(page);
+    const skew = await page.evaluate(() => performance.timeOrigin + performance.now() - Date.now());
+    console.log(`page clock vs Date.now(): ${skew.toFixed(2)} ms`);
+    await reportToScreen(page);
+    // Quick clicks land while the screen still redraws for the previous one; calm ones do not.
+    await clickToFrame(page, 150);
+    await clickToFrame(page, 1200);
+  }
   await cpuUse(page, app.proc.pid);
 } finally {
   await app.stop();

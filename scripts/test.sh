@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
-# Runs every test: C++ (ctest, with address and undefined-behaviour sanitizers), the page's
+# Runs every test: C++ (ctest, with address, leak and undefined-behaviour sanitizers), the page's
 # unit tests (Vitest) and the end-to-end tests (the real application under Xvfb), then prints
 # one summary.
+#
+# Each step builds only what it needs. The end-to-end tests spend much of their time waiting
+# on the real clock (reconnect quiet time, a warming rig), so they run beside the sanitizer
+# build and ctest, which yield the processor to them (nice); the page tests follow.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 logs=$(mktemp -d)
 overall=0
 names=("C++ tests" "page tests" "end-to-end tests")
+steps=(cpp_tests page_tests e2e_tests)
 declare -A outcome passed failed
 
+build_app() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF >/dev/null &&
+    cmake --build build -j "$jobs" --target vorpin-controller
+}
 cpp_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORPIN_SANITIZE=ON -DVORPIN_BUILD_APP=OFF \
     -DVORPIN_BUILD_BENCH=OFF >/dev/null &&
-    cmake --build build/asan -j "$jobs" &&
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+    nice -n 10 cmake --build build/asan -j "$jobs" &&
+    nice -n 10 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 }
 page_tests() { (cd ui && npx vitest run); }
 e2e_tests() {
-  (cd tests/e2e && xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 --test-timeout=180000 .)
+  build_app &&
+    (cd tests/e2e && xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 --test-timeout=180000 .)
 }
 
 # Counts from each runner's own closing lines.
@@ -43,12 +53,31 @@ count() {
   failed[$name]=${f:-0}
 }
 
-i=0
-for step in cpp_tests page_tests e2e_tests; do
+run_step() { # step: its output goes to its log, its exit status to a file beside it
+  local step=$1 start=$SECONDS
+  $step >"$logs/$step.log" 2>&1
+  echo $? >"$logs/$step.rc"
+  echo "($((SECONDS - start)) s)" >>"$logs/$step.log"
+}
+
+# Runs the steps given at the same time, then prints their output in the usual order.
+run_together() {
+  local pids=() step
+  for step in "$@"; do
+    run_step "$step" &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+}
+
+run_together cpp_tests e2e_tests
+run_together page_tests
+for i in "${!steps[@]}"; do
+  step=${steps[$i]}
   name=${names[$i]}
-  i=$((i + 1))
   echo "=== $name"
-  if $step 2>&1 | tee "$logs/$step.log"; then outcome[$name]=passed; else outcome[$name]=FAILED; overall=1; fi
+  cat "$logs/$step.log"
+  if [ "$(cat "$logs/$step.rc")" -eq 0 ]; then outcome[$name]=passed; else outcome[$name]=FAILED; overall=1; fi
   count "$name" "$logs/$step.log"
 done
 

@@ -194,9 +194,28 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
         importProfile(profileWriter, events));
 }
 
+namespace {
+
+// The engaged fields of patch whose value differs from state's.
+rig::RigStatePatch changesTo(const rig::RigState& state, const rig::RigStatePatch& patch) {
+    rig::RigStatePatch changes;
+    rig::forEachRigStateField([&](const char*, auto stateField, auto patchField) {
+        if (const auto& value = patch.*patchField; value && *value != state.*stateField)
+            changes.*patchField = value;
+    });
+    return changes;
+}
+
+} // namespace
+
 void publishRigState(RigFacade& rig, EventSink events) {
-    rig.addStateObserver([events = std::move(events)](const rig::RigStatePatch& patch) {
-        events(QStringLiteral("rig:state"), rig::toJson(patch));
+    // The page already holds what it was sent: only fields with a new value go out (a status
+    // report repeats every setting each second).
+    rig.addStateObserver([events = std::move(events), sent = rig::RigState{}](const rig::RigStatePatch& patch) mutable {
+        if (const rig::RigStatePatch changes = changesTo(sent, patch); !rig::isEmpty(changes)) {
+            rig::merge(sent, changes);
+            events(QStringLiteral("rig:state"), rig::toJson(changes));
+        }
     });
 }
 

@@ -44,7 +44,8 @@ CommandResult state(const SimulatedBluetooth& radio) {
     QJsonArray rigs;
     for (const auto& device : radio.adapter().devices())
         rigs.append(describe(*device));
-    return CommandResult::ok(QJsonObject{{QStringLiteral("rigs"), rigs}});
+    return CommandResult::ok(
+        QJsonObject{{QStringLiteral("rigs"), rigs}, {QStringLiteral("scanning"), radio.adapter().isScanning()}});
 }
 
 CommandResult unknownRig(const QString& deviceId) {

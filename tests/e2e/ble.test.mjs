@@ -1,16 +1,13 @@
 import assert from "node:assert/strict";
 import { existsSync, readdirSync } from "node:fs";
 import { test } from "node:test";
-import { invoke, withApp } from "./harness.mjs";
+import { invoke, SWITCH2, SWITCH_GO, waitFor, withApp } from "./harness.mjs";
 
-const SWITCH2 = "C0:FF:EE:00:00:02";
 const SWITCH2_SERVICE = "0000fee7-0000-1000-8000-00805f9b34fb"; // scanned for, and the rig service
 const SWITCH2_WRITE = "0000fec1-0000-1000-8000-00805f9b34fb";
 const SWITCH2_NOTIFY = "0000fec2-0000-1000-8000-00805f9b34fb";
 const DEVICE_INFO = "0000180a-0000-1000-8000-00805f9b34fb";
 const FIRMWARE = "00002a28-0000-1000-8000-00805f9b34fb";
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Opens the chooser the way a connect button does; the outcome lands in window.__choice.
 async function openChooser(page, services) {
@@ -32,12 +29,28 @@ async function choice(page) {
 const status = (page) => page.$eval(".ble-picker-status", (e) => e.textContent);
 const rows = (page) => page.$$eval(".ble-picker-row", (list) => list.map((r) => r.textContent));
 
+/** Counts the scan results that reach the page, per device. */
+function countScans(page) {
+  return page.evaluate(() => {
+    window.__scans = {};
+    window.vorpinHost.on("ble:scan", (e) => (window.__scans[e.deviceId] = (window.__scans[e.deviceId] ?? 0) + 1));
+  });
+}
+const scansOf = (page, deviceId) => page.evaluate((id) => window.__scans[id] ?? 0, deviceId);
+const totalScans = (page) => page.evaluate(() => Object.values(window.__scans).reduce((a, b) => a + b, 0));
+
 test("the chooser lists the simulated Switch 2 under its filter, not the Go, and yields the pick", async () => {
   await withApp({}, async ({ page }) => {
+    await countScans(page);
     await openChooser(page, [SWITCH2_SERVICE.toUpperCase()]);
     assert.equal(await page.$eval(".ble-picker .dialog-title", (e) => e.textContent), "Available devices");
     await page.waitForSelector(".ble-picker-row");
-    await pause(2500); // a few rounds of advertisements from both rigs
+    // The Go advertises just after the Switch 2 in every round, so by the Switch 2's third result
+    // the Go has advertised twice (the filter keeps it off the page); the answer to a command
+    // comes after every event sent before it, so the chooser has seen them all.
+    await page.waitForFunction((id) => (window.__scans[id] ?? 0) >= 3, {}, SWITCH2);
+    assert.equal(await scansOf(page, SWITCH_GO), 0, "the filter keeps the Go out");
+    await invoke(page, "sim_state");
     assert.deepEqual(await rows(page), ["Switch 2 (simulated)Strong"]);
     assert.equal(await status(page), "Pick your rig");
     await page.click(".ble-picker-row");
@@ -48,18 +61,15 @@ test("the chooser lists the simulated Switch 2 under its filter, not the Go, and
 
 test("Escape cancels the chooser with its text and stops the scan", async () => {
   await withApp({}, async ({ page }) => {
-    await page.evaluate(() => {
-      window.__scans = 0;
-      window.vorpinHost.on("ble:scan", () => window.__scans++);
-    });
+    await countScans(page);
     await openChooser(page, [SWITCH2_SERVICE]);
-    await page.waitForFunction(() => window.__scans > 0);
+    await page.waitForFunction(() => Object.keys(window.__scans).length > 0);
     await page.keyboard.press("Escape");
     assert.deepEqual(await choice(page), { ok: false, error: "User cancelled device chooser" });
     assert.equal(await page.$(".ble-picker"), null);
-    const seen = await page.evaluate(() => window.__scans);
-    await pause(2500);
-    assert.equal(await page.evaluate(() => window.__scans), seen, "no results once the chooser is closed");
+    const seen = await totalScans(page);
+    await waitFor(async () => (await invoke(page, "sim_state")).value.scanning === false, "the radio to stop scanning");
+    assert.equal(await totalScans(page), seen, "no results once the chooser is closed");
   });
 });
 
@@ -91,10 +101,12 @@ test("connect, notifications, write, read and a drop through vorpinHost.invoke",
 
     assert.deepEqual(await invoke(page, "sim_drop", { deviceId: SWITCH2 }), { ok: true, value: null });
     await page.waitForFunction(() => window.__drops.length > 0);
-    await pause(500);
-    assert.deepEqual(await page.evaluate(() => window.__drops), [{ deviceId: SWITCH2 }]);
     const afterDrop = await invoke(page, "ble_read", { deviceId: SWITCH2, service: DEVICE_INFO, characteristic: FIRMWARE });
     assert.deepEqual(afterDrop, { ok: false, error: "Not connected" });
+    // Linking again takes a round of the simulated radio: a second report of the same drop
+    // would have arrived by then.
+    assert.deepEqual(await invoke(page, "ble_connect", { deviceId: SWITCH2, timeoutMs: 5000 }), { ok: true, value: null });
+    assert.deepEqual(await page.evaluate(() => window.__drops), [{ deviceId: SWITCH2 }]);
   });
 });
 

@@ -1,31 +1,19 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { invoke, waitFor, withApp } from "./harness.mjs";
+import { connectThroughChooser, invoke, simRig, waitFor, withApp } from "./harness.mjs";
 
-const SWITCH2 = "C0:FF:EE:00:00:02";
-
-async function rigFrames(page) {
-  const { value } = await invoke(page, "sim_state");
-  return value.rigs.find((r) => r.deviceId === SWITCH2).frames;
-}
+const rigFrames = async (page) => (await simRig(page)).frames;
 
 async function clickButton(page, name) {
   const button = await page.waitForSelector(`::-p-aria(${name}[role="button"])`, { timeout: 30000 });
   await button.click();
 }
 
-async function connectThroughChooser(page) {
-  await clickButton(page, "Switch 2");
-  await page.waitForSelector(".ble-picker-row", { timeout: 30000 });
-  await page.click(".ble-picker-row");
-  await page.waitForFunction(() => document.body.innerText.includes("Disconnect"), { timeout: 30000 });
-}
-
 test("connect from the connect screen through the chooser, then Fire and Stop reach the rig", async () => {
   await withApp({}, async ({ page }) => {
+    // Returns once the loading overlay, which counts the profile reports, went away.
     await connectThroughChooser(page);
-    // The loading overlay counts the profile reports and goes away once the status report came.
-    await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), { timeout: 30000 });
+    await page.waitForFunction(() => document.body.innerText.includes("Disconnect"), { timeout: 30000 });
     assert.ok((await rigFrames(page)).some((f) => f.startsWith("b109")), "the time frame follows the connect");
 
     await (await page.waitForSelector(".fire-btn", { timeout: 30000 })).click();

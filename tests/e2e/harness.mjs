@@ -122,6 +122,30 @@ export async function invoke(page, name, args = {}) {
   );
 }
 
+export const SWITCH2 = "C0:FF:EE:00:00:02";
+export const SWITCH_GO = "C0:FF:EE:00:00:60";
+const LONG = { timeout: 30000 };
+
+/** The simulated rig as the simulator reports it (sim_state). */
+export async function simRig(page, deviceId = SWITCH2) {
+  const { value } = await invoke(page, "sim_state");
+  return value.rigs.find((r) => r.deviceId === deviceId);
+}
+
+/** Picks the first row of the open chooser once it lists one. */
+export async function pickFirstRow(page) {
+  await (await page.waitForSelector(".ble-picker-row", LONG)).click();
+}
+
+/** Links the simulated Switch 2 as a person does: its connect button, then its row in the
+ * chooser; resolves once the control screen shows with every profile loaded. */
+export async function connectThroughChooser(page) {
+  await (await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG)).click();
+  await pickFirstRow(page);
+  await page.waitForSelector(".fire-btn", LONG);
+  await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), LONG);
+}
+
 /** The X window id of the app's main window. */
 export async function mainWindowId() {
   const { stdout } = await waitFor(

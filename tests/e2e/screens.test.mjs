@@ -1,26 +1,13 @@
 // The connect and control screens used as a person would, against the simulated Switch 2.
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { freshDataDir, invoke, mainWindowId, run, waitFor, withApp } from "./harness.mjs";
+import { connectThroughChooser, freshDataDir, invoke, mainWindowId, run, simRig, SWITCH2, waitFor, withApp } from "./harness.mjs";
 
-const SWITCH2 = "C0:FF:EE:00:00:02";
 const LONG = { timeout: 30000 };
 
-async function simRig(page) {
-  const { value } = await invoke(page, "sim_state");
-  return value.rigs.find((r) => r.deviceId === SWITCH2);
-}
-
 const framesOf = async (page, opcode) => (await simRig(page)).frames.filter((f) => f.startsWith(opcode));
-
-async function connectThroughChooser(page) {
-  await (await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG)).click();
-  await (await page.waitForSelector(".ble-picker-row", LONG)).click();
-  await page.waitForSelector(".fire-btn", LONG);
-  await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), LONG);
-}
 
 /** Records every text the loading overlay shows (null while it is gone). */
 function recordOverlay(page) {
@@ -84,10 +71,19 @@ test("a typed 280 °F goes out as 300 °F, and holding + in °C stops at 343 and
     await connectThroughChooser(page);
     const field = ".target-input input";
     const lastTempFrame = async () => (await framesOf(page, "b308")).at(-1);
-    // The field selects its whole text on focus and twice more within 50 ms; people type after that.
+    // The field selects its whole text on focus, on the next frame and after 50 ms; people type
+    // after the third selection (counted by call: a repeated selection fires no event).
+    await page.evaluate(() => {
+      const select = HTMLInputElement.prototype.select;
+      HTMLInputElement.prototype.select = function () {
+        window.__selects++;
+        return select.call(this);
+      };
+    });
     const typeTarget = async (text) => {
+      await page.evaluate(() => (window.__selects = 0));
       await page.click(field);
-      await new Promise((r) => setTimeout(r, 100));
+      await page.waitForFunction(() => window.__selects >= 3);
       await page.keyboard.type(text);
     };
 
@@ -107,7 +103,10 @@ test("a typed 280 °F goes out as 300 °F, and holding + in °C stops at 343 and
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
     await page.waitForFunction((sel) => document.querySelector(sel).value === "343", LONG, field);
-    await new Promise((r) => setTimeout(r, 1000)); // still holding: it stays at the top
+    // Still holding: the stepper keeps sending the top (649 °F) and the field stays at 343.
+    const topFrame = "b3080102890156b3";
+    const sentTop = async () => (await framesOf(page, "b308")).filter((f) => f === topFrame).length;
+    await waitFor(async () => (await sentTop()) >= 3, "the top sent three times while held");
     assert.equal(await page.$eval(field, (el) => el.value), "343");
     await page.mouse.up();
     await waitFor(async () => (await lastTempFrame()) === "b3080102890156b3", "a 649 °F frame");
@@ -115,20 +114,37 @@ test("a typed 280 °F goes out as 300 °F, and holding + in °C stops at 343 and
   });
 });
 
-test("a dropped rig shows the connect screen and comes back by itself when auto-connect is stored on", async () => {
+// The one test on the real reconnect quiet time.
+test("a dropped rig shows the connect screen and comes back by itself after the quiet time; the stored setting links it at the next start", async () => {
   const dataDir = freshDataDir();
-  writeFileSync(path.join(dataDir, "store.json"), JSON.stringify({ switch2_autoconnect: "1" }));
-  await withApp({ dataDir }, async ({ page }) => {
-    // The first time the user links the rig by hand; that is what auto-connect looks for later.
-    await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG);
-    await connectThroughChooser(page);
-    await invoke(page, "sim_drop", { deviceId: SWITCH2 });
-    await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG);
-    assert.equal(await page.$(".fire-btn"), null);
-    await page.waitForSelector(".fire-btn", { timeout: 60000 });
-    assert.equal(await page.$(".ble-picker-row"), null, "no chooser: the rig came back on its own");
-    assert.ok((await simRig(page)).connected);
-  });
+  try {
+    await withApp({ dataDir }, async ({ page }) => {
+      // The first time the user links the rig by hand; that is what auto-connect looks for later.
+      await connectThroughChooser(page);
+      assert.deepEqual(await invoke(page, "rig_set_auto_connect_enabled", { enabled: true }), { ok: true, value: null });
+      const dropped = Date.now();
+      assert.deepEqual(await invoke(page, "sim_drop", { deviceId: SWITCH2 }), { ok: true, value: null });
+      await page.waitForSelector('::-p-aria(Switch 2[role="button"])', LONG);
+      assert.equal(await page.$(".fire-btn"), null);
+      // 15 s of quiet time, a scan that sees the rig at once, 2 s to settle, then the connect.
+      await waitFor(async () => (await invoke(page, "rig_get_state")).value.connected, "the automatic reconnect", 40000, 250);
+      assert.ok(Date.now() - dropped >= 17000, "not before the quiet time and the settle time");
+      assert.equal((await invoke(page, "rig_get_state")).value.postConnectSyncing, true);
+      await page.waitForSelector(".fire-btn", LONG);
+      assert.equal(await page.$(".ble-picker-row"), null, "no chooser: the rig came back on its own");
+      assert.ok((await simRig(page)).connected);
+    });
+    const storePath = path.join(dataDir, "store.json");
+    const stored = JSON.parse(readFileSync(storePath, "utf8"));
+    writeFileSync(storePath, JSON.stringify({ ...stored, switch2_autoconnect: "1" }));
+    await withApp({ dataDir }, async ({ page }) => {
+      await page.waitForSelector(".fire-btn", LONG);
+      assert.equal(await page.$(".ble-picker-row"), null, "no chooser: the stored setting linked the rig");
+      assert.ok((await simRig(page)).connected);
+    });
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
 });
 
 test("Escape with a sheet and a dialog open closes only the dialog, and Tab stays inside the dialog", async () => {

@@ -128,6 +128,21 @@ TEST_F(RigCommandsTest, EveryPartialUpdateReachesThePageAsRigState) {
     EXPECT_EQ(whole.size(), QJsonObject(toJson(fullPatch(initialState))).size()) << "every field of the record";
 }
 
+TEST_F(RigCommandsTest, ARepeatedStatusReportSendsOnlyWhatChanged) {
+    StatusFrame status{.heating = true, .temp = 420, .countdown = 60};
+    linkAndReport(status);
+    service->handleNotificationData(status.bytes());
+    events.clear();
+
+    status.temp = 425;
+    status.countdown = 59;
+    service->handleNotificationData(status.bytes());
+    const QList<QJsonValue> states = payloadsOf("rig:state");
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states[0].toObject(), object(R"({"temperature":425,"countdown":59,"a9ReceivedCount":3})"));
+    EXPECT_EQ(invoke("rig_get_state").value().toObject().value(QStringLiteral("temperature")).toInt(), 425);
+}
+
 TEST_F(RigCommandsTest, ProfileImportWritesTheClampedProfileAndReportsEachStep) {
     linkAndReport();
     transport.writes.clear();

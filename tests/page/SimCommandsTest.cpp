@@ -64,6 +64,17 @@ protected:
 
 } // namespace
 
+TEST_F(SimControls, StateTellsWhetherTheRadioScans) {
+    const auto scanning = [this] {
+        return call(QStringLiteral("sim_state"), "{}").value()[QStringLiteral("scanning")];
+    };
+    EXPECT_EQ(scanning(), QJsonValue(false));
+    ASSERT_TRUE(radio.adapter().startScan());
+    EXPECT_EQ(scanning(), QJsonValue(true));
+    ASSERT_TRUE(radio.adapter().stopScan());
+    EXPECT_EQ(scanning(), QJsonValue(false));
+}
+
 TEST_F(SimControls, StateListsBothRigsWithTheirFrames) {
     const QJsonArray rigs = call(QStringLiteral("sim_state"), "{}").value()[QStringLiteral("rigs")].toArray();
     ASSERT_EQ(rigs.size(), 2);

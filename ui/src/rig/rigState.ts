@@ -97,12 +97,25 @@ export const initialState: Readonly<RigState> = Object.freeze({
   linkFirmware: null,
 });
 
-/** Later fields win; fields the record does not know are dropped. */
+/** Later fields win; fields the record does not know are dropped. A partial that changes
+ * nothing gives back the same record, so the screens do not redraw for it. */
 export function mergeState(state: RigState, partial: Partial<RigState> | null | undefined): RigState {
   if (!partial || typeof partial !== "object") return state;
-  const next = { ...state } as Record<string, unknown>;
+  let next: Record<string, unknown> | null = null;
   for (const [key, value] of Object.entries(partial)) {
-    if (key in initialState) next[key] = value;
+    if (!(key in initialState) || sameValue(state[key as keyof RigState], value)) continue;
+    next ??= { ...state };
+    next[key] = value;
   }
-  return next as unknown as RigState;
+  return (next as unknown as RigState | null) ?? state;
+}
+
+/** Equal as JSON values: the host sends plain numbers, texts, lists and objects. */
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => sameValue((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]));
 }
