@@ -1,0 +1,436 @@
+-- Procedures of the social features. Each takes the user from the session. Those that read or
+-- write other people's rows, or rows the user may not write directly, run as definer with an
+-- empty search path and check ownership themselves.
+
+-- 8 symbols from the recovery-code alphabet (no 0, 1, I, L, O).
+create function public.new_friend_code() returns text
+language sql volatile
+set search_path = ''
+as $$
+  select string_agg(substr('23456789ABCDEFGHJKMNPQRSTUVWXYZ', 1 + get_byte(b, i) % 31, 1), '' order by i)
+  from (select uuid_send(gen_random_uuid()) as b) r, generate_series(0, 7) as i
+$$;
+
+-- Numbers and codes are the backend's, whatever an insert carried.
+create function public.profiles_assign_identity() returns trigger
+language plpgsql security definer
+set search_path = ''
+as $$
+begin
+  new.anon_number := nextval('public.profiles_anon_number_seq');
+  new.display_name := null;
+  loop
+    new.friend_code := public.new_friend_code();
+    exit when not exists (select 1 from public.profiles p where p.friend_code = new.friend_code);
+  end loop;
+  return new;
+end
+$$;
+create trigger profiles_assign_identity before insert on public.profiles
+  for each row execute function public.profiles_assign_identity();
+
+-- A new or resubmitted request starts a fresh review.
+create function public.name_requests_reset_review() returns trigger
+language plpgsql
+set search_path = ''
+as $$
+begin
+  if new.status = 'pending' then
+    new.created_at := now();
+    new.reviewed_at := null;
+    new.reject_reason := null;
+  end if;
+  return new;
+end
+$$;
+create trigger name_requests_reset_review before insert or update on public.name_requests
+  for each row execute function public.name_requests_reset_review();
+
+create function public.utc_today() returns date
+language sql stable
+set search_path = ''
+as $$ select (now() at time zone 'utc')::date $$;
+
+-- Each upload adds what the rig gained since the previous one to today's history row. The
+-- first snapshot only starts the count; a repair resets the baseline without a gain.
+create function public.device_stats_record_day() returns trigger
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  gained_cycles integer := 0;
+  gained_seconds integer := 0;
+begin
+  new.updated_at := now();
+  if tg_op = 'UPDATE' and coalesce(current_setting('vorpin.repairing', true), '') <> 'on' then
+    gained_cycles := greatest(new.total_cycles - old.total_cycles, 0);
+    gained_seconds := greatest(new.total_seconds - old.total_seconds, 0);
+  end if;
+  insert into public.device_daily as h (device_id, day, user_id, cycles, seconds)
+  select new.device_id, public.utc_today(), d.user_id, gained_cycles, gained_seconds
+  from public.devices d where d.id = new.device_id
+  on conflict (device_id, day) do update
+    set cycles = h.cycles + excluded.cycles, seconds = h.seconds + excluded.seconds;
+  return new;
+end
+$$;
+create trigger device_stats_record_day before insert or update on public.device_stats
+  for each row execute function public.device_stats_record_day();
+
+create function public.require_user() returns uuid
+language plpgsql stable
+set search_path = ''
+as $$
+declare
+  me uuid := auth.uid();
+begin
+  if me is null then
+    raise exception 'Not signed in.' using errcode = '42501';
+  end if;
+  return me;
+end
+$$;
+
+create function public.display_name_of(p public.profiles) returns text
+language sql immutable
+set search_path = ''
+as $$ select coalesce(p.display_name, 'Anonymous #' || p.anon_number) $$;
+
+create function public.are_friends(a uuid, b uuid) returns boolean
+language sql stable
+set search_path = ''
+as $$
+  select exists (
+    select 1 from public.friendships f
+    where least(f.requester, f.addressee) = least(a, b)
+      and greatest(f.requester, f.addressee) = greatest(a, b)
+      and f.status = 'accepted')
+$$;
+
+create function public.my_friend_code() returns text
+language sql stable
+set search_path = ''
+as $$ select p.friend_code from public.profiles p where p.id = auth.uid() $$;
+
+-- Removing the Auth user cascades to the profile and everything hanging off it: settings,
+-- rigs, their stats, history and names, friendships, name requests and the remote queue.
+create function public.delete_my_account() returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  me uuid := public.require_user();
+begin
+  delete from auth.users u where u.id = me;
+end
+$$;
+
+create function public.find_device(p_serial_key text, p_name_key text, p_type text) returns uuid
+language sql stable
+set search_path = ''
+as $$
+  select d.id from public.devices d
+  where d.user_id = auth.uid() and d.device_type = p_type and d.serial_key = p_serial_key
+$$;
+
+-- The account's own device for the keys, made when missing. Devices of other accounts with
+-- the same keys stay theirs: each account counts the rig from its own first snapshot.
+create function public.match_device(p_serial_key text, p_name_key text, p_type text) returns uuid
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  me uuid := public.require_user();
+  found uuid;
+begin
+  if p_serial_key is null or btrim(p_serial_key) = '' then
+    raise exception 'This rig hasn''t reported its serial yet.' using errcode = '22023';
+  end if;
+  insert into public.devices as d (user_id, device_type, serial_key, name_key)
+  values (me, p_type, p_serial_key, nullif(p_name_key, ''))
+  on conflict (user_id, device_type, serial_key)
+    do update set name_key = coalesce(excluded.name_key, d.name_key)
+  returning d.id into found;
+  return found;
+end
+$$;
+
+create function public.repair_device_stats(
+  p_device_id uuid, p_total_cycles integer, p_most_in_day integer, p_charge_cycles integer,
+  p_total_seconds integer, p_fav_temp integer, p_fav_profile integer, p_fav_hold integer
+) returns void
+language plpgsql
+set search_path = ''
+as $$
+begin
+  perform public.require_user();
+  if not exists (select 1 from public.devices d where d.id = p_device_id and d.user_id = auth.uid()) then
+    raise exception 'That rig isn''t on your profile.' using errcode = 'P0002';
+  end if;
+  perform set_config('vorpin.repairing', 'on', true);
+  insert into public.device_stats as s (device_id, total_cycles, most_in_day, charge_cycles,
+    total_seconds, fav_temp, fav_profile, fav_hold)
+  values (p_device_id, p_total_cycles, coalesce(p_most_in_day, 0), coalesce(p_charge_cycles, 0),
+    p_total_seconds, p_fav_temp, p_fav_profile, p_fav_hold)
+  on conflict (device_id) do update set
+    total_cycles = excluded.total_cycles, most_in_day = excluded.most_in_day,
+    charge_cycles = excluded.charge_cycles, total_seconds = excluded.total_seconds,
+    fav_temp = excluded.fav_temp, fav_profile = excluded.fav_profile, fav_hold = excluded.fav_hold;
+  perform set_config('vorpin.repairing', '', true);
+end
+$$;
+
+-- Stores the name after the same clean-up the application applies (control and
+-- bidirectional characters out, white space collapsed, 20 code points); empty clears it.
+create function public.set_profile_name(p_device uuid, p_slot integer, p_name text) returns text
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  me uuid := public.require_user();
+  clean text;
+begin
+  if not exists (select 1 from public.devices d where d.id = p_device and d.user_id = me) then
+    raise exception 'That rig isn''t on your profile.' using errcode = 'P0002';
+  end if;
+  if p_slot is null or p_slot not between 1 and 5 then
+    raise exception 'A profile slot is 1 to 5.' using errcode = '22023';
+  end if;
+  clean := regexp_replace(coalesce(p_name, ''), '[\t\n\v\f\r]', ' ', 'g');
+  clean := regexp_replace(clean, '[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]', '', 'g');
+  clean := btrim(regexp_replace(clean, '\s+', ' ', 'g'));
+  clean := btrim(left(clean, 20));
+  if clean = '' then
+    delete from public.device_profile_names n where n.device_id = p_device and n.slot = p_slot;
+    return null;
+  end if;
+  insert into public.device_profile_names as n (device_id, slot, name)
+  values (p_device, p_slot, clean)
+  on conflict (device_id, slot) do update set name = excluded.name;
+  return clean;
+end
+$$;
+
+create function public.list_friends()
+returns table (other_id uuid, name text, status text, direction text)
+language sql stable security definer
+set search_path = ''
+as $$
+  select p.id, public.display_name_of(p), f.status,
+    case when f.status = 'accepted' or f.requester = auth.uid() then 'outgoing' else 'incoming' end
+  from public.friendships f
+  join public.profiles p
+    on p.id = case when f.requester = auth.uid() then f.addressee else f.requester end
+  where auth.uid() in (f.requester, f.addressee)
+  order by f.created_at
+$$;
+
+-- Asking someone who already asked you makes you friends at once.
+create function public.request_friend(p_code text)
+returns table (other_id uuid, name text, status text)
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  me uuid := public.require_user();
+  other public.profiles;
+  existing public.friendships;
+begin
+  select * into other from public.profiles p where p.friend_code = upper(btrim(coalesce(p_code, '')));
+  if other.id is null then
+    raise exception 'Nobody has that code. Check it and try again.' using errcode = 'P0002';
+  end if;
+  if other.id = me then
+    raise exception 'That''s your own code.' using errcode = '22023';
+  end if;
+  select * into existing from public.friendships f
+  where least(f.requester, f.addressee) = least(me, other.id)
+    and greatest(f.requester, f.addressee) = greatest(me, other.id)
+  for update;
+  if existing.requester is null then
+    insert into public.friendships (requester, addressee) values (me, other.id)
+    on conflict do nothing;
+  elsif existing.status = 'pending' and existing.addressee = me then
+    update public.friendships f set status = 'accepted', accepted_at = now()
+    where f.requester = other.id and f.addressee = me;
+  end if;
+  return query
+    select other.id, public.display_name_of(other), f.status
+    from public.friendships f
+    where least(f.requester, f.addressee) = least(me, other.id)
+      and greatest(f.requester, f.addressee) = greatest(me, other.id);
+end
+$$;
+
+create function public.accept_friend(p_requester uuid) returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  me uuid := public.require_user();
+begin
+  update public.friendships f set status = 'accepted', accepted_at = now()
+  where f.requester = p_requester and f.addressee = me and f.status = 'pending';
+  if not found and not public.are_friends(me, p_requester) then
+    raise exception 'That request is gone.' using errcode = 'P0002';
+  end if;
+end
+$$;
+
+create function public.unfriend(p_other uuid) returns void
+language sql security definer
+set search_path = ''
+as $$
+  delete from public.friendships f
+  where (f.requester = auth.uid() and f.addressee = p_other)
+     or (f.requester = p_other and f.addressee = auth.uid())
+$$;
+
+-- The rigs that accepted friends publish, with nicknames and profile names only where
+-- their owners show them.
+create function public.list_friend_devices()
+returns table (owner_id uuid, owner_name text, device_id uuid, device_type text, nickname text,
+  updated_at timestamptz, total_cycles integer, total_seconds integer, profile_names jsonb,
+  share_code text)
+language sql stable security definer
+set search_path = ''
+as $$
+  with friends as (
+    select case when f.requester = auth.uid() then f.addressee else f.requester end as id
+    from public.friendships f
+    where f.requester = auth.uid() and f.status = 'accepted'
+    union all
+    select f.requester from public.friendships f
+    where f.addressee = auth.uid() and f.status = 'accepted'
+  )
+  select p.id, public.display_name_of(p), d.id, d.device_type,
+    case when p.show_device_names then d.nickname end,
+    d.profiles_updated_at, coalesce(s.total_cycles, 0), coalesce(s.total_seconds, 0),
+    case when p.show_profile_names then (
+      select jsonb_agg(n.name order by slots.slot)
+      from generate_series(1, 5) as slots(slot)
+      left join public.device_profile_names n on n.device_id = d.id and n.slot = slots.slot)
+    end,
+    d.share_code
+  from friends fr
+  join public.profiles p on p.id = fr.id and p.publish_profiles
+  join public.devices d on d.user_id = p.id
+  left join public.device_stats s on s.device_id = d.id
+  order by p.id, d.created_at
+$$;
+
+-- Ranked by cycles, then time. Global: people who chose to appear, and the caller. Friends:
+-- the caller and accepted friends. Weekly and monthly count the last 7 and 30 UTC days.
+create function public.get_leaderboard(p_window text, p_scope text, p_limit integer)
+returns table (user_id uuid, name text, cycles bigint, seconds bigint, is_me boolean,
+  device_types text[], devices jsonb, freshness text)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+declare
+  me uuid := public.require_user();
+  days integer;
+begin
+  days := case p_window when 'lifetime' then null when 'weekly' then 7 when 'monthly' then 30 end;
+  if p_window is null or (days is null and p_window <> 'lifetime') then
+    raise exception 'Unknown time range %.', p_window using errcode = '22023';
+  end if;
+  if p_scope is null or p_scope not in ('global', 'friends') then
+    raise exception 'Unknown scope %.', p_scope using errcode = '22023';
+  end if;
+  return query
+  with members as (
+    select p.* from public.profiles p
+    where p.id = me
+       or (p_scope = 'global' and p.show_on_global)
+       or (p_scope = 'friends' and public.are_friends(me, p.id))
+  ),
+  gains as (
+    select h.device_id, sum(h.cycles)::bigint as cycles, sum(h.seconds)::bigint as seconds
+    from public.device_daily h
+    where days is not null and h.day > public.utc_today() - days
+      and h.user_id in (select m.id from members m)
+    group by h.device_id
+  ),
+  per_device as (
+    select d.user_id, d.id, d.device_type, d.created_at,
+      case when days is null then s.total_cycles::bigint else coalesce(g.cycles, 0) end as cycles,
+      case when days is null then s.total_seconds::bigint else coalesce(g.seconds, 0) end as seconds,
+      greatest(s.updated_at, d.profiles_updated_at) as synced
+    from members m
+    join public.devices d on d.user_id = m.id
+    join public.device_stats s on s.device_id = d.id
+    left join gains g on g.device_id = d.id
+  ),
+  per_user as (
+    select pd.user_id, sum(pd.cycles)::bigint as cycles, sum(pd.seconds)::bigint as seconds,
+      array_agg(pd.device_type order by pd.created_at) as device_types,
+      jsonb_agg(jsonb_build_object('type', pd.device_type, 'cycles', pd.cycles,
+        'seconds', pd.seconds) order by pd.created_at) as devices,
+      max(pd.synced) as synced
+    from per_device pd
+    group by pd.user_id
+  )
+  select u.user_id, public.display_name_of(m), u.cycles, u.seconds, u.user_id = me,
+    u.device_types, u.devices,
+    case when u.synced >= now() - interval '7 days' then 'fresh'
+         when u.synced >= now() - interval '30 days' then 'aging'
+         else 'stale' end
+  from per_user u
+  join members m on m.id = u.user_id
+  where u.cycles > 0 or u.seconds > 0 or u.user_id = me
+  order by u.cycles desc, u.seconds desc, u.user_id
+  limit least(greatest(coalesce(p_limit, 100), 1), 500);
+end
+$$;
+
+-- Operators review requested names with the service key (or in the SQL editor).
+create function public.review_name_request(p_user uuid, p_approve boolean, p_reason text default null)
+returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  requested text;
+begin
+  update public.name_requests r
+  set status = case when p_approve then 'approved' else 'rejected' end,
+      reject_reason = case when p_approve then null else nullif(btrim(p_reason), '') end,
+      reviewed_at = now()
+  where r.user_id = p_user and r.status = 'pending'
+  returning r.requested_name into requested;
+  if requested is null then
+    raise exception 'No pending name request for that user.' using errcode = 'P0002';
+  end if;
+  if p_approve then
+    update public.profiles p set display_name = requested where p.id = p_user;
+  end if;
+end
+$$;
+
+-- Procedures are callable by signed-in users only; the review only with the service key.
+do $$
+declare
+  f text;
+begin
+  foreach f in array array[
+    'public.my_friend_code()', 'public.delete_my_account()',
+    'public.find_device(text, text, text)', 'public.match_device(text, text, text)',
+    'public.repair_device_stats(uuid, integer, integer, integer, integer, integer, integer, integer)',
+    'public.set_profile_name(uuid, integer, text)', 'public.list_friends()',
+    'public.request_friend(text)', 'public.accept_friend(uuid)', 'public.unfriend(uuid)',
+    'public.list_friend_devices()', 'public.get_leaderboard(text, text, integer)'
+  ] loop
+    execute format('revoke execute on function %s from public, anon', f);
+    execute format('grant execute on function %s to authenticated, service_role', f);
+  end loop;
+  foreach f in array array[
+    'public.review_name_request(uuid, boolean, text)', 'public.new_friend_code()',
+    'public.profiles_assign_identity()', 'public.device_stats_record_day()',
+    'public.name_requests_reset_review()'
+  ] loop
+    execute format('revoke execute on function %s from public, anon, authenticated', f);
+    execute format('grant execute on function %s to service_role', f);
+  end loop;
+end
+$$;
