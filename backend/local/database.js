@@ -105,11 +105,12 @@ export async function asRole(pool, claims, fn) {
   const client = await pool.connect();
   let ok = false;
   try {
-    await client.query('begin');
-    await client.query(
-      `select set_config('role', $1, true), set_config('request.jwt.claims', $2, true),
-              set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)`,
-      [claims.role, JSON.stringify(claims), claims.sub ?? '']);
+    // One round trip: the values are quoted literals (escapeLiteral), never spliced raw.
+    const role = pg.escapeLiteral(claims.role);
+    await client.query(`begin; select set_config('role', ${role}, true),
+      set_config('request.jwt.claims', ${pg.escapeLiteral(JSON.stringify(claims))}, true),
+      set_config('request.jwt.claim.sub', ${pg.escapeLiteral(String(claims.sub ?? ''))}, true),
+      set_config('request.jwt.claim.role', ${role}, true)`);
     const out = await fn(client);
     if (out && out.rollback) {
       await client.query('rollback');
