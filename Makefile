@@ -1,6 +1,7 @@
 # make run  - install what is missing, build, start the application
 # make test - install what is missing, build, run every test
-.PHONY: setup build run test bench format clean
+# make backend - run the local backend stand-in in the foreground (Ctrl-C stops it)
+.PHONY: setup build run test bench format clean backend backend-stop
 
 JOBS ?= $(shell nproc)
 
@@ -16,6 +17,12 @@ run: build
 
 test: build
 	@scripts/test.sh
+
+backend: setup
+	@scripts/backend.sh run
+
+backend-stop:
+	@scripts/backend.sh stop
 
 bench: build
 	@scripts/bench.sh

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 logs=$(mktemp -d)
 overall=0
-names=("C++ tests" "page tests" "end-to-end tests")
+names=("C++ tests" "page tests" "end-to-end tests" "backend tests")
 declare -A outcome passed failed
 
 cpp_tests() {
@@ -20,6 +20,8 @@ page_tests() { (cd ui && npx vitest run); }
 e2e_tests() {
   (cd tests/e2e && xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 --test-timeout=180000 .)
 }
+
+backend_tests() { (cd backend && node test/run.js); }
 
 # Counts from each runner's own closing lines.
 count() {
@@ -35,7 +37,7 @@ count() {
     line=$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^\s+Tests\s' | tail -1)
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
-  "end-to-end tests")
+  "end-to-end tests" | "backend tests")
     p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
     f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0) ;;
   esac
@@ -44,7 +46,7 @@ count() {
 }
 
 i=0
-for step in cpp_tests page_tests e2e_tests; do
+for step in cpp_tests page_tests e2e_tests backend_tests; do
   name=${names[$i]}
   i=$((i + 1))
   echo "=== $name"

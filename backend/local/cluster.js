@@ -39,6 +39,8 @@ export class Cluster {
   }
 
   start() {
+    // Parents stay traversable for the server user; the data folder itself is private.
+    fs.mkdirSync(path.dirname(this.root), { recursive: true });
     fs.mkdirSync(this.root, { recursive: true, mode: 0o700 });
     fs.mkdirSync(this.socketDir, { recursive: true });
     this.ownByServerUser([this.root, this.socketDir]);
