@@ -76,8 +76,8 @@ test('leaderboard: windows and scopes, hidden people, per-device rows, daily gai
     return id;
   };
   // First snapshots: lifetime counts them, the weekly board starts from them.
-  await upload(me, 's:m1', 'switch2', 1000, 50000);
-  await upload(me, 's:m2', 'switchgo', 500, 20000);
+  const m1 = await upload(me, 's:m1', 'switch2', 1000, 50000);
+  const m2 = await upload(me, 's:m2', 'switchgo', 500, 20000);
   await upload(friend, 's:f1', 'switch2', 5000, 90000);
   await upload(shy, 's:s1', 'switch2', 9000, 99000);
   await upload(other, 's:o1', 'switch2', 3000, 10000);
@@ -101,6 +101,14 @@ test('leaderboard: windows and scopes, hidden people, per-device rows, daily gai
   assert.deepEqual(weekly.map((r) => [r.user_id, Number(r.cycles), Number(r.seconds)]), [[me.id, 40, 1000]]);
   const monthly = (await board('monthly', 'global')).filter((r) => [me.id, other.id].includes(r.user_id));
   assert.deepEqual(monthly.map((r) => [r.user_id, Number(r.cycles)]), [[me.id, 40], [other.id, 10]]);
+
+  // A repair sets the lifetime numbers without a gain; a removed rig leaves the boards.
+  must(await me.client.rpc('repair_device_stats', { p_device_id: m2, p_total_cycles: 450, p_most_in_day: 0, p_charge_cycles: 0,
+    p_total_seconds: 19000, p_fav_temp: null, p_fav_profile: null, p_fav_hold: null }));
+  must(await me.client.from('devices').delete().eq('id', m1));
+  const mineNow = async (w) => (await board(w, 'friends')).filter((r) => r.is_me).map((r) => [Number(r.cycles), Number(r.seconds)]);
+  assert.deepEqual(await mineNow('lifetime'), [[450, 19000]]);
+  assert.deepEqual(await mineNow('weekly'), [[0, 0]]);
 
   for (const [w, s] of [['yearly', 'global'], ['weekly', 'everyone']]) {
     assert.ok((await me.client.rpc('get_leaderboard', { p_window: w, p_scope: s, p_limit: 10 })).error, `${w}/${s}`);

@@ -48,34 +48,91 @@ create trigger name_requests_reset_review before insert or update on public.name
 
 create function public.utc_today() returns date
 language sql stable
-set search_path = ''
 as $$ select (now() at time zone 'utc')::date $$;
 
--- Each upload adds what the rig gained since the previous one to today's history row. The
--- first snapshot only starts the count; a repair resets the baseline without a gain.
+-- First day of the calendar week (Monday) or month that holds `day`.
+create function public.period_start(period text, day date) returns date
+language sql immutable
+as $$ select date_trunc(period, day)::date $$;
+
+-- Each upload adds what the rig gained since the previous one to today's history row and to
+-- the owner's week and month; the lifetime total follows the stored numbers. The first
+-- snapshot only starts the count; a repair resets the baseline without a gain. It runs after the
+-- write: an upsert that turns into an update fires the insert triggers before it, and only the
+-- after triggers tell which of the two happened.
 create function public.device_stats_record_day() returns trigger
 language plpgsql security definer
 set search_path = ''
 as $$
 declare
+  owner uuid;
+  today date := public.utc_today();
   gained_cycles integer := 0;
   gained_seconds integer := 0;
 begin
-  new.updated_at := now();
   if tg_op = 'UPDATE' and coalesce(current_setting('vorpin.repairing', true), '') <> 'on' then
     gained_cycles := greatest(new.total_cycles - old.total_cycles, 0);
     gained_seconds := greatest(new.total_seconds - old.total_seconds, 0);
   end if;
+  select d.user_id into owner from public.devices d where d.id = new.device_id;
   insert into public.device_daily as h (device_id, day, user_id, cycles, seconds)
-  select new.device_id, public.utc_today(), d.user_id, gained_cycles, gained_seconds
-  from public.devices d where d.id = new.device_id
+  values (new.device_id, today, owner, gained_cycles, gained_seconds)
   on conflict (device_id, day) do update
     set cycles = h.cycles + excluded.cycles, seconds = h.seconds + excluded.seconds;
+  insert into public.user_periods as u (user_id, period, starts, cycles, seconds)
+  select owner, p.period, public.period_start(p.period, today), gained_cycles, gained_seconds
+  from (values ('week'), ('month')) as p(period)
+  on conflict (user_id, period, starts) do update
+    set cycles = u.cycles + excluded.cycles, seconds = u.seconds + excluded.seconds;
+  insert into public.user_totals as t (user_id, cycles, seconds)
+  values (owner,
+    new.total_cycles - case when tg_op = 'UPDATE' then old.total_cycles else 0 end,
+    new.total_seconds - case when tg_op = 'UPDATE' then old.total_seconds else 0 end)
+  on conflict (user_id) do update
+    set cycles = t.cycles + excluded.cycles, seconds = t.seconds + excluded.seconds;
+  return null;
+end
+$$;
+create trigger device_stats_record_day after insert or update on public.device_stats
+  for each row execute function public.device_stats_record_day();
+
+create function public.device_stats_touch() returns trigger
+language plpgsql
+set search_path = ''
+as $$
+begin
+  new.updated_at := now();
   return new;
 end
 $$;
-create trigger device_stats_record_day before insert or update on public.device_stats
-  for each row execute function public.device_stats_record_day();
+create trigger device_stats_touch before insert or update on public.device_stats
+  for each row execute function public.device_stats_touch();
+
+-- A removed rig takes its numbers off its owner's totals and this week's and month's gains
+-- (its stats and history rows go with it by cascade).
+create function public.devices_forget_numbers() returns trigger
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  today date := public.utc_today();
+begin
+  update public.user_totals t set cycles = t.cycles - s.total_cycles, seconds = t.seconds - s.total_seconds
+  from public.device_stats s where s.device_id = old.id and t.user_id = old.user_id;
+  update public.user_periods u set cycles = u.cycles - g.cycles, seconds = u.seconds - g.seconds
+  from (
+    select p.period, public.period_start(p.period, today) as starts,
+      coalesce(sum(h.cycles), 0) as cycles, coalesce(sum(h.seconds), 0) as seconds
+    from (values ('week'), ('month')) as p(period)
+    left join public.device_daily h on h.device_id = old.id and h.day >= public.period_start(p.period, today)
+    group by p.period
+  ) g
+  where u.user_id = old.user_id and u.period = g.period and u.starts = g.starts;
+  return old;
+end
+$$;
+create trigger devices_forget_numbers before delete on public.devices
+  for each row execute function public.devices_forget_numbers();
 
 create function public.require_user() returns uuid
 language plpgsql stable
@@ -91,14 +148,14 @@ begin
 end
 $$;
 
+-- Small helpers are left without their own search path so that they inline into the queries
+-- that use them; they name every object by schema.
 create function public.display_name_of(p public.profiles) returns text
 language sql immutable
-set search_path = ''
 as $$ select coalesce(p.display_name, 'Anonymous #' || p.anon_number) $$;
 
 create function public.are_friends(a uuid, b uuid) returns boolean
 language sql stable
-set search_path = ''
 as $$
   select exists (
     select 1 from public.friendships f
@@ -319,8 +376,41 @@ as $$
   order by p.id, d.created_at
 $$;
 
+-- The numbers a board ranks by: lifetime totals (p_period null) or one calendar period's gains.
+create function public.board_scores(p_period text, p_starts date)
+returns table (user_id uuid, cycles bigint, seconds bigint)
+language sql stable
+as $$
+  select t.user_id, t.cycles, t.seconds from public.user_totals t where p_period is null
+  union all
+  select u.user_id, u.cycles, u.seconds from public.user_periods u
+  where u.period = p_period and u.starts = p_starts
+$$;
+
+-- One board row's rigs: types oldest first, each rig's numbers for the board, last sync.
+create function public.board_rigs(p_user uuid, p_period text, p_starts date,
+  out types text[], out list jsonb, out synced timestamptz)
+language sql stable
+as $$
+  select array_agg(d.device_type order by d.created_at),
+    jsonb_agg(jsonb_build_object('type', d.device_type,
+      'cycles', case when p_period is null then s.total_cycles else coalesce(g.cycles, 0) end,
+      'seconds', case when p_period is null then s.total_seconds else coalesce(g.seconds, 0) end)
+      order by d.created_at),
+    max(greatest(s.updated_at, d.profiles_updated_at))
+  from public.devices d
+  join public.device_stats s on s.device_id = d.id
+  left join lateral (
+    select sum(h.cycles) as cycles, sum(h.seconds) as seconds from public.device_daily h
+    where p_period is not null and h.device_id = d.id and h.day >= p_starts
+  ) g on true
+  where d.user_id = p_user
+$$;
+
 -- Ranked by cycles, then time. Global: people who chose to appear, and the caller. Friends:
--- the caller and accepted friends. Weekly and monthly count the last 7 and 30 UTC days.
+-- the caller and accepted friends. Lifetime reads the running totals; weekly and monthly the
+-- gains of the current calendar week (from Monday) and month, UTC. Only the rows returned get
+-- their per-rig details.
 create function public.get_leaderboard(p_window text, p_scope text, p_limit integer)
 returns table (user_id uuid, name text, cycles bigint, seconds bigint, is_me boolean,
   device_types text[], devices jsonb, freshness text)
@@ -329,58 +419,48 @@ set search_path = ''
 as $$
 declare
   me uuid := public.require_user();
-  days integer;
+  per text;
+  starts date;
+  top integer := least(greatest(coalesce(p_limit, 100), 1), 500);
+  circle uuid[];
+  ids uuid[];
 begin
-  days := case p_window when 'lifetime' then null when 'weekly' then 7 when 'monthly' then 30 end;
-  if p_window is null or (days is null and p_window <> 'lifetime') then
+  per := case p_window when 'weekly' then 'week' when 'monthly' then 'month' end;
+  if p_window is null or (per is null and p_window <> 'lifetime') then
     raise exception 'Unknown time range %.', p_window using errcode = '22023';
   end if;
   if p_scope is null or p_scope not in ('global', 'friends') then
     raise exception 'Unknown scope %.', p_scope using errcode = '22023';
   end if;
+  starts := public.period_start(coalesce(per, 'week'), public.utc_today());
+
+  if p_scope = 'friends' then
+    circle := array(
+      select me
+      union all select f.addressee from public.friendships f where f.requester = me and f.status = 'accepted'
+      union all select f.requester from public.friendships f where f.addressee = me and f.status = 'accepted');
+    select array_agg(r.user_id order by r.cycles desc, r.seconds desc, r.user_id) into ids from (
+      select b.user_id, b.cycles, b.seconds from public.board_scores(per, starts) b
+      where b.user_id = any(circle) and (b.cycles > 0 or b.seconds > 0 or b.user_id = me)
+      order by b.cycles desc, b.seconds desc, b.user_id limit top) r;
+  else
+    select array_agg(r.user_id order by r.cycles desc, r.seconds desc, r.user_id) into ids from (
+      select b.user_id, b.cycles, b.seconds from public.board_scores(per, starts) b
+      join public.profiles p on p.id = b.user_id
+      where (p.show_on_global or p.id = me) and (b.cycles > 0 or b.seconds > 0 or b.user_id = me)
+      order by b.cycles desc, b.seconds desc, b.user_id limit top) r;
+  end if;
+
   return query
-  with members as (
-    select p.* from public.profiles p
-    where p.id = me
-       or (p_scope = 'global' and p.show_on_global)
-       or (p_scope = 'friends' and public.are_friends(me, p.id))
-  ),
-  gains as (
-    select h.device_id, sum(h.cycles)::bigint as cycles, sum(h.seconds)::bigint as seconds
-    from public.device_daily h
-    where days is not null and h.day > public.utc_today() - days
-      and h.user_id in (select m.id from members m)
-    group by h.device_id
-  ),
-  per_device as (
-    select d.user_id, d.id, d.device_type, d.created_at,
-      case when days is null then s.total_cycles::bigint else coalesce(g.cycles, 0) end as cycles,
-      case when days is null then s.total_seconds::bigint else coalesce(g.seconds, 0) end as seconds,
-      greatest(s.updated_at, d.profiles_updated_at) as synced
-    from members m
-    join public.devices d on d.user_id = m.id
-    join public.device_stats s on s.device_id = d.id
-    left join gains g on g.device_id = d.id
-  ),
-  per_user as (
-    select pd.user_id, sum(pd.cycles)::bigint as cycles, sum(pd.seconds)::bigint as seconds,
-      array_agg(pd.device_type order by pd.created_at) as device_types,
-      jsonb_agg(jsonb_build_object('type', pd.device_type, 'cycles', pd.cycles,
-        'seconds', pd.seconds) order by pd.created_at) as devices,
-      max(pd.synced) as synced
-    from per_device pd
-    group by pd.user_id
-  )
-  select u.user_id, public.display_name_of(m), u.cycles, u.seconds, u.user_id = me,
-    u.device_types, u.devices,
-    case when u.synced >= now() - interval '7 days' then 'fresh'
-         when u.synced >= now() - interval '30 days' then 'aging'
+  select x.uid, public.display_name_of(p), b.cycles, b.seconds, x.uid = me, rigs.types, rigs.list,
+    case when rigs.synced >= now() - interval '7 days' then 'fresh'
+         when rigs.synced >= now() - interval '30 days' then 'aging'
          else 'stale' end
-  from per_user u
-  join members m on m.id = u.user_id
-  where u.cycles > 0 or u.seconds > 0 or u.user_id = me
-  order by u.cycles desc, u.seconds desc, u.user_id
-  limit least(greatest(coalesce(p_limit, 100), 1), 500);
+  from unnest(ids) with ordinality as x(uid, pos)
+  join public.profiles p on p.id = x.uid
+  join public.board_scores(per, starts) b on b.user_id = x.uid
+  cross join lateral public.board_rigs(x.uid, per, starts) rigs
+  order by x.pos;
 end
 $$;
 
@@ -426,7 +506,8 @@ begin
   end loop;
   foreach f in array array[
     'public.review_name_request(uuid, boolean, text)', 'public.new_friend_code()',
-    'public.profiles_assign_identity()', 'public.device_stats_record_day()',
+    'public.profiles_assign_identity()', 'public.device_stats_record_day()', 'public.devices_forget_numbers()',
+    'public.device_stats_touch()',
     'public.name_requests_reset_review()'
   ] loop
     execute format('revoke execute on function %s from public, anon, authenticated', f);
