@@ -68,6 +68,14 @@ async function seed(db) {
     from public.devices d, generate_series(1, 365) g
     where (g + abs(hashtext(d.id::text))) % $1 = 0
     on conflict do nothing`, [EVERY]));
+  // The history above went in directly; the current week's and month's gains follow from it.
+  await timed('period gains', () => db.query(`
+    insert into public.user_periods as u (user_id, period, starts, cycles, seconds)
+    select h.user_id, p.period, public.period_start(p.period, public.utc_today()), sum(h.cycles), sum(h.seconds)
+    from (values ('week'), ('month')) as p(period)
+    join public.device_daily h on h.day >= public.period_start(p.period, public.utc_today())
+    group by h.user_id, p.period
+    on conflict (user_id, period, starts) do update set cycles = excluded.cycles, seconds = excluded.seconds`));
   await timed(`${FRIENDS} friends of one user, 5 of everyone else`, () => db.query(`
     with ranked as (select id, row_number() over (order by anon_number) as n from public.profiles)
     insert into public.friendships (requester, addressee, status, accepted_at)
@@ -107,28 +115,37 @@ async function plan(db, userId, sql, params) {
   await asUser(db, userId, sql, params);
   db.off('notice', onNotice);
   await db.query('reset auto_explain.log_min_duration');
-  return notices.filter((n) => !n.includes('set_config')).join('\n');
+  // The procedure's own statements, not the per-row helpers inlined or called inside them.
+  return notices.filter((n) => !n.includes('set_config') && /duration: (\d+\.\d+)/.test(n) &&
+    Number(/duration: (\d+\.\d+)/.exec(n)[1]) >= 0.05).join('\n');
 }
 
 async function claimThroughput(pool, userId) {
-  const db = await pool.connect();
-  const ids = (await db.query(`insert into public.remote_commands (user_id, action)
-    select $1, 'stop' from generate_series(1, 4000) returning id`, [userId])).rows.map((r) => r.id);
-  db.release();
-  const t0 = performance.now();
-  const won = await Promise.all([0, 1, 2, 3].map(async (c) => {
-    const conn = await pool.connect();
-    let n = 0;
-    for (let i = 0; i < ids.length; i++) {
-      const { rows } = await asUser(conn, userId, 'select * from public.remote_claim($1)', [ids[(i + c * 1000) % ids.length]]);
-      n += rows.length;
-    }
-    conn.release();
-    return n;
-  }));
-  const s = (performance.now() - t0) / 1000;
-  console.log(`remote_claim, 4 claimers x ${ids.length} attempts: ${won.reduce((a, b) => a + b)} claimed once each, ` +
-    `${(ids.length * 4 / s).toFixed(0)} claim calls/s`);
+  let attempts = 0;
+  let claimed = 0;
+  let seconds = 0;
+  for (let batch = 0; batch < 4; batch++) {
+    const db = await pool.connect();
+    const ids = (await db.query(`insert into public.remote_commands (user_id, action)
+      select $1, 'stop' from generate_series(1, 500) returning id`, [userId])).rows.map((r) => r.id);
+    db.release();
+    const t0 = performance.now();
+    const won = await Promise.all([0, 1, 2, 3].map(async (c) => {
+      const conn = await pool.connect();
+      let n = 0;
+      for (let i = 0; i < ids.length; i++) {
+        const { rows } = await asUser(conn, userId, 'select * from public.remote_claim($1)', [ids[(i + c * 125) % ids.length]]);
+        n += rows.length;
+      }
+      conn.release();
+      return n;
+    }));
+    seconds += (performance.now() - t0) / 1000;
+    attempts += ids.length * 4;
+    claimed += won.reduce((a, b) => a + b);
+  }
+  console.log(`remote_claim, 4 concurrent claimers: ${claimed} of 2000 commands claimed (each once), ` +
+    `${(attempts / seconds).toFixed(0)} claim calls/s, ${(claimed / seconds).toFixed(0)} claims/s`);
 }
 
 async function main() {
