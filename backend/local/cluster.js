@@ -3,15 +3,18 @@
 // stand-in. Debian keeps the server programs out of PATH; root cannot run the server, so
 // as root every server program runs as the "postgres" user.
 import { execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 const BIN = process.env.VORPIN_PG_BIN || '/usr/lib/postgresql/15/bin';
 const PORT = 5432; // names the socket file only; nothing listens on TCP
+const isRoot = () => Boolean(process.getuid && process.getuid() === 0);
 
 function asServerUser(program, args) {
   const exe = path.join(BIN, program);
-  if (process.getuid && process.getuid() === 0) {
+  if (isRoot()) {
     return ['runuser', ['-u', 'postgres', '--', exe, ...args]];
   }
   return [exe, args];
@@ -26,12 +29,26 @@ function run(program, args, { allowFailure = false } = {}) {
   return out;
 }
 
+// Whether the server user can reach a folder (a checkout under /root, for one, it cannot).
+function reachableByServerUser(dir) {
+  if (!isRoot()) return true;
+  let probe = dir;
+  while (!fs.existsSync(probe)) probe = path.dirname(probe);
+  return spawnSync('runuser', ['-u', 'postgres', '--', 'test', '-x', probe]).status === 0;
+}
+
 export class Cluster {
   constructor(dataDir) {
     this.root = path.resolve(dataDir);
-    this.pgdata = path.join(this.root, 'pg');
-    this.socketDir = path.join(this.root, 'run');
-    this.logFile = path.join(this.root, 'postgres.log');
+    // The cluster lives in the data folder, or, where the server user cannot reach it, in a
+    // folder of its own under the system's temporary folder named after the data folder.
+    const home = reachableByServerUser(path.dirname(this.root))
+      ? this.root
+      : path.join(os.tmpdir(), `vorpin-backend-${crypto.createHash('sha256').update(this.root).digest('hex').slice(0, 12)}`);
+    this.pgdata = path.join(home, 'pg');
+    this.socketDir = path.join(home, 'run');
+    this.logFile = path.join(home, 'postgres.log');
+    this.home = home;
   }
 
   connection(user, database) {
@@ -42,8 +59,9 @@ export class Cluster {
     // Parents stay traversable for the server user; the data folder itself is private.
     fs.mkdirSync(path.dirname(this.root), { recursive: true });
     fs.mkdirSync(this.root, { recursive: true, mode: 0o700 });
+    fs.mkdirSync(this.home, { recursive: true, mode: 0o700 });
     fs.mkdirSync(this.socketDir, { recursive: true });
-    this.ownByServerUser([this.root, this.socketDir]);
+    this.ownByServerUser([this.home, this.socketDir]);
     if (!fs.existsSync(path.join(this.pgdata, 'PG_VERSION'))) {
       fs.mkdirSync(this.pgdata, { recursive: true, mode: 0o700 });
       this.ownByServerUser([this.pgdata]);
@@ -65,7 +83,7 @@ export class Cluster {
   }
 
   ownByServerUser(dirs) {
-    if (!(process.getuid && process.getuid() === 0)) return;
+    if (!isRoot()) return;
     for (const dir of dirs) execFileSync('chown', ['postgres:postgres', dir]);
   }
 }
