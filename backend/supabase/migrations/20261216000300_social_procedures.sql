@@ -164,6 +164,17 @@ as $$
       and f.status = 'accepted')
 $$;
 
+create function public.require_own_device(p_device uuid) returns void
+language plpgsql stable
+set search_path = ''
+as $$
+begin
+  if not exists (select 1 from public.devices d where d.id = p_device and d.user_id = public.require_user()) then
+    raise exception 'That rig isn''t on your profile.' using errcode = 'P0002';
+  end if;
+end
+$$;
+
 create function public.my_friend_code() returns text
 language sql stable
 set search_path = ''
@@ -220,10 +231,7 @@ language plpgsql
 set search_path = ''
 as $$
 begin
-  perform public.require_user();
-  if not exists (select 1 from public.devices d where d.id = p_device_id and d.user_id = auth.uid()) then
-    raise exception 'That rig isn''t on your profile.' using errcode = 'P0002';
-  end if;
+  perform public.require_own_device(p_device_id);
   perform set_config('vorpin.repairing', 'on', true);
   insert into public.device_stats as s (device_id, total_cycles, most_in_day, charge_cycles,
     total_seconds, fav_temp, fav_profile, fav_hold)
@@ -244,12 +252,9 @@ language plpgsql security definer
 set search_path = ''
 as $$
 declare
-  me uuid := public.require_user();
   clean text;
 begin
-  if not exists (select 1 from public.devices d where d.id = p_device and d.user_id = me) then
-    raise exception 'That rig isn''t on your profile.' using errcode = 'P0002';
-  end if;
+  perform public.require_own_device(p_device);
   if p_slot is null or p_slot not between 1 and 5 then
     raise exception 'A profile slot is 1 to 5.' using errcode = '22023';
   end if;

@@ -120,6 +120,10 @@ as $$
   where c.id = p_id and c.user_id = auth.uid() and c.status = 'running'
 $$;
 
+create function public.rig_api_refusal(p_status integer, p_error text) returns jsonb
+language sql immutable
+as $$ select jsonb_build_object('status', p_status, 'body', jsonb_build_object('error', p_error)) $$;
+
 -- The rig-api function's side, callable with the service key only. One call: the key is
 -- checked, the call counted against the day's cap (the row lock makes the count exact under
 -- concurrency), and either the last published state is answered or the command queued.
@@ -137,8 +141,7 @@ declare
 begin
   select * into k from public.remote_api_keys where key_hash = lower(coalesce(p_key_hash, ''));
   if k.id is null or k.revoked_at is not null then
-    return jsonb_build_object('status', 401, 'body',
-      jsonb_build_object('error', 'That API key isn''t valid. Make a new one in the app.'));
+    return public.rig_api_refusal(401, 'That API key isn''t valid. Make a new one in the app.');
   end if;
 
   insert into public.remote_usage as u (user_id, day, calls) values (k.user_id, public.utc_today(), 1)
@@ -146,16 +149,14 @@ begin
     where u.calls < public.remote_daily_limit()
   returning u.calls into counted;
   if counted is null then
-    return jsonb_build_object('status', 429, 'body', jsonb_build_object('error',
-      'Daily limit of 500 calls reached. It resets at midnight UTC.'));
+    return public.rig_api_refusal(429, 'Daily limit of 500 calls reached. It resets at midnight UTC.');
   end if;
   update public.remote_api_keys set last_used_at = now() where id = k.id;
   perform public.remote_housekeeping(k.user_id);
 
   select * into st from public.remote_state where user_id = k.user_id;
   if st.user_id is null or not st.enabled then
-    return jsonb_build_object('status', 403, 'body', jsonb_build_object('error',
-      'Remote control is turned off in the app.'));
+    return public.rig_api_refusal(403, 'Remote control is turned off in the app.');
   end if;
 
   if p_action is null then
@@ -165,20 +166,16 @@ begin
   end if;
 
   if k.scope = 'read' then
-    return jsonb_build_object('status', 403, 'body', jsonb_build_object('error',
-      'This key is read only. It can''t send commands.'));
+    return public.rig_api_refusal(403, 'This key is read only. It can''t send commands.');
   end if;
   if p_action = 'start' and k.scope <> 'fire' then
-    return jsonb_build_object('status', 403, 'body', jsonb_build_object('error',
-      'Only a Settings + Fire key can start a session.'));
+    return public.rig_api_refusal(403, 'Only a Settings + Fire key can start a session.');
   end if;
   if p_action !~ '^[a-z][a-z0-9_]{0,39}$' then
-    return jsonb_build_object('status', 400, 'body', jsonb_build_object('error',
-      'action must be a command name like "set_temperature".'));
+    return public.rig_api_refusal(400, 'action must be a command name like "set_temperature".');
   end if;
   if p_args is not null and jsonb_typeof(p_args) not in ('object', 'null') then
-    return jsonb_build_object('status', 400, 'body', jsonb_build_object('error',
-      'args must be a JSON object.'));
+    return public.rig_api_refusal(400, 'args must be a JSON object.');
   end if;
   insert into public.remote_commands (user_id, key_id, key_name, action, args)
   values (k.user_id, k.id, k.name, p_action, case when jsonb_typeof(p_args) = 'object' then p_args end)
@@ -218,6 +215,7 @@ begin
   end loop;
   foreach f in array array[
     'public.remote_housekeeping(uuid)', 'public.rig_api_call(text, text, jsonb)',
+    'public.rig_api_refusal(integer, text)',
     'public.rig_api_outcome(uuid, boolean)'
   ] loop
     execute format('revoke execute on function %s from public, anon, authenticated', f);
