@@ -57,15 +57,24 @@ async function seed(db) {
     select p.id, case when d % 2 = 0 then 'switch2' else 'switchgo' end, 's:' || d || ':' || p.anon_number,
       'CODE', now() - random() * interval '60 days', now() - interval '400 days'
     from public.profiles p, generate_series(1, $1) d`, [PER_USER]));
-  // Stats first (their trigger writes today's history row), then a year of history.
-  await timed('stats', () => db.query(`
-    insert into public.device_stats (device_id, total_cycles, most_in_day, charge_cycles, total_seconds)
-    select id, (random() * 5000)::int, (random() * 20)::int, (random() * 300)::int, (random() * 400000)::int
-    from public.devices`));
+  // Stats go in without their per-row trigger; the running totals it keeps are filled in bulk.
+  await timed('stats and lifetime totals', async () => {
+    await db.query(`set session_replication_role = replica`);
+    await db.query(`
+      insert into public.device_stats (device_id, total_cycles, most_in_day, charge_cycles, total_seconds, updated_at)
+      select id, (random() * 5000)::int, (random() * 20)::int, (random() * 300)::int, (random() * 400000)::int,
+        now() - random() * interval '60 days'
+      from public.devices`);
+    await db.query(`reset session_replication_role`);
+    await db.query(`
+      insert into public.user_totals (user_id, cycles, seconds)
+      select d.user_id, sum(s.total_cycles), sum(s.total_seconds)
+      from public.devices d join public.device_stats s on s.device_id = d.id group by d.user_id`);
+  });
   await timed(`history (a row every ${EVERY} days for a year)`, () => db.query(`
     insert into public.device_daily (device_id, day, user_id, cycles, seconds)
     select d.id, public.utc_today() - g, d.user_id, (random() * 8)::int, (random() * 900)::int
-    from public.devices d, generate_series(1, 365) g
+    from public.devices d, generate_series(0, 364) g
     where (g + abs(hashtext(d.id::text))) % $1 = 0
     on conflict do nothing`, [EVERY]));
   // The history above went in directly; the current week's and month's gains follow from it.
