@@ -74,9 +74,7 @@ async function seed(db) {
   await timed(`history (a row every ${EVERY} days for a year)`, () => db.query(`
     insert into public.device_daily (device_id, day, user_id, cycles, seconds)
     select d.id, public.utc_today() - g, d.user_id, (random() * 8)::int, (random() * 900)::int
-    from public.devices d, generate_series(0, 364) g
-    where (g + abs(hashtext(d.id::text))) % $1 = 0
-    on conflict do nothing`, [EVERY]));
+    from public.devices d, generate_series(abs(hashtext(d.id::text)) % $1, 364, $1) g`, [EVERY]));
   // The history above went in directly; the current week's and month's gains follow from it.
   await timed('period gains', () => db.query(`
     insert into public.user_periods as u (user_id, period, starts, cycles, seconds)
