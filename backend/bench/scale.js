@@ -71,10 +71,13 @@ async function seed(db) {
       select d.user_id, sum(s.total_cycles), sum(s.total_seconds)
       from public.devices d join public.device_stats s on s.device_id = d.id group by d.user_id`);
   });
+  // Without per-row foreign-key checks: the rows come straight from the devices table.
   await timed(`history (a row every ${EVERY} days for a year)`, () => db.query(`
+    set session_replication_role = replica;
     insert into public.device_daily (device_id, day, user_id, cycles, seconds)
     select d.id, public.utc_today() - g, d.user_id, (random() * 8)::int, (random() * 900)::int
-    from public.devices d, generate_series(abs(hashtext(d.id::text)) % $1, 364, $1) g`, [EVERY]));
+    from public.devices d, generate_series(abs(hashtext(d.id::text)) % ${EVERY}, 364, ${EVERY}) g;
+    reset session_replication_role`));
   // The history above went in directly; the current week's and month's gains follow from it.
   await timed('period gains', () => db.query(`
     insert into public.user_periods as u (user_id, period, starts, cycles, seconds)
