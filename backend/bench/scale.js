@@ -67,8 +67,8 @@ async function seed(db) {
       from public.devices`);
     await db.query(`reset session_replication_role`);
     await db.query(`
-      insert into public.user_totals (user_id, cycles, seconds)
-      select d.user_id, sum(s.total_cycles), sum(s.total_seconds)
+      insert into public.user_periods (user_id, period, starts, cycles, seconds)
+      select d.user_id, 'life', public.period_start('life', public.utc_today()), sum(s.total_cycles), sum(s.total_seconds)
       from public.devices d join public.device_stats s on s.device_id = d.id group by d.user_id`);
   });
   // Without per-row foreign-key checks: the rows come straight from the devices table.

@@ -70,18 +70,11 @@ create table public.device_daily (
 create index device_daily_day_idx on public.device_daily (day, user_id) include (cycles, seconds);
 
 -- Running totals behind the boards, kept by the device_stats and devices triggers so that a
--- board reads the top of an index instead of adding up every rig: lifetime per user, and the
--- gains of each calendar week (from Monday) and month, UTC.
-create table public.user_totals (
-  user_id uuid primary key references public.profiles (id) on delete cascade,
-  cycles bigint not null default 0,
-  seconds bigint not null default 0
-);
-create index user_totals_rank_idx on public.user_totals (cycles desc, seconds desc, user_id);
-
+-- board reads the top of one index instead of adding up every rig: per user, the lifetime
+-- numbers ("life", one row) and the gains of each calendar week (from Monday) and month, UTC.
 create table public.user_periods (
   user_id uuid not null references public.profiles (id) on delete cascade,
-  period text not null check (period in ('week', 'month')),
+  period text not null check (period in ('life', 'week', 'month')),
   starts date not null,
   cycles bigint not null default 0,
   seconds bigint not null default 0,

@@ -9,7 +9,7 @@ declare
 begin
   foreach t in array array[
     'profiles', 'app_settings', 'devices', 'device_stats', 'device_daily', 'device_profile_names',
-    'user_totals', 'user_periods',
+    'user_periods',
     'name_requests', 'friendships', 'remote_api_keys', 'remote_state', 'remote_commands',
     'remote_usage'
   ] loop
@@ -57,7 +57,7 @@ grant select on public.device_daily to authenticated;
 create policy device_daily_own on public.device_daily for select to authenticated
   using (user_id = (select auth.uid()));
 
--- user_totals and user_periods are read only through get_leaderboard.
+-- user_periods is read only through get_leaderboard.
 
 grant select on public.device_profile_names to authenticated;
 create policy device_profile_names_own on public.device_profile_names for select to authenticated

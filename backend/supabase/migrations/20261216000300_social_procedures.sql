@@ -50,10 +50,10 @@ create function public.utc_today() returns date
 language sql stable
 as $$ select (now() at time zone 'utc')::date $$;
 
--- First day of the calendar week (Monday) or month that holds `day`.
+-- First day of the calendar week (Monday) or month that holds `day`; "life" has one fixed row.
 create function public.period_start(period text, day date) returns date
 language sql immutable
-as $$ select date_trunc(period, day)::date $$;
+as $$ select case when period = 'life' then date '2000-01-01' else date_trunc(period, day)::date end $$;
 
 -- Each upload adds what the rig gained since the previous one to today's history row and to
 -- the owner's week and month; the lifetime total follows the stored numbers. The first
@@ -80,16 +80,15 @@ begin
   on conflict (device_id, day) do update
     set cycles = h.cycles + excluded.cycles, seconds = h.seconds + excluded.seconds;
   insert into public.user_periods as u (user_id, period, starts, cycles, seconds)
-  select owner, p.period, public.period_start(p.period, today), gained_cycles, gained_seconds
-  from (values ('week'), ('month')) as p(period)
+  select owner, p.period, public.period_start(p.period, today), p.cycles, p.seconds
+  from (values
+    ('week', gained_cycles, gained_seconds),
+    ('month', gained_cycles, gained_seconds),
+    ('life', new.total_cycles - case when tg_op = 'UPDATE' then old.total_cycles else 0 end,
+             new.total_seconds - case when tg_op = 'UPDATE' then old.total_seconds else 0 end)
+  ) as p(period, cycles, seconds)
   on conflict (user_id, period, starts) do update
     set cycles = u.cycles + excluded.cycles, seconds = u.seconds + excluded.seconds;
-  insert into public.user_totals as t (user_id, cycles, seconds)
-  values (owner,
-    new.total_cycles - case when tg_op = 'UPDATE' then old.total_cycles else 0 end,
-    new.total_seconds - case when tg_op = 'UPDATE' then old.total_seconds else 0 end)
-  on conflict (user_id) do update
-    set cycles = t.cycles + excluded.cycles, seconds = t.seconds + excluded.seconds;
   return null;
 end
 $$;
@@ -117,8 +116,6 @@ as $$
 declare
   today date := public.utc_today();
 begin
-  update public.user_totals t set cycles = t.cycles - s.total_cycles, seconds = t.seconds - s.total_seconds
-  from public.device_stats s where s.device_id = old.id and t.user_id = old.user_id;
   update public.user_periods u set cycles = u.cycles - g.cycles, seconds = u.seconds - g.seconds
   from (
     select p.period, public.period_start(p.period, today) as starts,
@@ -126,6 +123,9 @@ begin
     from (values ('week'), ('month')) as p(period)
     left join public.device_daily h on h.device_id = old.id and h.day >= public.period_start(p.period, today)
     group by p.period
+    union all
+    select 'life', public.period_start('life', today), s.total_cycles, s.total_seconds
+    from public.device_stats s where s.device_id = old.id
   ) g
   where u.user_id = old.user_id and u.period = g.period and u.starts = g.starts;
   return old;
@@ -381,13 +381,11 @@ as $$
   order by p.id, d.created_at
 $$;
 
--- The numbers a board ranks by: lifetime totals (p_period null) or one calendar period's gains.
+-- The numbers a board ranks by: lifetime totals or one calendar period's gains.
 create function public.board_scores(p_period text, p_starts date)
 returns table (user_id uuid, cycles bigint, seconds bigint)
 language sql stable
 as $$
-  select t.user_id, t.cycles, t.seconds from public.user_totals t where p_period is null
-  union all
   select u.user_id, u.cycles, u.seconds from public.user_periods u
   where u.period = p_period and u.starts = p_starts
 $$;
@@ -399,15 +397,15 @@ language sql stable
 as $$
   select array_agg(d.device_type order by d.created_at),
     jsonb_agg(jsonb_build_object('type', d.device_type,
-      'cycles', case when p_period is null then s.total_cycles else coalesce(g.cycles, 0) end,
-      'seconds', case when p_period is null then s.total_seconds else coalesce(g.seconds, 0) end)
+      'cycles', case when p_period = 'life' then s.total_cycles else coalesce(g.cycles, 0) end,
+      'seconds', case when p_period = 'life' then s.total_seconds else coalesce(g.seconds, 0) end)
       order by d.created_at),
     max(greatest(s.updated_at, d.profiles_updated_at))
   from public.devices d
   join public.device_stats s on s.device_id = d.id
   left join lateral (
     select sum(h.cycles) as cycles, sum(h.seconds) as seconds from public.device_daily h
-    where p_period is not null and h.device_id = d.id and h.day >= p_starts
+    where p_period <> 'life' and h.device_id = d.id and h.day >= p_starts
   ) g on true
   where d.user_id = p_user
 $$;
@@ -430,14 +428,14 @@ declare
   circle uuid[];
   ids uuid[];
 begin
-  per := case p_window when 'weekly' then 'week' when 'monthly' then 'month' end;
-  if p_window is null or (per is null and p_window <> 'lifetime') then
+  per := case p_window when 'lifetime' then 'life' when 'weekly' then 'week' when 'monthly' then 'month' end;
+  if per is null then
     raise exception 'Unknown time range %.', p_window using errcode = '22023';
   end if;
   if p_scope is null or p_scope not in ('global', 'friends') then
     raise exception 'Unknown scope %.', p_scope using errcode = '22023';
   end if;
-  starts := public.period_start(coalesce(per, 'week'), public.utc_today());
+  starts := public.period_start(per, public.utc_today());
 
   if p_scope = 'friends' then
     circle := array(
