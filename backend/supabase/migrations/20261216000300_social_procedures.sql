@@ -390,26 +390,6 @@ as $$
   where u.period = p_period and u.starts = p_starts
 $$;
 
--- One board row's rigs: types oldest first, each rig's numbers for the board, last sync.
-create function public.board_rigs(p_user uuid, p_period text, p_starts date,
-  out types text[], out list jsonb, out synced timestamptz)
-language sql stable
-as $$
-  select array_agg(d.device_type order by d.created_at),
-    jsonb_agg(jsonb_build_object('type', d.device_type,
-      'cycles', case when p_period = 'life' then s.total_cycles else coalesce(g.cycles, 0) end,
-      'seconds', case when p_period = 'life' then s.total_seconds else coalesce(g.seconds, 0) end)
-      order by d.created_at),
-    max(greatest(s.updated_at, d.profiles_updated_at))
-  from public.devices d
-  join public.device_stats s on s.device_id = d.id
-  left join lateral (
-    select sum(h.cycles) as cycles, sum(h.seconds) as seconds from public.device_daily h
-    where p_period <> 'life' and h.device_id = d.id and h.day >= p_starts
-  ) g on true
-  where d.user_id = p_user
-$$;
-
 -- Ranked by cycles, then time. Global: people who chose to appear, and the caller. Friends:
 -- the caller and accepted friends. Lifetime reads the running totals; weekly and monthly the
 -- gains of the current calendar week (from Monday) and month, UTC. Only the rows returned get
@@ -454,7 +434,25 @@ begin
       order by b.cycles desc, b.seconds desc, b.user_id limit top) r;
   end if;
 
+  -- The rigs of the rows returned, in one pass: types oldest first, each rig's numbers for
+  -- this board, and the last sync.
   return query
+  with rigs as (
+    select d.user_id, array_agg(d.device_type order by d.created_at) as types,
+      jsonb_agg(jsonb_build_object('type', d.device_type,
+        'cycles', case when per = 'life' then s.total_cycles else coalesce(g.cycles, 0) end,
+        'seconds', case when per = 'life' then s.total_seconds else coalesce(g.seconds, 0) end)
+        order by d.created_at) as list,
+      max(greatest(s.updated_at, d.profiles_updated_at)) as synced
+    from public.devices d
+    join public.device_stats s on s.device_id = d.id
+    left join lateral (
+      select sum(h.cycles) as cycles, sum(h.seconds) as seconds from public.device_daily h
+      where per <> 'life' and h.device_id = d.id and h.day >= starts
+    ) g on true
+    where d.user_id = any(ids)
+    group by d.user_id
+  )
   select x.uid, public.display_name_of(p), b.cycles, b.seconds, x.uid = me, rigs.types, rigs.list,
     case when rigs.synced >= now() - interval '7 days' then 'fresh'
          when rigs.synced >= now() - interval '30 days' then 'aging'
@@ -462,7 +460,7 @@ begin
   from unnest(ids) with ordinality as x(uid, pos)
   join public.profiles p on p.id = x.uid
   join public.board_scores(per, starts) b on b.user_id = x.uid
-  cross join lateral public.board_rigs(x.uid, per, starts) rigs
+  left join rigs on rigs.user_id = x.uid
   order by x.pos;
 end
 $$;
