@@ -369,9 +369,11 @@ as $$
     case when p.show_device_names then d.nickname end,
     d.profiles_updated_at, coalesce(s.total_cycles, 0), coalesce(s.total_seconds, 0),
     case when p.show_profile_names then (
-      select jsonb_agg(n.name order by slots.slot)
-      from generate_series(1, 5) as slots(slot)
-      left join public.device_profile_names n on n.device_id = d.id and n.slot = slots.slot)
+      select jsonb_build_array(
+        max(n.name) filter (where n.slot = 1), max(n.name) filter (where n.slot = 2),
+        max(n.name) filter (where n.slot = 3), max(n.name) filter (where n.slot = 4),
+        max(n.name) filter (where n.slot = 5))
+      from public.device_profile_names n where n.device_id = d.id)
     end,
     d.share_code
   from friends fr
