@@ -2,7 +2,6 @@
 #include "profiles/TestPrinters.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,8 +14,7 @@ namespace {
 
 // The same table drives the page's copy of these conversions (ui/src/profiles/units.test.ts).
 QJsonObject sharedCases() {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-               QStringLiteral("/../fixtures/unit-conversions.json"));
+    QFile file(QStringLiteral(VORPIN_TESTS_DIR "/fixtures/unit-conversions.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     return QJsonDocument::fromJson(file.readAll()).object();
 }
