@@ -1,7 +1,8 @@
 # make run  - install what is missing, build, start the application
 # make test - install what is missing, build, run every test
 # make fuzz - build the fuzzing harnesses with clang, run each FUZZ_SECONDS (default 60)
-.PHONY: setup build run test bench fuzz format clean
+# make backend - run the local backend stand-in in the foreground (Ctrl-C stops it)
+.PHONY: setup build run test bench fuzz format clean backend backend-stop
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -18,6 +19,12 @@ run: build
 
 test: setup
 	@scripts/test.sh
+
+backend: setup
+	@scripts/backend.sh run
+
+backend-stop:
+	@scripts/backend.sh stop
 
 bench: build
 	@scripts/bench.sh

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 args=("$@")
+# Social needs the backend: the local stand-in runs in the background unless a hosted project
+# is configured (docs/backend.md).
+scripts/backend.sh start || echo "run: the local backend didn't start; Social stays unavailable"
 if ! ls /sys/class/bluetooth/hci* >/dev/null 2>&1; then
   echo "run: no Bluetooth adapter found, using simulated rigs (--simulate)"
   args+=(--simulate)

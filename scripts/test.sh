@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 logs=$(mktemp -d)
 overall=0
-names=("C++ tests" "page tests" "end-to-end tests")
-steps=(cpp_tests page_tests e2e_tests)
+names=("C++ tests" "page tests" "end-to-end tests" "backend tests")
+steps=(cpp_tests page_tests e2e_tests backend_tests)
 declare -A outcome passed failed
 
 build_app() {
@@ -31,6 +31,8 @@ e2e_tests() {
     (cd tests/e2e && xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 --test-timeout=180000 .)
 }
 
+backend_tests() { (cd backend && node test/run.js); }
+
 # Counts from each runner's own closing lines.
 count() {
   local name=$1 log=$2 p=0 f=0 line
@@ -45,7 +47,7 @@ count() {
     line=$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^\s+Tests\s' | tail -1)
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
-  "end-to-end tests")
+  "end-to-end tests" | "backend tests")
     p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
     f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0) ;;
   esac
@@ -71,7 +73,7 @@ run_together() {
 }
 
 run_together cpp_tests e2e_tests
-run_together page_tests
+run_together page_tests backend_tests
 for i in "${!steps[@]}"; do
   step=${steps[$i]}
   name=${names[$i]}

@@ -1,0 +1,127 @@
+// The stand-in's database: created (or recreated when fresh), given what the hosted platform
+// provides, then the project's migrations in file-name order, each once.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import pg from 'pg';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const MIGRATIONS_DIR = path.join(here, '..', 'supabase', 'migrations');
+const PLATFORM_SQL = path.join(here, 'sql', 'platform.sql');
+const DATABASE = 'vorpin';
+
+// JSON numbers stay numbers; bigint counts fit well within the double range used here.
+pg.types.setTypeParser(20, (v) => Number(v));
+
+export async function prepareDatabase(cluster, { fresh }) {
+  const admin = new pg.Client(cluster.connection('postgres', 'postgres'));
+  await admin.connect();
+  try {
+    const exists = await admin.query('select 1 from pg_database where datname = $1', [DATABASE]);
+    if (fresh && exists.rowCount) {
+      await admin.query(`drop database ${DATABASE} with (force)`);
+    }
+    if (fresh || !exists.rowCount) await admin.query(`create database ${DATABASE}`);
+  } finally {
+    await admin.end();
+  }
+  const db = new pg.Client(cluster.connection('postgres', DATABASE));
+  await db.connect();
+  try {
+    await db.query(fs.readFileSync(PLATFORM_SQL, 'utf8'));
+    await db.query(`create schema if not exists _standin;
+      create table if not exists _standin.migrations (
+        name text primary key, applied_at timestamptz not null default now())`);
+    const done = new Set((await db.query('select name from _standin.migrations')).rows.map((r) => r.name));
+    const files = fs.readdirSync(MIGRATIONS_DIR).filter((f) => f.endsWith('.sql')).sort();
+    for (const file of files) {
+      if (done.has(file)) continue;
+      await db.query('begin');
+      try {
+        await db.query(fs.readFileSync(path.join(MIGRATIONS_DIR, file), 'utf8'));
+        await db.query('insert into _standin.migrations (name) values ($1)', [file]);
+        await db.query('commit');
+      } catch (err) {
+        await db.query('rollback');
+        throw new Error(`migration ${file} failed: ${err.message}`);
+      }
+    }
+    await installChangeTriggers(db);
+  } finally {
+    await db.end();
+  }
+}
+
+// Row changes of the tables in the realtime publication reach the stand-in as notifications
+// carrying the primary key; the row itself is read again under each subscriber's role.
+async function installChangeTriggers(db) {
+  await db.query(`
+    create or replace function _standin.notify_change() returns trigger
+    language plpgsql as $$
+    declare
+      rec jsonb := to_jsonb(coalesce(new, old));
+      pk jsonb := '{}';
+      col text;
+    begin
+      foreach col in array tg_argv loop
+        pk := pk || jsonb_build_object(col, rec -> col);
+      end loop;
+      perform pg_notify('standin_changes', jsonb_build_object(
+        'schema', tg_table_schema, 'table', tg_table_name, 'type', tg_op, 'pk', pk,
+        'commit_timestamp', now())::text);
+      return null;
+    end $$`);
+  const tables = await db.query(`
+    select t.schemaname, t.tablename,
+      array(select a.attname from pg_index i
+            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey)
+            where i.indrelid = format('%I.%I', t.schemaname, t.tablename)::regclass and i.indisprimary
+            order by a.attnum)::text[] as pk
+    from pg_publication_tables t where t.pubname = 'supabase_realtime'`);
+  for (const t of tables.rows) {
+    const rel = `${pg.escapeIdentifier(t.schemaname)}.${pg.escapeIdentifier(t.tablename)}`;
+    const args = t.pk.map((c) => pg.escapeLiteral(c)).join(', ');
+    await db.query(`drop trigger if exists _standin_notify on ${rel};
+      create trigger _standin_notify after insert or update or delete on ${rel}
+      for each row execute function _standin.notify_change(${args})`);
+  }
+}
+
+export function pools(cluster, size = 20) {
+  return {
+    api: new pg.Pool({ ...cluster.connection('authenticator', DATABASE), max: size }),
+    admin: new pg.Pool({ ...cluster.connection('postgres', DATABASE), max: 5 }),
+    listenConfig: cluster.connection('postgres', DATABASE),
+  };
+}
+
+const API_ROLES = new Set(['anon', 'authenticated', 'service_role']);
+
+// Runs fn(client) in one transaction as the token's role with its claims set, the way the
+// hosted REST layer does, so that row security is the database's own. fn may return
+// { rollback: true, value } to end without committing.
+export async function asRole(pool, claims, fn) {
+  if (!API_ROLES.has(claims.role)) throw Object.assign(new Error('role not allowed'), { status: 401 });
+  const client = await pool.connect();
+  let ok = false;
+  try {
+    // One round trip: the values are quoted literals (escapeLiteral), never spliced raw.
+    const role = pg.escapeLiteral(claims.role);
+    await client.query(`begin; select set_config('role', ${role}, true),
+      set_config('request.jwt.claims', ${pg.escapeLiteral(JSON.stringify(claims))}, true),
+      set_config('request.jwt.claim.sub', ${pg.escapeLiteral(String(claims.sub ?? ''))}, true),
+      set_config('request.jwt.claim.role', ${role}, true)`);
+    const out = await fn(client);
+    if (out && out.rollback) {
+      await client.query('rollback');
+      ok = true;
+      return out.value;
+    }
+    await client.query('commit');
+    ok = true;
+    return out;
+  } finally {
+    if (!ok) await client.query('rollback').catch(() => {});
+    client.release();
+  }
+}
