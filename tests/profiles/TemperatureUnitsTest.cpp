@@ -15,8 +15,7 @@ namespace {
 
 // The conversions and typed-temperature reading the screens get from C++, as a shared table.
 QJsonObject sharedCases() {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-               QStringLiteral("/../fixtures/unit-conversions.json"));
+    QFile file(QStringLiteral(VORPIN_FIXTURES_DIR "/unit-conversions.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     return QJsonDocument::fromJson(file.readAll()).object();
 }
