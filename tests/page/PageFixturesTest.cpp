@@ -17,15 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Fixtures.h"
+
 using namespace vorpin;
 
 namespace {
 
 QJsonObject fixture(const char* name) {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/") +
-               QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return vorpin::test::readJsonFixture(name);
 }
 
 struct Host {

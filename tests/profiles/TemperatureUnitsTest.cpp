@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Fixtures.h"
+
 using namespace vorpin::profiles;
 
 namespace {
 
 // The conversions and typed-temperature reading the screens get from C++, as a shared table.
 QJsonObject sharedCases() {
-    QFile file(QStringLiteral(VORPIN_TEST_FIXTURES "/unit-conversions.json"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return vorpin::test::readJsonFixture("unit-conversions.json");
 }
 
 template <class Convert> void expectPairs(const QJsonObject& cases, const char* table, Convert convert) {

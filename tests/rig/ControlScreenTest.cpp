@@ -20,10 +20,7 @@ namespace {
 using profiles::TemperatureUnit;
 
 QJsonObject readFixture(const char* name) {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/") +
-               QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return vorpin::test::readJsonFixture(name);
 }
 
 // The fields of the rig state that the screen's decisions read, over the initial state.

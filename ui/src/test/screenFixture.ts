@@ -9,5 +9,5 @@ const cases = fixture.cases as unknown as { what: string; screen: ControlScreenS
 export function screenFixture(what: string): ControlScreenState {
   const found = cases.find((c) => c.what.startsWith(what));
   if (!found) throw new Error(`no control-screen case "${what}"`);
-  return structuredClone(found.screen);
+  return JSON.parse(JSON.stringify(found.screen)) as ControlScreenState;
 }

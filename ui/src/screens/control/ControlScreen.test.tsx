@@ -87,7 +87,7 @@ describe("target field", () => {
 
   test("stepping from typed text starts from the number C++ read", async () => {
     const host = await connected(idle());
-    fireEvent.focus(field());
+    field().focus();
     fireEvent.input(field(), { target: { value: "500" } });
     press(button("Raise target"));
     await settle();
