@@ -5,10 +5,12 @@
 #include "app/StoreCommands.h"
 #include "ble/BleCommands.h"
 #include "ble/QtBleBackend.h"
+#include "page/AutomationPage.h"
 #include "profiles/ProfileCommands.h"
 #include "rig/RigCommands.h"
 #include "rig/RigControlsCommands.h"
 #include "sim/SimCommands.h"
+#include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
 #include <QCoreApplication>
@@ -25,18 +27,29 @@ std::unique_ptr<BleBackend> makeBleBackend(bool simulate, Scheduler& scheduler, 
     return radio;
 }
 
+automation::LocalServerOptions localServerOptions(int port) {
+    automation::LocalServerOptions options;
+    options.port = port;
+    return options;
+}
+
 } // namespace
 
 Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
       chooser_(pageEvents()), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      controls_(rigFacade_, store_, pageEvents()), windowState_(paths_.windowStateFile()), window_(bridge_) {
+      controls_(rigFacade_, store_, pageEvents()), credentials_(QString::fromUtf8(config::identifier)),
+      localServer_(localServerOptions(options_.localPort)),
+      automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
+      windowState_(paths_.windowStateFile()), window_(bridge_) {
     rigFacade_.attach(rig_);
     registerCommands();
     rig::publishRigState(rigFacade_, holdDurations_, holdDurationPush_, pageEvents(),
                          [this](const rig::RigStatePatch& patch) { controls_.observe(patch); });
     controls_.applyAutoConnectSetting();
+    localServer_.start();
+    spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
@@ -57,8 +70,23 @@ void Application::registerCommands() {
     registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
     rig::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     rig::registerRigControlsCommands(registry_, controls_);
+    page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     if (simulation_)
         sim::registerSimCommands(registry_, *simulation_, transport_);
+}
+
+// What automation commands read and call. There is no cleaning assist or profile naming in the
+// application yet, so cleaning reads as not running and profile names as none.
+automation::AutomationContext Application::automationContext() {
+    return automation::AutomationContext{
+        .rig = rigFacade_,
+        .stealth = [this] { return controls_.advancedStealth(); },
+        .cleaning = [] { return false; },
+        .holdDurations = [this] { return holdDurations_.all(); },
+        .profileNames = [] { return std::optional<QStringList>(); },
+        .updateHoldDuration = [this](int profile, int seconds) { holdDurations_.updateHoldDuration(profile, seconds); },
+        .setStealth = [this](bool enabled) { controls_.setAdvancedStealth(enabled); },
+    };
 }
 
 void Application::restoreWindow() {

@@ -4,6 +4,9 @@
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
 #include "app/WindowStateStore.h"
+#include "automation/AutomationRunner.h"
+#include "automation/AutomationSwitches.h"
+#include "automation/LocalServer.h"
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
@@ -16,6 +19,7 @@
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
+#include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
 
@@ -38,6 +42,7 @@ public:
 
 private:
     void registerCommands();
+    automation::AutomationContext automationContext();
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -60,6 +65,10 @@ private:
     profiles::ProfileWriter profileWriter_{profileOps_, holdDurations_, scheduler_};
     profiles::HoldDurationPush holdDurationPush_{holdDurations_, profileOps_};
     rig::RigControls controls_;
+    KeychainCredentialStore credentials_;
+    automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
+    automation::AutomationSwitches automationSwitches_{store_};
+    automation::AutomationRunner automation_;
     WindowStateStore windowState_;
     MainWindow window_;
 };
