@@ -33,14 +33,17 @@ AutomationRunner::~AutomationRunner() {
 
 QCoro::Task<QJsonObject> AutomationRunner::runCommand(QString action, QJsonValue args, QString source) {
     QJsonObject result;
+    std::optional<QString> refused; // answered after the handlers: no co_return inside a catch
     try {
         result = co_await executeCommand(action, args, context_);
     } catch (const CommandRefusal& refusal) {
-        co_return failure(refusal.text());
+        refused = refusal.text();
     } catch (const std::exception& error) {
         qWarning().noquote() << "remote command failed:" << error.what();
-        co_return failure(QStringLiteral("The app hit an error running that."));
+        refused = QStringLiteral("The app hit an error running that.");
     }
+    if (refused)
+        co_return failure(*refused);
     const QString name = source.isEmpty() ? QStringLiteral("Remote") : source;
     showNotice(name + u' ' + describeCommand(action, args.isObject() ? args : QJsonValue(QJsonObject{})));
     if (cloudActive())

@@ -60,9 +60,11 @@ void LocalSide::schedulePublish() {
 }
 
 QCoro::Task<> LocalSide::answer(QString id, QString action, QJsonValue args) {
+    const QJsonValue given = args.isNull() || args.isUndefined() ? QJsonValue(QJsonObject{}) : args;
+    const QString source = QStringLiteral("Local");
     QJsonObject outcome;
     try {
-        outcome = co_await wrapper_(action, args.isNull() || args.isUndefined() ? QJsonValue(QJsonObject{}) : args, QStringLiteral("Local"));
+        outcome = co_await wrapper_(action, given, source);
     } catch (const std::exception& error) {
         outcome = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QString::fromUtf8(error.what())}};
     }

@@ -19,11 +19,13 @@ struct Executed {
 };
 
 inline QCoro::Task<Executed> attempt(QString action, QJsonValue args, const automation::AutomationContext& context) {
+    Executed outcome;
     try {
-        co_return Executed{std::nullopt, co_await automation::executeCommand(action, args, context)};
+        outcome.snapshot = co_await automation::executeCommand(action, args, context);
     } catch (const automation::CommandRefusal& refusal) {
-        co_return Executed{refusal.text(), {}};
+        outcome.refusal = refusal.text();
     }
+    co_return outcome;
 }
 
 inline QJsonValue json(const char* text) {

@@ -42,8 +42,8 @@ protected:
     FakeLocalHost host;
     MemoryCredentialStore credentials;
     automation::AutomationSwitches switches{store};
+    std::vector<std::optional<QString>> notices; // outlives the runner, which clears its notice last
     automation::AutomationRunner runner{context, switches, host, store, credentials, clock};
-    std::vector<std::optional<QString>> notices;
 
     Runner() {
         runner.setNoticeSink([this](const std::optional<QString>& text) { notices.push_back(text); });

@@ -131,7 +131,7 @@ TEST_F(LocalServerTest, RoutesStatusesAndHeaders) {
         EXPECT_EQ(header("Access-Control-Allow-Origin"), "*");
         EXPECT_EQ(header("Access-Control-Allow-Headers"), "content-type, x-local-token");
         EXPECT_EQ(header("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
-        EXPECT_EQ(header("Content-Type"), c.answer.empty() ? "(none)" : "application/json");
+        EXPECT_EQ(header("Content-Type"), c.status == 204 ? "(none)" : "application/json"); // HEAD: headers only
     }
     EXPECT_EQ(server->callCount(), 5u) << "GET /state and POST /command count, before any check";
     EXPECT_TRUE(forwarded.empty());
@@ -250,7 +250,7 @@ TEST_F(LocalServerTest, NoAnswerWithinSixSecondsIs504) {
     const Answer a = call("POST", "/command", commandBody("abc_secret", "start"));
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(a.status, 504);
-    EXPECT_EQ(a.body, R"({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})");
+    EXPECT_EQ(a.body, R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json");
     EXPECT_GE(waited, 6s);
     EXPECT_LT(waited, 8s);
 }
