@@ -9,11 +9,10 @@
 // Run under an X display: xvfb-run -a node bench/local-api.mjs [soakRequests]
 import { spawn } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
-import { freshDataDir, launchApp, waitFor } from "../tests/e2e/harness.mjs";
+import { freePort, freshDataDir, launchApp, waitFor } from "../tests/e2e/harness.mjs";
 
 const require = createRequire(new URL("./local-api/", import.meta.url));
 const autocannon = require("autocannon");
@@ -21,16 +20,6 @@ const autocannon = require("autocannon");
 const soakRequests = Number(process.argv[2] ?? 100000);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 function rssKiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");

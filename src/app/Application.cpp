@@ -9,8 +9,8 @@
 #include "profiles/ProfileCommands.h"
 #include "rig/RigCommands.h"
 #include "rig/RigControlsCommands.h"
-#include "sim/SimCommands.h"
 #include "runtime/Spawn.h"
+#include "sim/SimCommands.h"
 #include "sim/SimulatedBluetooth.h"
 
 #include <QCoreApplication>

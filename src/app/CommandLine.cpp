@@ -21,9 +21,10 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
                                      QStringLiteral("DIR"));
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Use simulated rigs instead of the Bluetooth adapter."));
-    const QCommandLineOption localPort(QStringLiteral("local-port"),
-                                       QStringLiteral("Serve the local control API on PORT of 127.0.0.1 (default 8787)."),
-                                       QStringLiteral("PORT"), QStringLiteral("8787"));
+    const QCommandLineOption localPort(
+        QStringLiteral("local-port"),
+        QStringLiteral("Serve the local control API on PORT of 127.0.0.1 (default 8787)."), QStringLiteral("PORT"),
+        QStringLiteral("8787"));
     parser.addOptions({help, version, dataDir, simulate, localPort});
 
     if (!parser.parse(arguments)) {

@@ -79,7 +79,8 @@ QCoro::Task<bool> addTime(const Args&, const RigState& state, const AutomationCo
     refuseIf(!state.heating, QStringLiteral("Not heating."));
     refuseIf(state.sessionMaxReached || state.sessionExtend >= state.maxExtensions,
              QStringLiteral("This session is already at the most time the rig allows."));
-    refuseIf(state.countdown > kAddTimeMaxCountdown, QStringLiteral("+10 is available once 80 seconds or less are left."));
+    refuseIf(state.countdown > kAddTimeMaxCountdown,
+             QStringLiteral("+10 is available once 80 seconds or less are left."));
     co_await context.rig.addTime();
     co_return false;
 }

@@ -21,12 +21,12 @@ namespace vorpin::automation {
 // the call; the rig's record and operations come through the facade.
 struct AutomationContext {
     rig::RigFacade& rig;
-    std::function<bool()> stealth;                                 // the Advanced stealth setting
-    std::function<bool()> cleaning;                                // cleaning assist is running
-    std::function<QMap<int, int>()> holdDurations;                 // the interface's, per profile
-    std::function<std::optional<QStringList>()> profileNames;      // the rig's five, when known
+    std::function<bool()> stealth;                            // the Advanced stealth setting
+    std::function<bool()> cleaning;                           // cleaning assist is running
+    std::function<QMap<int, int>()> holdDurations;            // the interface's, per profile
+    std::function<std::optional<QStringList>()> profileNames; // the rig's five, when known
     std::function<void(int profile, int seconds)> updateHoldDuration;
-    std::function<void(bool enabled)> setStealth;                  // turns the setting on or off
+    std::function<void(bool enabled)> setStealth; // turns the setting on or off
 
     RigStateSnapshot snapshot() const;
 };

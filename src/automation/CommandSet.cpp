@@ -53,8 +53,8 @@ profiles::CurvePoint checkPoint(const QJsonValue& entry, int index) {
     const QString prefix = QStringLiteral("point %1 ").arg(index);
     const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::kCurveMinTempF,
                                  profiles::kCurveMaxTempF, prefix + QStringLiteral("temp"));
-    const int time =
-        wholeNumber(point.value(QStringLiteral("time")), 0, profiles::kCurveMaxTimeSecs, prefix + QStringLiteral("time"));
+    const int time = wholeNumber(point.value(QStringLiteral("time")), 0, profiles::kCurveMaxTimeSecs,
+                                 prefix + QStringLiteral("time"));
     return {temp, time};
 }
 
@@ -69,10 +69,8 @@ void checkSegment(const profiles::CurvePoint& from, const profiles::CurvePoint& 
                                  .arg(k)
                                  .arg(oneDecimal(rate)));
     if (rate < -profiles::kCurveMaxFallPerSec)
-        throw CommandRefusal(QStringLiteral("point %1 to %2 falls %3°F/s; it can cool 3°F/s")
-                                 .arg(k - 1)
-                                 .arg(k)
-                                 .arg(oneDecimal(-rate)));
+        throw CommandRefusal(
+            QStringLiteral("point %1 to %2 falls %3°F/s; it can cool 3°F/s").arg(k - 1).arg(k).arg(oneDecimal(-rate)));
 }
 
 QString onOff(const QJsonValue& args, const QString& what) {
@@ -142,8 +140,9 @@ QString describeCommand(const QString& action, const QJsonValue& args) {
     if (action == u"add_time")
         return QStringLiteral("added 10s");
     if (action == u"quick_adjust")
-        return a.value(QStringLiteral("direction")).toString() == u"down" ? QStringLiteral("turned the session down 5°F")
-                                                                           : QStringLiteral("turned the session up 5°F");
+        return a.value(QStringLiteral("direction")).toString() == u"down"
+                   ? QStringLiteral("turned the session down 5°F")
+                   : QStringLiteral("turned the session up 5°F");
     if (action == u"set_profile")
         return QStringLiteral("switched to profile %1").arg(value("profile"));
     if (action == u"set_temperature") {

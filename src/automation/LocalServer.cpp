@@ -19,7 +19,8 @@ const char* const kJson = "application/json";
 const char* const kNotFound = R"json({"error":"not found"})json";
 const char* const kBadToken = R"json({"error":"bad or missing local token"})json";
 const char* const kNoAction = R"json({"error":"no action"})json";
-const char* const kNoAnswer = R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json";
+const char* const kNoAnswer =
+    R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json";
 const char* const kTooManyWaiting =
     R"json({"ok":false,"error":"too many commands are waiting for the rig; try again in a moment"})json";
 const char* const kTooLarge = R"json({"error":"request body too large"})json";
@@ -169,13 +170,13 @@ std::unique_ptr<httplib::Server> LocalServer::makeServer() {
         serveCommand(request, response);
     });
     // Answers the library makes itself (oversized body, unreadable request) get a JSON body too.
-    server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                         httplib::Response& response) {
-        if (!response.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        response.set_content(errorBody(response.status), kJson);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+            if (!response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.set_content(errorBody(response.status), kJson);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         answer(response, 500, kInternal);
     });
@@ -279,7 +280,8 @@ void LocalServer::serveState(httplib::Response& response) {
 void LocalServer::serveCommand(const httplib::Request& request, httplib::Response& response) {
     // A body that is not a JSON object reads as empty, so it has no token.
     const QJsonObject body =
-        QJsonDocument::fromJson(QByteArray::fromRawData(request.body.data(), static_cast<qsizetype>(request.body.size())))
+        QJsonDocument::fromJson(
+            QByteArray::fromRawData(request.body.data(), static_cast<qsizetype>(request.body.size())))
             .object();
     const QJsonValue token = body.value(QStringLiteral("token"));
     if (!tokenAccepted(token.isString() ? token.toString().toUtf8() : QByteArray()))

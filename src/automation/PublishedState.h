@@ -13,7 +13,7 @@ namespace vorpin::automation {
 // only joins pieces, with the monotonic time it arrived.
 struct PublishedState {
     bool enabled = false;
-    QByteArray state;                         // compact JSON of the snapshot; empty when none
+    QByteArray state;                          // compact JSON of the snapshot; empty when none
     QByteArray updatedAt = QByteArray("null"); // JSON text: a string, or null when empty
     std::optional<std::chrono::steady_clock::time_point> publishedAt;
 };

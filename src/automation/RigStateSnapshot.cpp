@@ -38,8 +38,8 @@ QJsonValue curveOf(const rig::RigState& state, int profile) {
 
 QJsonObject profileEntry(const rig::RigState& state, int n, const QMap<int, int>& holdDurations,
                          const std::optional<QStringList>& profileNames) {
-    const QJsonValue name = profileNames && profileNames->size() >= n ? QJsonValue(profileNames->at(n - 1))
-                                                                     : QJsonValue(QJsonValue::Null);
+    const QJsonValue name =
+        profileNames && profileNames->size() >= n ? QJsonValue(profileNames->at(n - 1)) : QJsonValue(QJsonValue::Null);
     const auto mode = state.profileModes.contains(n) ? modeKeyOfCode(state.profileModes.value(n)) : std::nullopt;
     const QJsonValue holdTime =
         holdDurations.contains(n) ? QJsonValue(holdDurations.value(n)) : mapValue(state.profileHoldTimes, n);
@@ -54,8 +54,8 @@ QJsonObject profileEntry(const rig::RigState& state, int n, const QMap<int, int>
 
 RigStateSnapshot buildSnapshot(const rig::RigState& state, bool stealth, const QMap<int, int>& holdDurations,
                                const std::optional<QStringList>& profileNames) {
-    const bool canAddTime = state.heating && state.countdown <= 80 && state.sessionExtend < state.maxExtensions &&
-                            !state.sessionMaxReached;
+    const bool canAddTime =
+        state.heating && state.countdown <= 80 && state.sessionExtend < state.maxExtensions && !state.sessionMaxReached;
     const QJsonValue tempOffset = rig::hasQuickAdjust(rig::firmwareDate(state.linkFirmware))
                                       ? QJsonValue(state.heating ? state.tempOffset : 0)
                                       : QJsonValue(QJsonValue::Null);

@@ -1,7 +1,7 @@
 // The runner on the virtual clock: when the local side runs, what it publishes, how forwarded
 // commands are answered, and the notice.
-#include "AutomationFixture.h"
 #include "automation/AutomationRunner.h"
+#include "AutomationFixture.h"
 #include "automation/AutomationSwitches.h"
 #include "automation/LocalHost.h"
 #include "automation/LocalToken.h"
@@ -119,7 +119,8 @@ TEST_F(Runner, ForwardedCommandsAreAnsweredAndShownAsANotice) {
     EXPECT_GT(host.publishes.size(), publishesBefore) << "published right after the command";
     EXPECT_EQ(host.publishes.back().state.toObject().value("brightness"), 40);
 
-    const QJsonObject refused = forward(QStringLiteral("c2"), QStringLiteral("set_brightness"), json(R"({"value":"x"})"));
+    const QJsonObject refused =
+        forward(QStringLiteral("c2"), QStringLiteral("set_brightness"), json(R"({"value":"x"})"));
     EXPECT_EQ(refused, json(R"({"ok":false,"error":"value must be a whole number from 0 to 100"})").toObject());
 
     const QJsonObject noArgs = forward(QStringLiteral("c3"), QStringLiteral("add_time"), QJsonValue::Null);

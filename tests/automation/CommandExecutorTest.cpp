@@ -5,8 +5,8 @@
 namespace vorpin::test {
 namespace {
 
-const QString kFiring = QStringLiteral(
-    "The rig is firing. Temps, modes, curves, hold time and profile are locked until the session ends.");
+const QString kFiring =
+    QStringLiteral("The rig is firing. Temps, modes, curves, hold time and profile are locked until the session ends.");
 const QString kModeChoices = QStringLiteral("mode must be one of: steady, ascent, descent, valley, hill, custom");
 const QString kNewFirmware = QStringLiteral("2.1-261202-b");
 
@@ -95,16 +95,17 @@ const RefusalCase kRefusals[] = {
      "set_temperature", R"({"temp":420})",
      QStringLiteral("This profile is on Custom, where the curve sets the temperature.")},
     {"other profile on custom",
-     [](AutomationTest& t) { patch(t, [](auto& p) { p.profileModes = rig::ProfileValues{{3, 241}}; }); },
+     [](AutomationTest& t) { patch(t, [](auto& p) {
+                                 p.profileModes = rig::ProfileValues{{3, 241}};
+                             }); },
      "set_temperature", R"({"temp":420,"profile":3})",
      QStringLiteral("Profile 3 is on Custom, where the curve sets the temperature.")},
     {"set_profile needs a profile", nothing, "set_profile", "{}",
      QStringLiteral("profile must be a whole number from 1 to 5")},
     {"mode digits as text", nothing, "set_mode", R"({"mode":"209"})", kModeChoices},
     {"mode code not in the table", nothing, "set_mode", R"({"mode":208})", kModeChoices},
-    {"mode checked before hold",
-     [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode", R"({"mode":"x"})",
-     kModeChoices},
+    {"mode checked before hold", [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode",
+     R"({"mode":"x"})", kModeChoices},
     {"mode during hold", [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode",
      R"({"mode":"hill"})", QStringLiteral("Modes are locked while hold is on.")},
     {"hold time too short", nothing, "set_hold_time", R"({"seconds":14})",
@@ -186,7 +187,8 @@ const RefusalCase kRefusals[] = {
          heatingNewFirmware(t);
          patch(t, [](auto& p) { p.tempOffset = 50; });
      },
-     "quick_adjust", R"({"direction":"up"})", QStringLiteral("This session is already +50°F, the most the rig allows.")},
+     "quick_adjust", R"({"direction":"up"})",
+     QStringLiteral("This session is already +50°F, the most the rig allows.")},
     {"quick adjust at -50",
      [](AutomationTest& t) {
          heatingNewFirmware(t);
@@ -226,7 +228,8 @@ TEST_F(Executor, ModesByKeyWithPunctuationOrByCode) {
         ASSERT_FALSE(outcome.refusal) << outcome.refusal->toStdString();
     }
     EXPECT_EQ(state().heatMode, profiles::kModeHill);
-    EXPECT_EQ(run(QStringLiteral("set_mode"), json(R"({"mode":"valley"})")).snapshot.value("mode"), QStringLiteral("valley"));
+    EXPECT_EQ(run(QStringLiteral("set_mode"), json(R"({"mode":"valley"})")).snapshot.value("mode"),
+              QStringLiteral("valley"));
 }
 
 TEST_F(Executor, OtherProfilesGoThroughTheProfileOperations) {
@@ -287,8 +290,9 @@ TEST_F(Executor, StealthAndTheRestReachTheirSettings) {
     EXPECT_EQ(state().autoShutOff, 30);
     ASSERT_FALSE(run(QStringLiteral("set_profile"), json(R"({"profile":2})")).refusal);
     EXPECT_EQ(state().profile, 2);
-    const Executed curve = run(QStringLiteral("set_curve"),
-                               json(R"({"points":[{"temp":400,"time":0},{"temp":500,"time":10},{"temp":470,"time":20}]})"));
+    const Executed curve =
+        run(QStringLiteral("set_curve"),
+            json(R"({"points":[{"temp":400,"time":0},{"temp":500,"time":10},{"temp":470,"time":20}]})"));
     ASSERT_FALSE(curve.refusal);
     EXPECT_EQ(state().customCurve, (profiles::Curve{{400, 0}, {500, 10}, {470, 20}}));
 }

@@ -1,6 +1,6 @@
 // The snapshot readers get, the one-line descriptions of the notice, and the local token.
-#include "AutomationFixture.h"
 #include "automation/CommandSet.h"
+#include "AutomationFixture.h"
 #include "automation/LocalToken.h"
 #include "automation/RigStateSnapshot.h"
 #include "runtime/KeyValueStore.h"
@@ -34,8 +34,8 @@ rig::RigState heatingRig() {
 }
 
 TEST(Snapshot, FieldsFollowTheRigAndTheInterfaceSettings) {
-    const QJsonObject s = buildSnapshot(heatingRig(), false, {{2, 60}},
-                                        QStringList{"Morning", "Evening", "", "", "Late"});
+    const QJsonObject s =
+        buildSnapshot(heatingRig(), false, {{2, 60}}, QStringList{"Morning", "Evening", "", "", "Late"});
     const QJsonObject expected = QJsonDocument::fromJson(R"({
         "connected": true, "rig": "Switch Go", "temperature": 455, "target_temp": 470, "heating": true,
         "countdown": 75, "can_add_time": true, "temp_offset": 10, "battery": 64, "charging": false,
@@ -48,7 +48,8 @@ TEST(Snapshot, FieldsFollowTheRigAndTheInterfaceSettings) {
           "3": {"name": "", "temp": null, "mode": "custom", "hold_time": null, "curve": []},
           "4": {"name": "", "temp": null, "mode": null, "hold_time": null, "curve": null},
           "5": {"name": "Late", "temp": null, "mode": null, "hold_time": null, "curve": null}}
-    })").object();
+    })")
+                                     .object();
     EXPECT_EQ(s, expected) << QJsonDocument(s).toJson().toStdString();
 }
 

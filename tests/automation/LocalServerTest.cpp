@@ -204,14 +204,17 @@ TEST_F(LocalServerTest, CommandsGetConsecutiveIdsAndTheirOwnAnswers) {
     EXPECT_EQ(std::get<2>(forwarded[0]).isNull() || std::get<2>(forwarded[1]).isNull(), true) << "no args: null";
     server->commandResult(idOf("set_brightness"), QJsonObject{{"ok", true}, {"result", 40}});
     server->commandResult(idOf("start"), QJsonObject{{"ok", false}, {"error", "No rig connected."}});
-    waitUntil([&] { return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready; });
+    waitUntil([&] {
+        return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready;
+    });
     const Answer a = first.get();
     const Answer b = second.get();
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(a.body)).object(),
               (QJsonObject{{"ok", false}, {"error", "No rig connected."}}));
     EXPECT_EQ(b.status, 200);
-    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(b.body)).object(), (QJsonObject{{"ok", true}, {"result", 40}}));
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(b.body)).object(),
+              (QJsonObject{{"ok", true}, {"result", 40}}));
 
     // A late answer reaches nobody; the request already got its 504.
     const Answer late = call("POST", "/command", commandBody("abc_secret", "stop"));
@@ -250,7 +253,8 @@ TEST_F(LocalServerTest, NoAnswerWithinSixSecondsIs504) {
     const Answer a = call("POST", "/command", commandBody("abc_secret", "start"));
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(a.status, 504);
-    EXPECT_EQ(a.body, R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json");
+    EXPECT_EQ(a.body,
+              R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json");
     EXPECT_GE(waited, 6s);
     EXPECT_LT(waited, 8s);
 }

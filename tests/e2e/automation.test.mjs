@@ -1,11 +1,10 @@
 import assert from "node:assert/strict";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import path from "node:path";
 import { test } from "node:test";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
-import { freshDataDir, invoke, repoRoot, waitFor, withApp } from "./harness.mjs";
+import { freePort, freshDataDir, invoke, repoRoot, waitFor, withApp } from "./harness.mjs";
 
 const SWITCH2 = "C0:FF:EE:00:00:02";
 // The simulated rig's settings frame with brightness 40: profile 1, Grape Ape lights, 15 min
@@ -13,16 +12,6 @@ const SWITCH2 = "C0:FF:EE:00:00:02";
 const BRIGHTNESS_40 = "b914000100011a010f0f00aa00280000000000b9";
 const CHROMIUM = "/usr/bin/chromium";
 
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function connectSwitch2(page) {
   await page.evaluate(() => {
