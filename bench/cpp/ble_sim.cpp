@@ -8,7 +8,6 @@
 #include "runtime/VirtualScheduler.h"
 #include "sim/SimulatedBluetooth.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,15 +17,15 @@ using sim::SimulatedBluetooth;
 
 namespace {
 
-const rig::GattLayout& kGatt = rig::kSwitch2Layout;
+const rig::GattLayout& GATT = rig::SWITCH2_LAYOUT;
 
 // A Switch 2 linked through the whole stack, its reports subscribed.
 struct LinkedRig {
     LinkedRig() {
-        auto connecting = transport.connect(SimulatedBluetooth::kSwitch2Id, {}, std::nullopt);
+        auto connecting = transport.connect(SimulatedBluetooth::SWITCH2_ID, {}, std::nullopt);
         clock.advance(1000);
-        auto subscribing = transport.startNotifications(SimulatedBluetooth::kSwitch2Id, kGatt.rigService,
-                                                        kGatt.notifyChar, [this](const QByteArray&) { ++reports; });
+        auto subscribing = transport.startNotifications(SimulatedBluetooth::SWITCH2_ID, GATT.rigService,
+                                                        GATT.notifyChar, [this](const QByteArray&) { ++reports; });
         clock.advance(100);
         if (radio.switch2().rig().frames().size() != 0 || !radio.switch2().isSubscribed() || reports == 0)
             std::abort(); // the setup itself failed: nothing to measure
@@ -36,7 +35,7 @@ struct LinkedRig {
     VirtualScheduler clock;
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
-    PageDeviceChooser chooser{[](const QString&, const QJsonValue&) {}};
+    DialogDeviceChooser chooser;
     HostTransport transport{bridge, chooser};
     std::int64_t reports = 0;
 };
@@ -57,7 +56,7 @@ void WriteToRigLog(benchmark::State& state) {
     const QByteArray frame = QByteArray::fromHex("b308010208010fb3");
     std::int64_t logged = 0;
     for (auto _ : state) {
-        auto write = link.transport.write(SimulatedBluetooth::kSwitch2Id, kGatt.rigService, kGatt.writeChar, frame);
+        auto write = link.transport.write(SimulatedBluetooth::SWITCH2_ID, GATT.rigService, GATT.writeChar, frame);
         logged += rig.frames().size();
         rig.clearFrames();
     }

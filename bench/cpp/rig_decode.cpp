@@ -1,7 +1,7 @@
 // Cost of the rig link's hot paths: one status report decoded and published as a partial
 // update (with and without turning it into the page's JSON), and one settings frame built.
 #include "ble/BleTransport.h"
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/VirtualScheduler.h"
 
@@ -40,7 +40,7 @@ struct LinkedRig {
     VirtualScheduler clock;
     KeyValueStore store;
     IdleTransport transport;
-    rig::BluetoothService service{clock, store, transport};
+    rig::RigController service{clock, store, transport};
 
     LinkedRig() {
         service.linkDevice(QStringLiteral("rig-1"), QStringLiteral("switch2"));
@@ -111,4 +111,3 @@ BENCHMARK(BM_StatusReportDecodePublishJsonObject);
 BENCHMARK(BM_BuildSettingsFrame);
 
 } // namespace
-

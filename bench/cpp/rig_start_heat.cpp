@@ -4,10 +4,10 @@
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
-#include "profiles/HoldDurationPush.h"
+#include "page/RigCommands.h"
 #include "profiles/HoldDurations.h"
-#include "rig/BluetoothService.h"
-#include "rig/RigCommands.h"
+#include "rig/HoldDurationSync.h"
+#include "rig/RigController.h"
 #include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
 #include "runtime/KeyValueStore.h"
@@ -46,7 +46,8 @@ template <class Done> bool runUntil(Done done, int limitMs = 5000) {
 struct LinkedRig {
     LinkedRig() {
         facade.attach(rig);
-        rig::publishRigState(facade, holdDurations, push, [this](const QString& name, const QJsonValue& payload) {
+        chooser.addRequestObserver([this](const ChooserRequest& request) { pickWhenAsked(request); });
+        page::publishRigState(facade, [this](const QString& name, const QJsonValue& payload) {
             pageBytes +=
                 QJsonDocument(QJsonObject{{QStringLiteral("event"), name}, {QStringLiteral("payload"), payload}})
                     .toJson(QJsonDocument::Compact)
@@ -56,28 +57,26 @@ struct LinkedRig {
         if (!runUntil([this] { return rig.getState().connected && rig.getState().a9ReceivedCount > 0; }))
             std::abort(); // the setup itself failed: nothing to measure
     }
-    static QCoro::Task<> connect(rig::BluetoothService& service) { co_await service.connect(rig::kSwitch2); }
+    static QCoro::Task<> connect(rig::RigController& service) { co_await service.connect(rig::SWITCH2); }
 
-    void pickWhenAsked(const QString& name, const QJsonValue& payload) {
-        if (name != QStringLiteral("ble:choose"))
-            return;
-        const qint64 requestId = payload.toObject().value(QStringLiteral("requestId")).toInteger();
+    void pickWhenAsked(const ChooserRequest& request) {
+        const qint64 requestId = request.requestId;
         clock.callAfter(0, [this, requestId] {
-            chooser.pick(requestId, BleDevice{SimulatedBluetooth::kSwitch2Id, QStringLiteral("Switch 2 (simulated)")});
+            chooser.pick(requestId, BleDevice{SimulatedBluetooth::SWITCH2_ID, QStringLiteral("Switch 2 (simulated)")});
         });
     }
 
     RealScheduler clock;
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
-    PageDeviceChooser chooser{[this](const QString& name, const QJsonValue& payload) { pickWhenAsked(name, payload); }};
+    DialogDeviceChooser chooser;
     HostTransport transport{bridge, chooser};
     KeyValueStore store;
-    rig::BluetoothService rig{clock, store, transport};
+    rig::RigController rig{clock, store, transport};
     rig::RigFacade facade;
     profiles::HoldDurations holdDurations{store, clock};
     rig::RigProfileOps ops{rig};
-    profiles::HoldDurationPush push{holdDurations, ops};
+    rig::HoldDurationSync holdDurationSync{facade, holdDurations, ops};
     qint64 pageBytes = 0;
 };
 
@@ -119,6 +118,6 @@ void StartHeatToRigLog(benchmark::State& state) {
     state.counters["median_us"] = samples[samples.size() / 2] * 1e6;
     state.counters["p99_us"] = samples[samples.size() * 99 / 100] * 1e6;
 }
-BENCHMARK(StartHeatToRigLog)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartHeatToRigLog)->UseManualTime()->Unit(benchmark::MICROSECOND);
 
 } // namespace

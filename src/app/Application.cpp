@@ -2,15 +2,16 @@
 
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
-#include "app/StoreCommands.h"
-#include "ble/BleCommands.h"
+#include "app/PageStart.h"
 #include "ble/QtBleBackend.h"
 #include "page/AutomationPage.h"
-#include "profiles/ProfileCommands.h"
-#include "rig/RigCommands.h"
-#include "rig/RigControlsCommands.h"
+#include "page/BleCommands.h"
+#include "page/ProfileCommands.h"
+#include "page/RigCommands.h"
+#include "page/RigControlsCommands.h"
+#include "page/SimCommands.h"
+#include "page/StoreCommands.h"
 #include "runtime/Spawn.h"
-#include "sim/SimCommands.h"
 #include "sim/SimulatedBluetooth.h"
 
 #include <QCoreApplication>
@@ -38,16 +39,25 @@ automation::LocalServerOptions localServerOptions(int port) {
 Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
-      chooser_(pageEvents()), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      controls_(rigFacade_, store_, pageEvents()), credentials_(QString::fromUtf8(config::identifier)),
+      transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_), credentials_(QString::fromUtf8(config::identifier)),
       localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
-      windowState_(paths_.windowStateFile()), window_(bridge_) {
+      windowState_(paths_.windowStateFile()),
+      window_(bridge_) {
     rigFacade_.attach(rig_);
+    // The page hears of every change first; the other observers may change the record again.
+    page::publishRigState(rigFacade_, pageEvents());
+    holdDurationSync_.emplace(rigFacade_, holdDurations_, profileOps_);
+    controls_.emplace(rigFacade_, store_);
+    controlScreen_.emplace(rigFacade_, *controls_, holdDurations_);
+    holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     registerCommands();
-    rig::publishRigState(rigFacade_, holdDurations_, holdDurationPush_, pageEvents(),
-                         [this](const rig::RigStatePatch& patch) { controls_.observe(patch); });
-    controls_.applyAutoConnectSetting();
+    controls_->applyAutoConnectSetting();
+    window_.setStartValues(pageStartValues(store_));
+    store_.setChangeObserver([this](const QString& key) {
+        if (isPageStartKey(key))
+            window_.setStartValues(pageStartValues(store_));
+    });
     localServer_.start();
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
@@ -63,16 +73,18 @@ EventSink Application::pageEvents() {
 
 void Application::registerCommands() {
     registerAppCommands(registry_);
-    registerStoreCommands(registry_, store_);
-    profiles::registerProfileCommands(registry_, holdDurations_);
-    profiles::publishHoldDurations(
-        holdDurations_, [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); });
-    registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
-    rig::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
-    rig::registerRigControlsCommands(registry_, controls_);
+    page::registerStoreCommands(registry_, store_);
+    page::registerProfileCommands(registry_, holdDurations_);
+    page::publishHoldDurations(holdDurations_, pageEvents());
+    page::registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
+    page::registerRigControlsCommands(registry_, *controls_);
+    page::publishRigControls(*controls_, pageEvents());
+    page::registerControlScreenCommands(registry_, *controlScreen_);
+    page::publishControlScreen(*controlScreen_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     if (simulation_)
-        sim::registerSimCommands(registry_, *simulation_, transport_);
+        page::registerSimCommands(registry_, *simulation_, transport_);
 }
 
 // What automation commands read and call. There is no cleaning assist or profile naming in the
@@ -80,12 +92,12 @@ void Application::registerCommands() {
 automation::AutomationContext Application::automationContext() {
     return automation::AutomationContext{
         .rig = rigFacade_,
-        .stealth = [this] { return controls_.advancedStealth(); },
+        .stealth = [this] { return controls_->advancedStealth(); },
         .cleaning = [] { return false; },
         .holdDurations = [this] { return holdDurations_.all(); },
         .profileNames = [] { return std::optional<QStringList>(); },
         .updateHoldDuration = [this](int profile, int seconds) { holdDurations_.updateHoldDuration(profile, seconds); },
-        .setStealth = [this](bool enabled) { controls_.setAdvancedStealth(enabled); },
+        .setStealth = [this](bool enabled) { controls_->setAdvancedStealth(enabled); },
     };
 }
 

@@ -12,10 +12,12 @@
 #include "ble/HostTransport.h"
 #include "bridge/CommandRegistry.h"
 #include "bridge/PageBridge.h"
-#include "profiles/HoldDurationPush.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
-#include "rig/BluetoothService.h"
+#include "rig/ControlScreenModel.h"
+#include "rig/HoldDurationSync.h"
+#include "rig/HoldRelease.h"
+#include "rig/RigController.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
@@ -24,6 +26,7 @@
 #include "runtime/RealScheduler.h"
 
 #include <memory>
+#include <optional>
 
 namespace vorpin {
 
@@ -57,14 +60,16 @@ private:
     sim::SimulatedBluetooth* simulation_ = nullptr; // set with --simulate; owned by bleBackend_
     std::unique_ptr<BleBackend> bleBackend_;
     BleBridge bleBridge_;
-    PageDeviceChooser chooser_;
+    DialogDeviceChooser chooser_;
     HostTransport transport_; // the rig controller's BleTransport
-    rig::BluetoothService rig_;
+    rig::RigController rig_;
     rig::RigFacade rigFacade_; // what everything but the profile writes goes through
     rig::RigProfileOps profileOps_{rig_};
     profiles::ProfileWriter profileWriter_{profileOps_, holdDurations_, scheduler_};
-    profiles::HoldDurationPush holdDurationPush_{holdDurations_, profileOps_};
-    rig::RigControls controls_;
+    std::optional<rig::HoldDurationSync> holdDurationSync_; // made after the page's observer
+    std::optional<rig::RigControls> controls_;
+    std::optional<rig::ControlScreenModel> controlScreen_;
+    std::optional<rig::HoldRelease> holdRelease_;
     KeychainCredentialStore credentials_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};

@@ -1,6 +1,7 @@
 #include "app/DataPaths.h"
 
 #include "app/AppConfig.h"
+#include "runtime/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ std::optional<DataPaths> DataPaths::prepare(const QString& dataDirOption, QStrin
         paths.configDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(id);
     }
     for (const QString& dir : {paths.dataDir, paths.configDir}) {
-        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir() || !QFileInfo(dir).isWritable()) {
+        if (!makePrivateFolder(dir)) {
             error = QStringLiteral("cannot create or write the data folder %1").arg(dir);
             return std::nullopt;
         }

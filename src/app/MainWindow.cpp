@@ -1,8 +1,9 @@
 #include "app/MainWindow.h"
 
 #include "app/AppConfig.h"
+#include "app/PageStart.h"
 #include "app/StartupProbe.h"
-#include "app/UiSchemeHandler.h"
+#include "app/UiResources.h"
 #include "bridge/PageBridge.h"
 
 #include <QDebug>
@@ -37,7 +38,7 @@ QWebEngineScript documentStartScript(const QString& name, const QString& source)
 }
 
 bool isEmbeddedPage(const QUrl& url) {
-    return url.scheme() == QLatin1String(UiSchemeHandler::scheme) && url.host() == QLatin1String(UiSchemeHandler::host);
+    return url.scheme() == QLatin1String(UI_SCHEME) && url.host() == QLatin1String(UI_HOST);
 }
 
 } // namespace
@@ -61,7 +62,9 @@ MainWindow::MainWindow(PageBridge& bridge, QWidget* parent)
     setStyleSheet(QStringLiteral("background-color: %1;").arg(background.name()));
     page_->setBackgroundColor(background);
 
+    // The page reaches neither the network nor the machine's files; its only way out is the bridge.
     page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Windows the page asks for are never opened inside the app; the link opener sends
     // such links to the system's handler instead.
@@ -84,8 +87,16 @@ void MainWindow::installPageScripts() {
                                                 readResource(QStringLiteral(":/app/page/link-opener.js"))));
 }
 
+void MainWindow::setStartValues(const QJsonObject& values) {
+    const QString name = QStringLiteral("vorpin-start");
+    QWebEngineScriptCollection& scripts = page_->scripts();
+    for (const QWebEngineScript& old : scripts.find(name))
+        scripts.remove(old);
+    scripts.insert(documentStartScript(name, pageStartScript(values)));
+}
+
 void MainWindow::loadEntryPage() {
-    setUrl(QUrl(QStringLiteral("%1://%2/%3").arg(UiSchemeHandler::scheme, UiSchemeHandler::host, config::entryPage)));
+    setUrl(QUrl(QStringLiteral("%1://%2/%3").arg(UI_SCHEME, UI_HOST, config::entryPage)));
 }
 
 } // namespace vorpin

@@ -3,6 +3,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+class QJsonObject;
 class QWebChannel;
 
 namespace vorpin {
@@ -24,6 +25,8 @@ public:
     MainWindow(PageBridge& bridge, QWidget* parent = nullptr);
 
     void loadEntryPage();
+    // Replaces the values every later document of the page starts with (window.vorpinStart).
+    void setStartValues(const QJsonObject& values);
 
 private:
     void installPageScripts();

@@ -15,7 +15,7 @@ namespace {
 
 // Sets window.__vorpinPainted two animation frames after the first heading exists, i.e. once
 // a frame containing it has been presented.
-constexpr char kMarkPainted[] = R"((function wait() {
+constexpr char MARK_PAINTED[] = R"((function wait() {
   if (document.querySelector("h1"))
     requestAnimationFrame(() => requestAnimationFrame(() => { window.__vorpinPainted = true; }));
   else
@@ -60,7 +60,7 @@ void installStartupProbe(QWebEnginePage* page) {
     if (qEnvironmentVariable("VORPIN_STARTUP_PROBE") != QLatin1String("1"))
         return;
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool) {
-        page->runJavaScript(QString::fromLatin1(kMarkPainted));
+        page->runJavaScript(QString::fromLatin1(MARK_PAINTED));
         pollPainted(page);
     });
 }

@@ -4,13 +4,10 @@
 
 namespace vorpin {
 
-// Serves the page from the resources compiled into the executable: app://ui/<path> maps to
-// :/ui/<path>. Nothing is read from the network or the file system.
+// Serves the page from the resources compiled into the executable (see UiResources.h). Nothing
+// is read from the network or the file system.
 class UiSchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:
-    static constexpr char scheme[] = "app";
-    static constexpr char host[] = "ui";
-
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 

@@ -1,10 +1,11 @@
 #include "app/WindowStateStore.h"
 
+#include "runtime/PrivateFiles.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace vorpin {
@@ -40,9 +41,9 @@ void WindowStateStore::save(const QString& label, const WindowState& state) cons
                                   {QStringLiteral("width"), state.geometry.width()},
                                   {QStringLiteral("height"), state.geometry.height()},
                                   {QStringLiteral("maximized"), state.maximized}});
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(all).toJson()) < 0 || !file.commit())
-        qWarning().noquote() << "could not save the window state:" << file.errorString();
+    QString error;
+    if (!writePrivateFile(filePath_, QJsonDocument(all).toJson(), &error))
+        qWarning().noquote() << "could not save the window state:" << error;
 }
 
 WindowState WindowStateStore::capture(const QWidget& window) {

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/QuitOnSignal.h"
+#include "app/UiResources.h"
 #include "app/UiSchemeHandler.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ int main(int argc, char* argv[]) {
     vorpin::quitOnTerminationSignals();
 
     auto* schemeHandler = new vorpin::UiSchemeHandler(&app);
-    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(vorpin::UiSchemeHandler::scheme, schemeHandler);
+    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(vorpin::UI_SCHEME, schemeHandler);
 
     vorpin::Application application(*options, *paths);
     application.show();

@@ -114,12 +114,12 @@ QCoro::Task<bool> setTemperature(const Args& args, const RigState& state, const 
     const int temp = wholeNumber(args.value(QStringLiteral("temp")), 300, 650, QStringLiteral("temp"));
     const TargetProfile target = targetProfile(args, state);
     if (target.active) {
-        refuseIf(state.heatMode == profiles::kModeCustom,
+        refuseIf(state.heatMode == profiles::MODE_CUSTOM,
                  QStringLiteral("This profile is on Custom, where the curve sets the temperature."));
         co_await context.rig.setTemperature(temp);
         co_return false;
     }
-    refuseIf(state.profileModes.value(target.number) == profiles::kModeCustom,
+    refuseIf(state.profileModes.value(target.number) == profiles::MODE_CUSTOM,
              QStringLiteral("Profile %1 is on Custom, where the curve sets the temperature.").arg(target.number));
     refuseIf(!co_await context.rig.setProfileTemperature(target.number, temp), kRigDidntTakeIt);
     co_return false;

@@ -51,24 +51,24 @@ QString oneDecimal(double value) {
 profiles::CurvePoint checkPoint(const QJsonValue& entry, int index) {
     const QJsonObject point = entry.toObject(); // a null or non-object entry counts as empty
     const QString prefix = QStringLiteral("point %1 ").arg(index);
-    const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::kCurveMinTempF,
-                                 profiles::kCurveMaxTempF, prefix + QStringLiteral("temp"));
-    const int time = wholeNumber(point.value(QStringLiteral("time")), 0, profiles::kCurveMaxTimeSecs,
+    const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::CURVE_MIN_TEMP_F,
+                                 profiles::CURVE_MAX_TEMP_F, prefix + QStringLiteral("temp"));
+    const int time = wholeNumber(point.value(QStringLiteral("time")), 0, profiles::CURVE_MAX_TIME_SECS,
                                  prefix + QStringLiteral("time"));
     return {temp, time};
 }
 
 void checkSegment(const profiles::CurvePoint& from, const profiles::CurvePoint& to, int k) {
     const int gap = to.timeSecs - from.timeSecs;
-    if (gap < profiles::kCurveMinGapSecs)
+    if (gap < profiles::CURVE_MIN_GAP_SECS)
         throw CommandRefusal(QStringLiteral("point %1 must come at least 1s after point %2").arg(k).arg(k - 1));
     const double rate = static_cast<double>(to.tempF - from.tempF) / gap;
-    if (rate > profiles::kCurveMaxRisePerSec)
+    if (rate > profiles::CURVE_MAX_RISE_PER_SEC)
         throw CommandRefusal(QStringLiteral("point %1 to %2 rises %3°F/s; the heater can do 10°F/s")
                                  .arg(k - 1)
                                  .arg(k)
                                  .arg(oneDecimal(rate)));
-    if (rate < -profiles::kCurveMaxFallPerSec)
+    if (rate < -profiles::CURVE_MAX_FALL_PER_SEC)
         throw CommandRefusal(
             QStringLiteral("point %1 to %2 falls %3°F/s; it can cool 3°F/s").arg(k - 1).arg(k).arg(oneDecimal(-rate)));
 }
@@ -118,7 +118,7 @@ int wholeNumber(const QJsonValue& value, int low, int high, const QString& name)
 
 profiles::Curve checkCurve(const QJsonValue& points) {
     const QJsonArray list = points.toArray();
-    if (!points.isArray() || list.size() < 2 || list.size() > profiles::kCurveMaxPoints)
+    if (!points.isArray() || list.size() < 2 || list.size() > profiles::CURVE_MAX_POINTS)
         throw CommandRefusal(QStringLiteral("points must be a list of 2 to 6 {temp, time}"));
     profiles::Curve curve;
     for (int i = 0; i < list.size(); ++i)

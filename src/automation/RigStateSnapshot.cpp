@@ -28,7 +28,7 @@ QJsonValue rigName(const std::optional<QString>& deviceType) {
 }
 
 QJsonValue curveOf(const rig::RigState& state, int profile) {
-    if (state.profileModes.value(profile) != profiles::kModeCustom)
+    if (state.profileModes.value(profile) != profiles::MODE_CUSTOM)
         return QJsonValue::Null;
     QJsonArray points;
     for (const profiles::CurvePoint& point : state.profileCustomCurves.value(profile))

@@ -20,7 +20,7 @@
 namespace vorpin {
 
 // Failure text of operations that were waiting on a link when it went away.
-inline const QString kLinkLostError = QStringLiteral("Device disconnected");
+inline const QString LINK_LOST_ERROR = QStringLiteral("Device disconnected");
 
 struct BleAdvertisement {
     std::optional<QString> localName;

@@ -7,8 +7,8 @@
 namespace vorpin {
 namespace {
 
-const QString kNoAdapter = QStringLiteral("No Bluetooth adapter found");
-const QString kNotConnected = QStringLiteral("Not connected");
+const QString NO_ADAPTER = QStringLiteral("No Bluetooth adapter found");
+const QString NOT_CONNECTED = QStringLiteral("Not connected");
 
 QStringList uuidTexts(const QList<QBluetoothUuid>& uuids) {
     QStringList texts;
@@ -34,7 +34,7 @@ Status BleBridge::ensureAdapter() {
         return Status::ok();
     std::shared_ptr<BleAdapter> adapter = backend_.firstAdapter();
     if (!adapter)
-        return Status::fail(kNoAdapter);
+        return Status::fail(NO_ADAPTER);
     adapter_ = std::move(adapter);
     adapter_->setEventHandler([this](const BleAdapterEvent& event) { onAdapterEvent(event); });
     return Status::ok();
@@ -130,7 +130,7 @@ QCoro::Task<std::shared_ptr<BlePeripheral>> BleBridge::searchPeripheral(QString 
     const bool ownScan = !scanFilter_ && adapter_->startScan().isOk();
     std::shared_ptr<BlePeripheral> found;
     while (!found && scheduler_.nowMs() < deadline) {
-        co_await scheduler_.sleep(std::min(kSearchPollMs, deadline - scheduler_.nowMs())); // ends on the deadline
+        co_await scheduler_.sleep(std::min(SEARCH_POLL_MS, deadline - scheduler_.nowMs())); // ends on the deadline
         found = findPeripheral(deviceId);
     }
     if (ownScan && !scanFilter_)
@@ -141,7 +141,7 @@ QCoro::Task<std::shared_ptr<BlePeripheral>> BleBridge::searchPeripheral(QString 
 QCoro::Task<Status> BleBridge::connect(QString deviceId, qint64 timeoutMs) {
     if (Status ready = ensureAdapter(); !ready)
         co_return ready;
-    const qint64 deadline = scheduler_.nowMs() + std::max(timeoutMs, kMinConnectMs);
+    const qint64 deadline = scheduler_.nowMs() + std::max(timeoutMs, MIN_CONNECT_MS);
     if (connections_.contains(deviceId))
         co_return Status::ok();
     std::shared_ptr<BlePeripheral> peripheral = findPeripheral(deviceId);
@@ -164,21 +164,21 @@ QCoro::Task<Status> BleBridge::connect(QString deviceId, qint64 timeoutMs) {
 }
 
 QCoro::Task<Status> BleBridge::link(std::shared_ptr<BlePeripheral> peripheral, qint64 deadline) {
-    const qint64 connectLimit = std::max(deadline - scheduler_.nowMs(), kMinConnectMs);
+    const qint64 connectLimit = std::max(deadline - scheduler_.nowMs(), MIN_CONNECT_MS);
     const std::optional<Status> connected = co_await peripheral->connect().waitFor(scheduler_, connectLimit);
     if (!connected)
         co_return Status::fail(QStringLiteral("Connection timed out"));
     if (!*connected)
         co_return *connected;
     const std::optional<Status> discovered =
-        co_await peripheral->discoverServices().waitFor(scheduler_, kDiscoveryLimitMs);
+        co_await peripheral->discoverServices().waitFor(scheduler_, DISCOVERY_LIMIT_MS);
     if (!discovered)
         co_return Status::fail(QStringLiteral("Service discovery timed out"));
     co_return *discovered;
 }
 
 QCoro::Task<> BleBridge::boundedDisconnect(std::shared_ptr<BlePeripheral> peripheral) {
-    co_await peripheral->disconnect().waitFor(scheduler_, kDisconnectLimitMs);
+    co_await peripheral->disconnect().waitFor(scheduler_, DISCONNECT_LIMIT_MS);
 }
 
 BleSubscription BleBridge::startForwarder(BlePeripheral& peripheral, const QString& deviceId) {
@@ -210,7 +210,7 @@ Result<BleBridge::Target> BleBridge::findCharacteristic(const QString& deviceId,
         return Result<Target>::fail(characteristicId.error());
     const auto entry = connections_.constFind(deviceId);
     if (entry == connections_.constEnd())
-        return Result<Target>::fail(kNotConnected);
+        return Result<Target>::fail(NOT_CONNECTED);
     for (const BleCharacteristic& c : entry->peripheral->characteristics()) {
         if (c.uuid == characteristicId.value() && c.service == serviceId.value())
             return Result<Target>::ok(Target{entry->peripheral, c});
@@ -224,7 +224,8 @@ QCoro::Task<Result<QByteArray>> BleBridge::read(QString deviceId, QString servic
     if (!target)
         co_return Result<QByteArray>::fail(target.error());
     const auto& [peripheral, c] = target.value();
-    const std::optional<Result<QByteArray>> value = co_await peripheral->read(c).waitFor(scheduler_, kOperationLimitMs);
+    const std::optional<Result<QByteArray>> value =
+        co_await peripheral->read(c).waitFor(scheduler_, OPERATION_LIMIT_MS);
     if (!value)
         co_return Result<QByteArray>::fail(QStringLiteral("Read timed out"));
     co_return *value;
@@ -237,7 +238,7 @@ QCoro::Task<Status> BleBridge::write(QString deviceId, QString service, QString 
     const auto& [peripheral, c] = target.value();
     const BleWriteType type = c.writeWithResponse ? BleWriteType::WithResponse : BleWriteType::WithoutResponse;
     const std::optional<Status> written =
-        co_await peripheral->write(c, value, type).waitFor(scheduler_, kOperationLimitMs);
+        co_await peripheral->write(c, value, type).waitFor(scheduler_, OPERATION_LIMIT_MS);
     if (!written)
         co_return Status::fail(QStringLiteral("Write timed out"));
     co_return *written;
@@ -258,7 +259,7 @@ QCoro::Task<Status> BleBridge::setNotifications(QString deviceId, QString servic
         co_return Status::fail(target.error());
     const auto& [peripheral, c] = target.value();
     const std::optional<Status> done =
-        co_await peripheral->setNotifications(c, enabled).waitFor(scheduler_, kOperationLimitMs);
+        co_await peripheral->setNotifications(c, enabled).waitFor(scheduler_, OPERATION_LIMIT_MS);
     if (!done)
         co_return Status::fail(enabled ? QStringLiteral("Subscribe timed out")
                                        : QStringLiteral("Unsubscribe timed out"));

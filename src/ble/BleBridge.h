@@ -33,11 +33,11 @@ class BleBridge final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qint64 kMinConnectMs = 1000;
-    static constexpr qint64 kSearchPollMs = 200;
-    static constexpr qint64 kDiscoveryLimitMs = 15000;
-    static constexpr qint64 kOperationLimitMs = 10000; // read, write, subscribe, unsubscribe
-    static constexpr qint64 kDisconnectLimitMs = 10000;
+    static constexpr qint64 MIN_CONNECT_MS = 1000;
+    static constexpr qint64 SEARCH_POLL_MS = 200;
+    static constexpr qint64 DISCOVERY_LIMIT_MS = 15000;
+    static constexpr qint64 OPERATION_LIMIT_MS = 10000; // read, write, subscribe, unsubscribe
+    static constexpr qint64 DISCONNECT_LIMIT_MS = 10000;
 
     BleBridge(BleBackend& backend, Scheduler& scheduler, QObject* parent = nullptr);
     ~BleBridge() override;

@@ -1,39 +1,35 @@
 #include "ble/DeviceChooser.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-
 namespace vorpin {
 
-QCoro::Task<Result<BleDevice>> PageDeviceChooser::choose(QStringList services) {
+QCoro::Task<Result<BleDevice>> DialogDeviceChooser::choose(QStringList services) {
     if (openId_)
-        finish(openId_, Result<BleDevice>::fail(kChooserCancelled));
+        finish(openId_, Result<BleDevice>::fail(CHOOSER_CANCELLED));
     const qint64 requestId = nextId_++;
     const Completion<Result<BleDevice>> answer;
     openId_ = requestId;
     open_ = answer;
-    QJsonArray serviceList;
+    ChooserRequest request{requestId, {}};
     for (const QString& service : services)
-        serviceList.append(service.toLower());
-    sink_(QStringLiteral("ble:choose"),
-          QJsonObject{{QStringLiteral("requestId"), requestId}, {QStringLiteral("services"), serviceList}});
+        request.services << service.toLower();
+    requests_.notify(request);
     co_return co_await answer;
 }
 
-Status PageDeviceChooser::pick(qint64 requestId, BleDevice device) {
+Status DialogDeviceChooser::pick(qint64 requestId, BleDevice device) {
     return finish(requestId, Result<BleDevice>::ok(std::move(device)));
 }
 
-Status PageDeviceChooser::cancel(qint64 requestId, QString error) {
-    return finish(requestId, Result<BleDevice>::fail(error.isEmpty() ? kChooserCancelled : std::move(error)));
+Status DialogDeviceChooser::cancel(qint64 requestId, QString error) {
+    return finish(requestId, Result<BleDevice>::fail(error.isEmpty() ? CHOOSER_CANCELLED : std::move(error)));
 }
 
-void PageDeviceChooser::cancelOpen() {
+void DialogDeviceChooser::cancelOpen() {
     if (openId_)
         cancel(openId_);
 }
 
-Status PageDeviceChooser::finish(qint64 requestId, Result<BleDevice> outcome) {
+Status DialogDeviceChooser::finish(qint64 requestId, Result<BleDevice> outcome) {
     if (!openId_ || requestId != openId_)
         return Status::fail(QStringLiteral("No device chooser %1 is open").arg(requestId));
     const Completion<Result<BleDevice>> answer = std::exchange(open_, {});

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ble/BleTransport.h"
-#include "bridge/EventSink.h"
 #include "runtime/Completion.h"
+#include "runtime/Observers.h"
 #include "runtime/Result.h"
 
 #include <QCoroTask>
@@ -10,22 +10,28 @@
 
 namespace vorpin {
 
-inline const QString kChooserCancelled = QStringLiteral("User cancelled device chooser");
+inline const QString CHOOSER_CANCELLED = QStringLiteral("User cancelled device chooser");
 
 // Lets the user pick one nearby device that advertises one of the given services.
 class DeviceChooser {
 public:
     virtual ~DeviceChooser() = default;
-    // Yields the picked {deviceId, name}; fails with kChooserCancelled or a scan failure.
+    // Yields the picked {deviceId, name}; fails with CHOOSER_CANCELLED or a scan failure.
     virtual QCoro::Task<Result<BleDevice>> choose(QStringList services) = 0;
 };
 
-// The chooser dialog of the page. choose() sends "ble:choose" {requestId, services}; the page
-// scans through the ble_* commands itself and answers through pick() or cancel(). One dialog
-// at a time: a new request ends an open one as cancelled.
-class PageDeviceChooser final : public DeviceChooser {
+// One request of a chooser dialog: which services the listed devices must advertise (lower case).
+struct ChooserRequest {
+    qint64 requestId = 0;
+    QStringList services;
+};
+
+// A chooser shown as a dialog by whoever observes its requests: choose() tells them of a new
+// request; the dialog scans by itself and answers through pick() or cancel(). One dialog at a
+// time: a new request ends an open one as cancelled.
+class DialogDeviceChooser final : public DeviceChooser {
 public:
-    explicit PageDeviceChooser(EventSink sink) : sink_(std::move(sink)) {}
+    void addRequestObserver(std::function<void(const ChooserRequest&)> observer) { requests_.add(std::move(observer)); }
 
     QCoro::Task<Result<BleDevice>> choose(QStringList services) override;
     Status pick(qint64 requestId, BleDevice device);
@@ -40,7 +46,7 @@ public:
 private:
     Status finish(qint64 requestId, Result<BleDevice> outcome);
 
-    EventSink sink_;
+    Observers<ChooserRequest> requests_;
     qint64 nextId_ = 1;
     qint64 openId_ = 0;
     Completion<Result<BleDevice>> open_;

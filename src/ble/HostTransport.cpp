@@ -49,7 +49,7 @@ QCoro::Task<Result<BleDevice>> HostTransport::requestDevice(QStringList services
 QCoro::Task<Status> HostTransport::connect(QString deviceId, DropCallback onDrop, std::optional<int> timeoutMs) {
     if (onDrop)
         dropCallbacks_.insert(deviceId, std::move(onDrop));
-    const Status connected = co_await bridge_.connect(deviceId, timeoutMs.value_or(kDefaultConnectTimeoutMs));
+    const Status connected = co_await bridge_.connect(deviceId, timeoutMs.value_or(DEFAULT_CONNECT_TIMEOUT_MS));
     if (!connected)
         dropCallbacks_.remove(deviceId);
     co_return connected;

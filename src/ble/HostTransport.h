@@ -17,7 +17,7 @@ class HostTransport final : public QObject, public BleTransport {
     Q_OBJECT
 
 public:
-    static constexpr int kDefaultConnectTimeoutMs = 10000;
+    static constexpr int DEFAULT_CONNECT_TIMEOUT_MS = 10000;
 
     HostTransport(BleBridge& bridge, DeviceChooser& chooser, QObject* parent = nullptr);
 

@@ -124,7 +124,7 @@ void QtBlePeripheral::wireController() {
 
 void QtBlePeripheral::onLinkEnded() {
     const bool wasConnected = std::exchange(connected_, false);
-    failAll(kLinkLostError);
+    failAll(LINK_LOST_ERROR);
     if (auto done = std::exchange(disconnecting_, std::nullopt))
         done->complete(Status::ok());
     if (wasConnected && onDisconnected_)
@@ -148,7 +148,7 @@ void QtBlePeripheral::failAll(const QString& error) {
 
 Completion<Status> QtBlePeripheral::discoverServices() {
     if (!connected_ || !controller_)
-        return completed(Status::fail(kLinkLostError));
+        return completed(Status::fail(LINK_LOST_ERROR));
     if (discovering_)
         return *discovering_;
     const Completion<Status> done;
@@ -258,7 +258,7 @@ QLowEnergyService* QtBlePeripheral::serviceFor(const BleCharacteristic& characte
 Completion<Result<QByteArray>> QtBlePeripheral::read(const BleCharacteristic& characteristic) {
     QLowEnergyService* service = serviceFor(characteristic);
     if (!service)
-        return completed(Result<QByteArray>::fail(kLinkLostError));
+        return completed(Result<QByteArray>::fail(LINK_LOST_ERROR));
     const Completion<Result<QByteArray>> done;
     reads_[characteristic.service].append({characteristic.uuid, done});
     service->readCharacteristic(service->characteristic(characteristic.uuid));
@@ -269,7 +269,7 @@ Completion<Status> QtBlePeripheral::write(const BleCharacteristic& characteristi
                                           BleWriteType type) {
     QLowEnergyService* service = serviceFor(characteristic);
     if (!service)
-        return completed(Status::fail(kLinkLostError));
+        return completed(Status::fail(LINK_LOST_ERROR));
     const QLowEnergyCharacteristic ch = service->characteristic(characteristic.uuid);
     if (type == BleWriteType::WithoutResponse) {
         // QtBluetooth confirms only writes with response; this one is done once handed over.
@@ -285,7 +285,7 @@ Completion<Status> QtBlePeripheral::write(const BleCharacteristic& characteristi
 Completion<Status> QtBlePeripheral::setNotifications(const BleCharacteristic& characteristic, bool enabled) {
     QLowEnergyService* service = serviceFor(characteristic);
     if (!service)
-        return completed(Status::fail(kLinkLostError));
+        return completed(Status::fail(LINK_LOST_ERROR));
     const QLowEnergyCharacteristic ch = service->characteristic(characteristic.uuid);
     const QLowEnergyDescriptor cccd = ch.clientCharacteristicConfiguration();
     if (!cccd.isValid())

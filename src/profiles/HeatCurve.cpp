@@ -10,14 +10,14 @@ namespace vorpin::profiles {
 namespace {
 
 // A slope that is unchanged must never count as steeper (floating-point noise).
-constexpr double kSteeperTolerance = 1e-9;
+constexpr double STEEPER_TOLERANCE = 1e-9;
 
 bool validIndex(const Curve& curve, int index) {
     return index >= 0 && index < curve.size();
 }
 
 CurvePoint clampPoint(double tempF, double timeSecs) {
-    return {roundClamp(tempF, kCurveMinTempF, kCurveMaxTempF), roundClamp(timeSecs, 0, kCurveMaxTimeSecs)};
+    return {roundClamp(tempF, CURVE_MIN_TEMP_F, CURVE_MAX_TEMP_F), roundClamp(timeSecs, 0, CURVE_MAX_TIME_SECS)};
 }
 
 // |dT| / dt of a segment, infinite when a temperature change has no time to happen in.
@@ -28,7 +28,7 @@ double slope(qint64 deltaTemp, qint64 deltaTime) {
 }
 
 bool exceedsLimit(qint64 deltaTemp, double rate) {
-    return (deltaTemp > 0 && rate > kCurveMaxRisePerSec) || (deltaTemp < 0 && rate > kCurveMaxFallPerSec);
+    return (deltaTemp > 0 && rate > CURVE_MAX_RISE_PER_SEC) || (deltaTemp < 0 && rate > CURVE_MAX_FALL_PER_SEC);
 }
 
 // Point i's time when the curve is stretched to end at endTime.
@@ -47,12 +47,12 @@ bool stretchAllowed(const Curve& curve, int endTime) {
         const qint64 time = stretchedTime(curve, i, endTime);
         const qint64 gap = time - previousTime;
         previousTime = time;
-        if (gap < kCurveMinGapSecs)
+        if (gap < CURVE_MIN_GAP_SECS)
             return false;
         const qint64 deltaTemp = qint64(curve[i].tempF) - curve[i - 1].tempF;
         const double before = slope(deltaTemp, qint64(curve[i].timeSecs) - curve[i - 1].timeSecs);
         const double after = slope(deltaTemp, gap);
-        if (exceedsLimit(deltaTemp, after) && after > before + kSteeperTolerance)
+        if (exceedsLimit(deltaTemp, after) && after > before + STEEPER_TOLERANCE)
             return false;
     }
     return true;
@@ -67,14 +67,14 @@ Curve defaultCurve() {
 Curve normalizeCurve(const QList<RawCurvePoint>& raw) {
     Curve out;
     for (const RawCurvePoint& point : raw) {
-        if (out.size() >= kCurveMaxPoints)
+        if (out.size() >= CURVE_MAX_POINTS)
             break;
         CurvePoint next = clampPoint(point.tempF, point.timeSecs);
         if (out.isEmpty()) {
             next.timeSecs = 0;
         } else {
-            next.timeSecs = std::max(next.timeSecs, out.last().timeSecs + kCurveMinGapSecs);
-            if (next.timeSecs > kCurveMaxTimeSecs)
+            next.timeSecs = std::max(next.timeSecs, out.last().timeSecs + CURVE_MIN_GAP_SECS);
+            if (next.timeSecs > CURVE_MAX_TIME_SECS)
                 break;
         }
         out.append(next);
@@ -98,17 +98,17 @@ PointBounds pointBounds(const Curve& curve, int index, double candidateTime) {
     const bool hasNext = index + 1 < curve.size();
     if (hasPrevious) {
         const CurvePoint& previous = curve[index - 1];
-        bounds.timeLow = std::max(bounds.timeLow, previous.timeSecs + kCurveMinGapSecs);
+        bounds.timeLow = std::max(bounds.timeLow, previous.timeSecs + CURVE_MIN_GAP_SECS);
         const double gap = std::max(0.0, candidateTime - previous.timeSecs);
-        bounds.tempHigh = std::min(bounds.tempHigh, previous.tempF + kCurveMaxRisePerSec * gap);
-        bounds.tempLow = std::max(bounds.tempLow, previous.tempF - kCurveMaxFallPerSec * gap);
+        bounds.tempHigh = std::min(bounds.tempHigh, previous.tempF + CURVE_MAX_RISE_PER_SEC * gap);
+        bounds.tempLow = std::max(bounds.tempLow, previous.tempF - CURVE_MAX_FALL_PER_SEC * gap);
     }
     if (hasNext) {
         const CurvePoint& next = curve[index + 1];
-        bounds.timeHigh = std::min(bounds.timeHigh, next.timeSecs - kCurveMinGapSecs);
+        bounds.timeHigh = std::min(bounds.timeHigh, next.timeSecs - CURVE_MIN_GAP_SECS);
         const double gap = std::max(0.0, next.timeSecs - candidateTime);
-        bounds.tempLow = std::max(bounds.tempLow, next.tempF - kCurveMaxRisePerSec * gap);
-        bounds.tempHigh = std::min(bounds.tempHigh, next.tempF + kCurveMaxFallPerSec * gap);
+        bounds.tempLow = std::max(bounds.tempLow, next.tempF - CURVE_MAX_RISE_PER_SEC * gap);
+        bounds.tempHigh = std::min(bounds.tempHigh, next.tempF + CURVE_MAX_FALL_PER_SEC * gap);
     }
     if (bounds.tempLow > bounds.tempHigh)
         bounds.tempLow = bounds.tempHigh;
@@ -123,10 +123,10 @@ QList<RateViolation> findRateViolations(const Curve& curve) {
             continue;
         const qint64 deltaTemp = qint64(curve[i].tempF) - curve[i - 1].tempF;
         const double rate = slope(deltaTemp, gap);
-        if (deltaTemp > 0 && rate > kCurveMaxRisePerSec)
-            violations.append({i - 1, QStringLiteral("rise"), rate, kCurveMaxRisePerSec});
-        else if (deltaTemp < 0 && rate > kCurveMaxFallPerSec)
-            violations.append({i - 1, QStringLiteral("fall"), rate, kCurveMaxFallPerSec});
+        if (deltaTemp > 0 && rate > CURVE_MAX_RISE_PER_SEC)
+            violations.append({i - 1, QStringLiteral("rise"), rate, CURVE_MAX_RISE_PER_SEC});
+        else if (deltaTemp < 0 && rate > CURVE_MAX_FALL_PER_SEC)
+            violations.append({i - 1, QStringLiteral("fall"), rate, CURVE_MAX_FALL_PER_SEC});
     }
     return violations;
 }
@@ -141,10 +141,10 @@ Curve capCurveRates(const Curve& curve) {
         if (gap <= 0)
             continue;
         const int first = out[i - 1].tempF;
-        if (out[i].tempF - first > kCurveMaxRisePerSec * gap)
-            out[i].tempF = first + kCurveMaxRisePerSec * gap;
-        else if (first - out[i].tempF > kCurveMaxFallPerSec * gap)
-            out[i].tempF = first - kCurveMaxFallPerSec * gap;
+        if (out[i].tempF - first > CURVE_MAX_RISE_PER_SEC * gap)
+            out[i].tempF = first + CURVE_MAX_RISE_PER_SEC * gap;
+        else if (first - out[i].tempF > CURVE_MAX_FALL_PER_SEC * gap)
+            out[i].tempF = first - CURVE_MAX_FALL_PER_SEC * gap;
     }
     return out;
 }
@@ -154,8 +154,8 @@ Curve shiftCurve(const Curve& curve, int index, double targetTempF) {
         return curve;
     const auto [lowest, highest] = std::minmax_element(
         curve.begin(), curve.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.tempF < b.tempF; });
-    const double down = double(kCurveMinTempF) - lowest->tempF;
-    const double up = double(kCurveMaxTempF) - highest->tempF;
+    const double down = double(CURVE_MIN_TEMP_F) - lowest->tempF;
+    const double up = double(CURVE_MAX_TEMP_F) - highest->tempF;
     const double delta = std::max(down, std::min(up, roundHalfUp(targetTempF) - curve[index].tempF));
     if (delta == 0)
         return curve;
@@ -176,7 +176,7 @@ Curve stretchCurve(const Curve& curve, double endTime) {
     int end = from;
     while (end > wanted && end - 1 >= 1 && stretchAllowed(curve, end - 1))
         --end;
-    while (end < wanted && end + 1 <= kCurveMaxTimeSecs && stretchAllowed(curve, end + 1))
+    while (end < wanted && end + 1 <= CURVE_MAX_TIME_SECS && stretchAllowed(curve, end + 1))
         ++end;
     if (end == from)
         return curve;
@@ -187,9 +187,9 @@ Curve stretchCurve(const Curve& curve, double endTime) {
 }
 
 Curve addPoint(const Curve& curve) {
-    if (curve.isEmpty() || curve.size() >= kCurveMaxPoints)
+    if (curve.isEmpty() || curve.size() >= CURVE_MAX_POINTS)
         return curve;
-    qint64 bestGap = qint64(kCurveMaxTimeSecs) - curve.last().timeSecs;
+    qint64 bestGap = qint64(CURVE_MAX_TIME_SECS) - curve.last().timeSecs;
     int bestStart = -1; // -1: the tail after the last point
     for (int m = 0; m + 1 < curve.size(); ++m) {
         const qint64 gap = qint64(curve[m + 1].timeSecs) - curve[m].timeSecs;
@@ -214,20 +214,20 @@ Curve addPoint(const Curve& curve) {
 }
 
 Curve insertPointAt(const Curve& curve, double timeSecs, double tempF) {
-    if (curve.size() >= kCurveMaxPoints)
+    if (curve.size() >= CURVE_MAX_POINTS)
         return curve;
-    int time = roundClamp(timeSecs, 1, kCurveMaxTimeSecs);
+    int time = roundClamp(timeSecs, 1, CURVE_MAX_TIME_SECS);
     const auto after =
         std::find_if(curve.begin(), curve.end(), [time](const CurvePoint& p) { return p.timeSecs > time; });
     const int index = int(after - curve.begin());
-    const int low = index > 0 ? curve[index - 1].timeSecs + kCurveMinGapSecs : 1;
-    const int high = std::min(kCurveMaxTimeSecs,
-                              index < curve.size() ? curve[index].timeSecs - kCurveMinGapSecs : kCurveMaxTimeSecs);
+    const int low = index > 0 ? curve[index - 1].timeSecs + CURVE_MIN_GAP_SECS : 1;
+    const int high = std::min(CURVE_MAX_TIME_SECS,
+                              index < curve.size() ? curve[index].timeSecs - CURVE_MIN_GAP_SECS : CURVE_MAX_TIME_SECS);
     if (low > high)
         return curve;
     time = std::clamp(time, low, high);
     Curve out = curve;
-    out.insert(index, {roundClamp(tempF, kCurveMinTempF, kCurveMaxTempF), time});
+    out.insert(index, {roundClamp(tempF, CURVE_MIN_TEMP_F, CURVE_MAX_TEMP_F), time});
     return out;
 }
 

@@ -20,13 +20,13 @@ struct RawCurvePoint {
     double timeSecs = 0;
 };
 
-inline constexpr int kCurveMinTempF = 250;
-inline constexpr int kCurveMaxTempF = 650;
-inline constexpr int kCurveMaxTimeSecs = 90;
-inline constexpr int kCurveMinGapSecs = 1;
-inline constexpr int kCurveMaxPoints = 6;
-inline constexpr int kCurveMaxRisePerSec = 10; // the rig heats at most this fast
-inline constexpr int kCurveMaxFallPerSec = 3;  // and cools at most this fast
+inline constexpr int CURVE_MIN_TEMP_F = 250;
+inline constexpr int CURVE_MAX_TEMP_F = 650;
+inline constexpr int CURVE_MAX_TIME_SECS = 90;
+inline constexpr int CURVE_MIN_GAP_SECS = 1;
+inline constexpr int CURVE_MAX_POINTS = 6;
+inline constexpr int CURVE_MAX_RISE_PER_SEC = 10; // the rig heats at most this fast
+inline constexpr int CURVE_MAX_FALL_PER_SEC = 3;  // and cools at most this fast
 
 // (400 °F, 0 s), (450 °F, 15 s)
 Curve defaultCurve();
@@ -44,9 +44,9 @@ Curve normalizeCurve(const Curve& curve);
 
 struct PointBounds {
     int timeLow = 0;
-    int timeHigh = kCurveMaxTimeSecs;
-    double tempLow = kCurveMinTempF;
-    double tempHigh = kCurveMaxTempF;
+    int timeHigh = CURVE_MAX_TIME_SECS;
+    double tempLow = CURVE_MIN_TEMP_F;
+    double tempHigh = CURVE_MAX_TEMP_F;
 };
 
 // Where point `index` may go: between its neighbours in time, and at `candidateTime` only as hot

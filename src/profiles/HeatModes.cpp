@@ -22,7 +22,7 @@ int shareIndexOfMode(int code) {
 }
 
 int modeCodeOfShareIndex(int shareIndex) {
-    return shareIndex >= 0 && shareIndex < int(HEAT_MODES.size()) ? HEAT_MODES[shareIndex].code : kModeSteady;
+    return shareIndex >= 0 && shareIndex < int(HEAT_MODES.size()) ? HEAT_MODES[shareIndex].code : MODE_STEADY;
 }
 
 QString modeKey(int code) {

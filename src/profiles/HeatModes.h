@@ -8,12 +8,12 @@
 namespace vorpin::profiles {
 
 // Mode codes as the rig's frames carry them; everything outside the rig link stores these.
-inline constexpr int kModeSteady = 161;
-inline constexpr int kModeAscent = 177;
-inline constexpr int kModeDescent = 193;
-inline constexpr int kModeValley = 209;
-inline constexpr int kModeHill = 225;
-inline constexpr int kModeCustom = 241;
+inline constexpr int MODE_STEADY = 161;
+inline constexpr int MODE_ASCENT = 177;
+inline constexpr int MODE_DESCENT = 193;
+inline constexpr int MODE_VALLEY = 209;
+inline constexpr int MODE_HILL = 225;
+inline constexpr int MODE_CUSTOM = 241;
 
 struct HeatMode {
     int shareIndex; // what share codes and social sync carry
@@ -25,12 +25,12 @@ struct HeatMode {
 
 // The fixed order is the share index.
 inline const std::array<HeatMode, 6> HEAT_MODES{{
-    {0, kModeSteady, QStringLiteral("steady"), QStringLiteral("Steady"), QStringLiteral("M1 5h12")},
-    {1, kModeAscent, QStringLiteral("ascent"), QStringLiteral("Ascent"), QStringLiteral("M1 8 L13 2")},
-    {2, kModeDescent, QStringLiteral("descent"), QStringLiteral("Descent"), QStringLiteral("M1 2 L13 8")},
-    {3, kModeValley, QStringLiteral("valley"), QStringLiteral("Valley"), QStringLiteral("M1 3 Q7 10 13 3")},
-    {4, kModeHill, QStringLiteral("hill"), QStringLiteral("Hill"), QStringLiteral("M1 7 Q7 0 13 7")},
-    {5, kModeCustom, QStringLiteral("custom"), QStringLiteral("Custom"), QString()},
+    {0, MODE_STEADY, QStringLiteral("steady"), QStringLiteral("Steady"), QStringLiteral("M1 5h12")},
+    {1, MODE_ASCENT, QStringLiteral("ascent"), QStringLiteral("Ascent"), QStringLiteral("M1 8 L13 2")},
+    {2, MODE_DESCENT, QStringLiteral("descent"), QStringLiteral("Descent"), QStringLiteral("M1 2 L13 8")},
+    {3, MODE_VALLEY, QStringLiteral("valley"), QStringLiteral("Valley"), QStringLiteral("M1 3 Q7 10 13 3")},
+    {4, MODE_HILL, QStringLiteral("hill"), QStringLiteral("Hill"), QStringLiteral("M1 7 Q7 0 13 7")},
+    {5, MODE_CUSTOM, QStringLiteral("custom"), QStringLiteral("Custom"), QString()},
 }};
 
 // nullptr when the code or key is not in the table.

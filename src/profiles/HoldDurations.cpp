@@ -11,10 +11,10 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr int kProfiles = 5;
+constexpr int PROFILES = 5;
 
 bool isProfile(int profile) {
-    return profile >= 1 && profile <= kProfiles;
+    return profile >= 1 && profile <= PROFILES;
 }
 
 // The older single duration for every profile: read as a whole number and raised to at least
@@ -22,8 +22,8 @@ bool isProfile(int profile) {
 int legacyDuration(const std::optional<QString>& text) {
     const auto value = text ? readLeadingInteger(*text) : std::nullopt;
     if (!value || *value == 0)
-        return kDefaultHoldDuration;
-    return roundClamp(*value, kMinHoldDuration, kMaxHoldDuration);
+        return DEFAULT_HOLD_DURATION;
+    return roundClamp(*value, MIN_HOLD_DURATION, MAX_HOLD_DURATION);
 }
 
 } // namespace
@@ -33,7 +33,7 @@ HoldDurations::HoldDurations(KeyValueStore& store, Scheduler& scheduler) : store
 }
 
 int HoldDurations::holdDuration(int profile) const {
-    return durations_.value(profile, kDefaultHoldDuration);
+    return durations_.value(profile, DEFAULT_HOLD_DURATION);
 }
 
 std::optional<int> HoldDurations::storedHoldDuration(int profile) const {
@@ -57,10 +57,10 @@ bool HoldDurations::reconcile(const QMap<int, int>& reported) {
     for (auto it = reported.constBegin(); it != reported.constEnd(); ++it) {
         const int profile = it.key();
         const int seconds = it.value();
-        if (!isProfile(profile) || seconds < kMinHoldDuration || seconds > kMaxHoldDuration)
+        if (!isProfile(profile) || seconds < MIN_HOLD_DURATION || seconds > MAX_HOLD_DURATION)
             continue;
         const auto edited = lastLocalEditMs_.constFind(profile);
-        if (edited != lastLocalEditMs_.constEnd() && now - *edited < kLocalEditWinsMs)
+        if (edited != lastLocalEditMs_.constEnd() && now - *edited < LOCAL_EDIT_WINS_MS)
             continue;
         if (durations_.value(profile, -1) == seconds)
             continue;
@@ -77,8 +77,8 @@ void HoldDurations::load() {
         durations_ = *stored;
         return;
     }
-    const int all = legacyDuration(store_.get(kLegacyHoldDurationKey));
-    for (int profile = 1; profile <= kProfiles; ++profile)
+    const int all = legacyDuration(store_.get(LEGACY_HOLD_DURATION_KEY));
+    for (int profile = 1; profile <= PROFILES; ++profile)
         durations_.insert(profile, all);
 }
 
@@ -86,7 +86,7 @@ void HoldDurations::load() {
 // a profile number with a number are skipped; values are kept within 0 to 90 s (a whole
 // profile may be written with less than 15 s).
 std::optional<QMap<int, int>> HoldDurations::readStoredMap() const {
-    const auto text = store_.get(kHoldDurationsKey);
+    const auto text = store_.get(HOLD_DURATIONS_KEY);
     if (!text)
         return std::nullopt;
     QJsonParseError error{};
@@ -99,7 +99,7 @@ std::optional<QMap<int, int>> HoldDurations::readStoredMap() const {
         bool isNumber = false;
         const int profile = it.key().toInt(&isNumber);
         if (isNumber && isProfile(profile) && it->isDouble())
-            map.insert(profile, roundClamp(it->toDouble(), 0, kMaxHoldDuration));
+            map.insert(profile, roundClamp(it->toDouble(), 0, MAX_HOLD_DURATION));
     }
     return map;
 }
@@ -108,9 +108,8 @@ void HoldDurations::save() {
     QJsonObject object;
     for (auto it = durations_.constBegin(); it != durations_.constEnd(); ++it)
         object.insert(QString::number(it.key()), it.value());
-    store_.set(kHoldDurationsKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    if (onChanged_)
-        onChanged_();
+    store_.set(HOLD_DURATIONS_KEY, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    changed_.notify();
 }
 
 } // namespace vorpin::profiles

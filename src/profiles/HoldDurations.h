@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/Observers.h"
+
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -14,13 +16,13 @@ class Scheduler;
 
 namespace vorpin::profiles {
 
-inline constexpr int kDefaultHoldDuration = 30;
-inline constexpr int kMinHoldDuration = 15; // what the control screen sets and reports may change
-inline constexpr int kMaxHoldDuration = 90;
-inline constexpr qint64 kLocalEditWinsMs = 5000;
+inline constexpr int DEFAULT_HOLD_DURATION = 30;
+inline constexpr int MIN_HOLD_DURATION = 15; // what the control screen sets and reports may change
+inline constexpr int MAX_HOLD_DURATION = 90;
+inline constexpr qint64 LOCAL_EDIT_WINS_MS = 5000;
 
-inline const QString kHoldDurationsKey = QStringLiteral("switch2_hold_durations");
-inline const QString kLegacyHoldDurationKey = QStringLiteral("switch2_hold_duration");
+inline const QString HOLD_DURATIONS_KEY = QStringLiteral("switch2_hold_durations");
+inline const QString LEGACY_HOLD_DURATION_KEY = QStringLiteral("switch2_hold_duration");
 
 // The interface's own hold duration per profile (1 to 5), kept apart from the hold times the
 // rig reports. Saved after every change; a fresh local edit wins over rig reports for 5 s.
@@ -41,8 +43,9 @@ public:
     // unless that profile was edited here less than 5000 ms ago. True when something changed.
     bool reconcile(const QMap<int, int>& reported);
 
-    // Called after every change (to publish it to the page).
-    void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+    // Called after every change.
+    Observers<>::Id addChangeObserver(std::function<void()> observer) { return changed_.add(std::move(observer)); }
+    void removeChangeObserver(Observers<>::Id id) { changed_.remove(id); }
 
 private:
     void load();
@@ -53,7 +56,7 @@ private:
     Scheduler& scheduler_;
     QMap<int, int> durations_;
     QHash<int, qint64> lastLocalEditMs_;
-    std::function<void()> onChanged_;
+    Observers<> changed_;
 };
 
 } // namespace vorpin::profiles

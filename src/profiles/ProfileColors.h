@@ -21,10 +21,10 @@ inline const std::array<ProfileColors, 5> PROFILE_COLORS{{
 }};
 
 // Before the rig has reported its active profile (0), and for any other value.
-inline const ProfileColors kUnknownProfileColors{QStringLiteral("#ff6b35"), QStringLiteral("#ffffff")};
+inline const ProfileColors UNKNOWN_PROFILE_COLORS{QStringLiteral("#ff6b35"), QStringLiteral("#ffffff")};
 
 inline const ProfileColors& profileColors(int profile) {
-    return profile >= 1 && profile <= int(PROFILE_COLORS.size()) ? PROFILE_COLORS[profile - 1] : kUnknownProfileColors;
+    return profile >= 1 && profile <= int(PROFILE_COLORS.size()) ? PROFILE_COLORS[profile - 1] : UNKNOWN_PROFILE_COLORS;
 }
 
 } // namespace vorpin::profiles

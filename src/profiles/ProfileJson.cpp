@@ -8,14 +8,14 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr double kSaturation = 1'000'000;
+constexpr double SATURATION = 1'000'000;
 
 bool isFiniteNumber(const QJsonValue& value) {
     return value.isDouble() && std::isfinite(value.toDouble());
 }
 
 double saturated(double value) {
-    return std::clamp(value, -kSaturation, kSaturation);
+    return std::clamp(value, -SATURATION, SATURATION);
 }
 
 QString pointsProblem(const QString& command, const QString& argument, qsizetype index) {

@@ -22,30 +22,30 @@ QCoro::Task<bool> ProfileWriter::importProfile(ProfileImport profile, ProgressFn
     const int slot = profile.slot;
     if (slot < 1 || slot > 5)
         co_return false;
-    const int temperature = std::clamp(profile.temperature, kProfileMinF, kProfileMaxF);
-    const int holdTime = std::clamp(profile.holdTime, 0, kProfileMaxHoldTime);
+    const int temperature = std::clamp(profile.temperature, PROFILE_MIN_F, PROFILE_MAX_F);
+    const int holdTime = std::clamp(profile.holdTime, 0, PROFILE_MAX_HOLD_TIME);
 
     report(progress, QStringLiteral("Writing profile %1 temp...").arg(slot));
     if (!co_await ops_.setProfileTemperature(slot, temperature))
         co_return false;
-    co_await scheduler_.sleep(kProfileWritePauseMs);
+    co_await scheduler_.sleep(PROFILE_WRITE_PAUSE_MS);
 
     report(progress, QStringLiteral("Writing profile %1 mode...").arg(slot));
     if (!co_await ops_.setProfileMode(slot, profile.modeCode))
         co_return false;
-    co_await scheduler_.sleep(kProfileWritePauseMs);
+    co_await scheduler_.sleep(PROFILE_WRITE_PAUSE_MS);
 
     report(progress, QStringLiteral("Writing profile %1 hold time...").arg(slot));
     if (!co_await ops_.setHoldTime(holdTime, slot))
         co_return false;
     holdDurations_.updateHoldDuration(slot, holdTime); // may be below the screen's 15 s
-    co_await scheduler_.sleep(kProfileWritePauseMs);
+    co_await scheduler_.sleep(PROFILE_WRITE_PAUSE_MS);
 
-    if (profile.curve && !profile.curve->isEmpty() && profile.modeCode == kModeCustom) {
+    if (profile.curve && !profile.curve->isEmpty() && profile.modeCode == MODE_CUSTOM) {
         report(progress, QStringLiteral("Writing profile %1 curve...").arg(slot));
         if (!co_await ops_.setProfileCustomCurve(slot, *profile.curve))
             co_return false;
-        co_await scheduler_.sleep(kCurveWritePauseMs);
+        co_await scheduler_.sleep(CURVE_WRITE_PAUSE_MS);
     }
 
     report(progress, QStringLiteral("Verifying profile %1...").arg(slot));
@@ -53,8 +53,8 @@ QCoro::Task<bool> ProfileWriter::importProfile(ProfileImport profile, ProgressFn
 }
 
 QCoro::Task<bool> ProfileWriter::verify(int slot, int temperature, int modeCode, int holdTime) {
-    for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
-        co_await scheduler_.sleep(kVerifyIntervalMs);
+    for (int attempt = 0; attempt < VERIFY_ATTEMPTS; ++attempt) {
+        co_await scheduler_.sleep(VERIFY_INTERVAL_MS);
         const ReportedProfile reported = ops_.reportedProfile(slot);
         if (reported.temperature == temperature && reported.modeCode == modeCode && reported.holdTime == holdTime)
             co_return true;

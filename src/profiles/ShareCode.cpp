@@ -6,22 +6,22 @@ namespace vorpin::profiles {
 namespace {
 
 // 96-bit header: five 19-bit slot records from the most significant bit of byte 0; bit 95 is 0.
-constexpr int kHeaderBytes = 12;
-constexpr int kRecordBits = 19;
-constexpr int kSlots = 5;
-constexpr int kTempOffset = 300;
-constexpr int kTempFieldMax = 350;
-constexpr int kHoldFieldMax = 90;
-constexpr int kCustomShareIndex = 5;
+constexpr int HEADER_BYTES = 12;
+constexpr int RECORD_BITS = 19;
+constexpr int SLOTS = 5;
+constexpr int TEMP_OFFSET = 300;
+constexpr int TEMP_FIELD_MAX = 350;
+constexpr int HOLD_FIELD_MAX = 90;
+constexpr int CUSTOM_SHARE_INDEX = 5;
 // Curve points: 9 bits of tempF - 250 over 7 bits of timeSecs, big-endian.
-constexpr int kPointTempOffset = 250;
-constexpr int kPointTempFieldMax = 400;
-constexpr int kPointTimeFieldMax = 90;
-constexpr int kMaxBlockPoints = 6;
+constexpr int POINT_TEMP_OFFSET = 250;
+constexpr int POINT_TEMP_FIELD_MAX = 400;
+constexpr int POINT_TIME_FIELD_MAX = 90;
+constexpr int MAX_BLOCK_POINTS = 6;
 // Codes of the earlier layout carry exactly six points per Custom slot and no count byte.
-constexpr int kEarlierBlockBytes = 2 * kMaxBlockPoints;
+constexpr int EARLIER_BLOCK_BYTES = 2 * MAX_BLOCK_POINTS;
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 struct Record {
     int temperatureField = 0;
@@ -31,8 +31,8 @@ struct Record {
 };
 
 Record recordOf(const SharedProfile& profile) {
-    return {int(std::clamp<qint64>(qint64(profile.temperature) - kTempOffset, 0, kTempFieldMax)),
-            std::clamp(profile.holdTime, 0, kHoldFieldMax), std::clamp(profile.modeIdx, 0, kCustomShareIndex)};
+    return {int(std::clamp<qint64>(qint64(profile.temperature) - TEMP_OFFSET, 0, TEMP_FIELD_MAX)),
+            std::clamp(profile.holdTime, 0, HOLD_FIELD_MAX), std::clamp(profile.modeIdx, 0, CUSTOM_SHARE_INDEX)};
 }
 
 void writeBits(QByteArray& bytes, int& cursor, quint32 value, int width) {
@@ -53,9 +53,9 @@ quint32 readBits(const QByteArray& bytes, int& cursor, int width) {
 Curve blockPoints(const std::optional<Curve>& curve) {
     Curve points;
     for (const CurvePoint& point : curve.value_or(Curve{})) {
-        if (points.size() == kMaxBlockPoints)
+        if (points.size() == MAX_BLOCK_POINTS)
             break;
-        if (point.tempF >= kPointTempOffset)
+        if (point.tempF >= POINT_TEMP_OFFSET)
             points.append(point);
     }
     return points;
@@ -63,15 +63,15 @@ Curve blockPoints(const std::optional<Curve>& curve) {
 
 void appendPoint(QByteArray& bytes, const CurvePoint& point) {
     const quint16 value =
-        quint16(int(std::min<qint64>(qint64(point.tempF) - kPointTempOffset, kPointTempFieldMax)) << 7 |
-                std::clamp(point.timeSecs, 0, kPointTimeFieldMax));
+        quint16(int(std::min<qint64>(qint64(point.tempF) - POINT_TEMP_OFFSET, POINT_TEMP_FIELD_MAX)) << 7 |
+                std::clamp(point.timeSecs, 0, POINT_TIME_FIELD_MAX));
     bytes.append(char(value >> 8));
     bytes.append(char(value & 0xFF));
 }
 
 CurvePoint pointAt(const QByteArray& bytes, qsizetype at) {
     const int value = quint8(bytes[at]) << 8 | quint8(bytes[at + 1]);
-    return {(value >> 7) + kPointTempOffset, value & 0x7F};
+    return {(value >> 7) + POINT_TEMP_OFFSET, value & 0x7F};
 }
 
 Curve readPoints(const QByteArray& bytes, qsizetype at, int count) {
@@ -85,12 +85,12 @@ Curve readPoints(const QByteArray& bytes, qsizetype at, int count) {
 // when the bytes after the header do not match it exactly.
 std::optional<QList<Curve>> readCountedBlocks(const QByteArray& bytes, int customSlots) {
     QList<Curve> curves;
-    qsizetype at = kHeaderBytes;
+    qsizetype at = HEADER_BYTES;
     for (int i = 0; i < customSlots; ++i) {
         if (at >= bytes.size())
             return std::nullopt;
         const int count = quint8(bytes[at++]);
-        if (count > kMaxBlockPoints || bytes.size() - at < 2 * count)
+        if (count > MAX_BLOCK_POINTS || bytes.size() - at < 2 * count)
             return std::nullopt;
         curves.append(readPoints(bytes, at, count));
         at += 2 * count;
@@ -101,11 +101,11 @@ std::optional<QList<Curve>> readCountedBlocks(const QByteArray& bytes, int custo
 }
 
 std::optional<QList<Curve>> readEarlierBlocks(const QByteArray& bytes, int customSlots) {
-    if (bytes.size() - kHeaderBytes != qsizetype(kEarlierBlockBytes) * customSlots)
+    if (bytes.size() - HEADER_BYTES != qsizetype(EARLIER_BLOCK_BYTES) * customSlots)
         return std::nullopt;
     QList<Curve> curves;
     for (int i = 0; i < customSlots; ++i)
-        curves.append(readPoints(bytes, kHeaderBytes + qsizetype(kEarlierBlockBytes) * i, kMaxBlockPoints));
+        curves.append(readPoints(bytes, HEADER_BYTES + qsizetype(EARLIER_BLOCK_BYTES) * i, MAX_BLOCK_POINTS));
     return curves;
 }
 
@@ -135,7 +135,7 @@ QString shareCodeText(const QByteArray& bytes) {
         for (qsizetype i = 0; i < 3; ++i)
             group = group << 8 | (i < inGroup ? quint8(bytes[at + i]) : 0u);
         for (qsizetype i = 0; i <= inGroup; ++i)
-            text.append(QLatin1Char(kAlphabet[(group >> (18 - 6 * i)) & 0x3F]));
+            text.append(QLatin1Char(ALPHABET[(group >> (18 - 6 * i)) & 0x3F]));
     }
     return text;
 }
@@ -158,12 +158,12 @@ QByteArray shareCodeBytes(QStringView text) {
 }
 
 QString encodeShareCode(const ShareCodeSlots& positions) {
-    QByteArray bytes(kHeaderBytes, '\0');
+    QByteArray bytes(HEADER_BYTES, '\0');
     QByteArray curves;
     int cursor = 0;
     for (const std::optional<SharedProfile>& slot : positions) {
         if (!slot) {
-            cursor += kRecordBits;
+            cursor += RECORD_BITS;
             continue;
         }
         const Record record = recordOf(*slot);
@@ -171,7 +171,7 @@ QString encodeShareCode(const ShareCodeSlots& positions) {
         writeBits(bytes, cursor, quint32(record.holdTime), 7);
         writeBits(bytes, cursor, quint32(record.modeField), 3);
         // Decided on the clamped field, so the blocks always match the header the decoder reads.
-        if (record.modeField != kCustomShareIndex)
+        if (record.modeField != CUSTOM_SHARE_INDEX)
             continue;
         const Curve points = blockPoints(slot->customCurve);
         curves.append(char(points.size()));
@@ -183,16 +183,16 @@ QString encodeShareCode(const ShareCodeSlots& positions) {
 
 Result<QList<DecodedProfile>> decodeShareCode(QStringView text) {
     const QByteArray bytes = shareCodeBytes(text);
-    if (bytes.size() < kHeaderBytes)
-        return Result<QList<DecodedProfile>>::fail(kInvalidShareCode);
-    std::array<Record, kSlots> records;
+    if (bytes.size() < HEADER_BYTES)
+        return Result<QList<DecodedProfile>>::fail(INVALID_SHARE_CODE);
+    std::array<Record, SLOTS> records;
     int cursor = 0;
     int customSlots = 0;
     for (Record& record : records) {
         record.temperatureField = int(readBits(bytes, cursor, 9));
         record.holdTime = int(readBits(bytes, cursor, 7));
         record.modeField = int(readBits(bytes, cursor, 3));
-        customSlots += record.modeField == kCustomShareIndex ? 1 : 0;
+        customSlots += record.modeField == CUSTOM_SHARE_INDEX ? 1 : 0;
     }
     QList<Curve> curves;
     if (customSlots > 0) {
@@ -205,17 +205,17 @@ Result<QList<DecodedProfile>> decodeShareCode(QStringView text) {
     }
     QList<DecodedProfile> profiles;
     qsizetype nextCurve = 0;
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = 0; i < SLOTS; ++i) {
         const Record& record = records[i];
         std::optional<Curve> curve;
-        if (record.modeField == kCustomShareIndex && nextCurve < curves.size()) {
+        if (record.modeField == CUSTOM_SHARE_INDEX && nextCurve < curves.size()) {
             const Curve& points = curves[nextCurve++];
             if (!points.isEmpty())
                 curve = points;
         }
         if (record.isEmpty())
             continue;
-        profiles.append({i + 1, {record.temperatureField + kTempOffset, record.holdTime, record.modeField, curve}});
+        profiles.append({i + 1, {record.temperatureField + TEMP_OFFSET, record.holdTime, record.modeField, curve}});
     }
     return Result<QList<DecodedProfile>>::ok(profiles);
 }

@@ -30,7 +30,7 @@ struct DecodedProfile {
 // Slots 1 to 5 in order; an empty position leaves its slot out of the code.
 using ShareCodeSlots = std::array<std::optional<SharedProfile>, 5>;
 
-inline const QString kInvalidShareCode = QStringLiteral("Invalid code");
+inline const QString INVALID_SHARE_CODE = QStringLiteral("Invalid code");
 
 // The code text. Fields are clamped to what the code can carry (300 to 650 °F, 0 to 90 s, share
 // index 0 to 5); curve points below 250 °F are dropped and at most six are kept. A slot of

@@ -10,10 +10,10 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr int kSaturation = 1'000'000;
+constexpr int SATURATION = 1'000'000;
 
 int saturate(double value) {
-    return roundClamp(value, -kSaturation, kSaturation);
+    return roundClamp(value, -SATURATION, SATURATION);
 }
 
 } // namespace
@@ -31,21 +31,24 @@ double fahrenheitDeltaToHalfCelsius(double deltaFahrenheit) {
 }
 
 int celsiusStepperMin() {
-    return int(std::ceil((kTargetMinF - 32) * 5.0 / 9));
+    return int(std::ceil((TARGET_MIN_F - 32) * 5.0 / 9));
 }
 
 int celsiusStepperMax() {
-    return int(std::floor((kTargetMaxF - 32) * 5.0 / 9));
+    return int(std::floor((TARGET_MAX_F - 32) * 5.0 / 9));
+}
+
+std::optional<double> readScreenTemperature(QStringView text, TemperatureUnit unit) {
+    if (unit == TemperatureUnit::Fahrenheit)
+        return readLeadingInteger(text);
+    return readLeadingDecimal(text.toString().replace(u',', u'.'));
 }
 
 std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit) {
-    if (unit == TemperatureUnit::Fahrenheit) {
-        const auto whole = readLeadingInteger(text);
-        return whole ? std::optional<int>(saturate(*whole)) : std::nullopt;
-    }
-    const QString withPoint = text.toString().replace(u',', u'.');
-    const auto celsius = readLeadingDecimal(withPoint);
-    return celsius ? std::optional<int>(celsiusToFahrenheit(*celsius)) : std::nullopt;
+    const std::optional<double> typed = readScreenTemperature(text, unit);
+    if (!typed)
+        return std::nullopt;
+    return unit == TemperatureUnit::Fahrenheit ? saturate(*typed) : celsiusToFahrenheit(*typed);
 }
 
 } // namespace vorpin::profiles

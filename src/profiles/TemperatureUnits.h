@@ -9,10 +9,10 @@ namespace vorpin::profiles {
 // Every temperature that is stored, compared or sent is whole degrees Fahrenheit; Celsius is
 // only shown (in half degrees) and typed.
 
-inline constexpr int kTargetMinF = 300; // target stepper and setTemperature
-inline constexpr int kTargetMaxF = 650;
-inline constexpr int kProfileMinF = 250; // a whole profile written to the rig
-inline constexpr int kProfileMaxF = 650;
+inline constexpr int TARGET_MIN_F = 300; // target stepper and setTemperature
+inline constexpr int TARGET_MAX_F = 650;
+inline constexpr int PROFILE_MIN_F = 250; // a whole profile written to the rig
+inline constexpr int PROFILE_MAX_F = 650;
 
 // Shown Celsius in half degrees: 350 °F shows 176.5.
 double fahrenheitToHalfCelsius(double fahrenheit);
@@ -32,5 +32,8 @@ enum class TemperatureUnit { Fahrenheit, Celsius };
 // number (a comma counts as the point) converted. nullopt when the text does not start with a
 // number. Values far outside every range saturate at +-1000000; callers clamp to their range.
 std::optional<int> readTemperatureEntry(QStringView text, TemperatureUnit unit);
+// The number a typed temperature starts with, in its own unit: in °F the leading whole number,
+// in °C the leading decimal number (a comma counts as the point). nullopt when there is none.
+std::optional<double> readScreenTemperature(QStringView text, TemperatureUnit unit);
 
 } // namespace vorpin::profiles

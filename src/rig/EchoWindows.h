@@ -11,9 +11,9 @@ namespace vorpin::rig {
 inline constexpr qint64 CMD_COOLDOWN = 500;      // heat start, heat stop, add time
 inline constexpr qint64 SETTINGS_ECHO_MS = 1500; // haptic, brightness, light mode, unit, auto shut-off
 inline constexpr qint64 NUDGE_ECHO_MS = 1500;    // quick adjust
-inline constexpr qint64 kModeChangeWindowMs = 2000;
-inline constexpr qint64 kProfileChangeWindowMs = 2000;
-inline constexpr qint64 kHoldEntryWindowMs = 3000;
+inline constexpr qint64 MODE_CHANGE_WINDOW_MS = 2000;
+inline constexpr qint64 PROFILE_CHANGE_WINDOW_MS = 2000;
+inline constexpr qint64 HOLD_ENTRY_WINDOW_MS = 3000;
 
 // When something last happened, on the scheduler's clock. Unset means "never", which keeps a
 // window closed also in the first moments after start (the clock starts near 0).

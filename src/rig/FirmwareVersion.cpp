@@ -11,11 +11,11 @@ std::optional<int> firmwareDate(const std::optional<QString>& firmware) {
     if (dash < 0)
         return std::nullopt;
     const QStringView piece = QStringView(*firmware).mid(dash + 1);
-    constexpr int kDigits = 6;
-    if (piece.size() < kDigits)
+    constexpr int DIGITS = 6;
+    if (piece.size() < DIGITS)
         return std::nullopt;
     int date = 0;
-    for (int i = 0; i < kDigits; ++i) {
+    for (int i = 0; i < DIGITS; ++i) {
         const char16_t c = piece[i].unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;

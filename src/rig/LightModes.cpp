@@ -5,7 +5,7 @@
 namespace vorpin::rig {
 namespace {
 
-constexpr int kHalloweenFirmwareDate = 260929;
+constexpr int HALLOWEEN_FIRMWARE_DATE = 260929;
 
 LightMode solid(int value, const char* name, const char* color) {
     return {value, QString::fromLatin1(name), QStringLiteral("solid"), {QString::fromLatin1(color)}, {}, {}};
@@ -14,10 +14,10 @@ LightMode theme(int value, const char* name, QStringList colors, std::optional<i
     return {value, QString::fromLatin1(name), QStringLiteral("theme"), std::move(colors), minFirmware, {}};
 }
 LightMode winter(int value, const char* name, QStringList colors) {
-    return theme(value, name, std::move(colors), kWinterThemesFirmwareDate);
+    return theme(value, name, std::move(colors), WINTER_THEMES_FIRMWARE_DATE);
 }
 LightMode halloween(int value, const char* name, QStringList colors) {
-    return theme(value, name, std::move(colors), kHalloweenFirmwareDate);
+    return theme(value, name, std::move(colors), HALLOWEEN_FIRMWARE_DATE);
 }
 
 } // namespace
@@ -66,7 +66,8 @@ bool isLightModeAvailable(const LightMode& mode, std::optional<int> firmwareDate
 }
 
 bool isLightModeLocked(const LightMode& mode, std::optional<int> firmwareDate) {
-    return mode.minFirmware == kWinterThemesFirmwareDate && firmwareDate && *firmwareDate < kWinterThemesFirmwareDate;
+    return mode.minFirmware == WINTER_THEMES_FIRMWARE_DATE && firmwareDate &&
+           *firmwareDate < WINTER_THEMES_FIRMWARE_DATE;
 }
 
 const LightMode* lightModeByValue(int value) {

@@ -25,7 +25,7 @@ struct LightMode {
 extern const std::vector<LightMode> LIGHT_MODES;
 
 // The first firmware with the winter themes; older known firmware shows them locked.
-inline constexpr int kWinterThemesFirmwareDate = 261202;
+inline constexpr int WINTER_THEMES_FIRMWARE_DATE = 261202;
 
 // Unavailable below a minFirmware (or with no firmware date at all), or from a known
 // maxFirmware on.

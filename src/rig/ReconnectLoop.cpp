@@ -82,7 +82,7 @@ QCoro::Task<> ReconnectLoop::watch(quint64 run) {
             if (alive.lock())
                 onScanResult(run, result);
         };
-        started = co_await transport.requestLEScan(kScanServices, onResult);
+        started = co_await transport.requestLEScan(SCAN_SERVICES, onResult);
         if (!alive.lock())
             co_return;
     }
@@ -131,7 +131,7 @@ QCoro::Task<> ReconnectLoop::runAttempt(quint64 run) {
         running_ = false;
         co_return;
     }
-    scheduleWatch(run, kAutoRetryPauseMs);
+    scheduleWatch(run, AUTO_RETRY_PAUSE_MS);
 }
 
 void ReconnectLoop::replaceTimer(qint64 delayMs, std::function<void()> fn) {

@@ -15,8 +15,8 @@ namespace vorpin::rig {
 inline constexpr qint64 AUTO_CONNECT_SETTLE_MS = 2000;   // before every automatic attempt
 inline constexpr qint64 RECONNECT_AFTER_DROP_MS = 15000; // quiet time after an unexpected drop
 inline constexpr qint64 AUTO_RETRY_MS = 4000;            // extra wait before each attempt without scanning
-inline constexpr qint64 kAutoRetryPauseMs = 1000;        // after a failed attempt, before watching again
-inline constexpr int kAutoConnectTimeoutMs = 5000;
+inline constexpr qint64 AUTO_RETRY_PAUSE_MS = 1000;      // after a failed attempt, before watching again
+inline constexpr int AUTO_CONNECT_TIMEOUT_MS = 5000;
 
 // Reconnects on its own to the rig last picked by hand: it scans for the stored rig (or, once
 // scanning has failed, tries direct connects) and hands each chance to the controller's

@@ -10,14 +10,26 @@
 namespace vorpin::rig {
 namespace {
 
-constexpr int kSessionCeilingSecs = 90;
-constexpr int kExtensionSecs = 10;
-constexpr int kMaxHoldTimeSecs = 90;
-constexpr int kMinStatsTempF = 200;
-constexpr int kMaxStatsTempF = 700;
+constexpr int SESSION_CEILING_SECS = 90;
+constexpr int EXTENSION_SECS = 10;
+constexpr int MAX_HOLD_TIME_SECS = 90;
+constexpr int MIN_STATS_TEMP_F = 200;
+constexpr int MAX_STATS_TEMP_F = 700;
+
+constexpr int MAX_PERCENT = 100;
+
+// Values the rig sends are clamped to their ranges: the profile byte always names one of the
+// five profiles, battery and brightness are percentages.
+StatusReport withinRanges(StatusReport r) {
+    r.profile = std::clamp(r.profile, FIRST_PROFILE, LAST_PROFILE);
+    r.battery = std::clamp(r.battery, 0, MAX_PERCENT);
+    if (r.brightness)
+        r.brightness = std::clamp(*r.brightness, 0, MAX_PERCENT);
+    return r;
+}
 
 int extensionsAllowed(int holdTimeSecs) {
-    return std::max(0, (kSessionCeilingSecs - holdTimeSecs) / kExtensionSecs);
+    return std::max(0, (SESSION_CEILING_SECS - holdTimeSecs) / EXTENSION_SECS);
 }
 
 // The map with one entry set; shares the original when the entry already has that value.
@@ -103,18 +115,18 @@ void Decoder::statusSession(const StatusReport& r, RigStatePatch& p) const {
         return; // the extension just granted is not in this report yet
     p.countdown = r.countdown;
     p.sessionExtend = r.extensions;
-    if (r.countdown >= kSessionCeilingSecs && !s_.sessionMaxReached)
+    if (r.countdown >= SESSION_CEILING_SECS && !s_.sessionMaxReached)
         p.sessionMaxReached = true;
 }
 
 // Step 12: the profile the rig is on and the mode it reports for it.
 void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) const {
-    const bool modeRecent = within(c_.stamps.modeChangedAt, kModeChangeWindowMs);
-    const bool profileRecent = within(c_.stamps.profileChangedAt, kProfileChangeWindowMs);
+    const bool modeRecent = within(c_.stamps.modeChangedAt, MODE_CHANGE_WINDOW_MS);
+    const bool profileRecent = within(c_.stamps.profileChangedAt, PROFILE_CHANGE_WINDOW_MS);
     const bool sameProfile = r.profile == s_.profile;
     if (profileRecent && !sameProfile)
         return; // the rig has not switched to the profile just chosen yet
-    if (!modeRecent && isProfileNumber(r.profile) && profiles::heatModeByCode(r.heatMode) != nullptr) {
+    if (!modeRecent && profiles::heatModeByCode(r.heatMode) != nullptr) {
         p.profileModes = withEntry(s_.profileModes, r.profile, r.heatMode);
         if (!hold() && sameProfile)
             p.heatMode = r.heatMode;
@@ -130,7 +142,8 @@ void Decoder::statusProfileAndMode(const StatusReport& r, RigStatePatch& p) cons
     }
 }
 
-DecodedReport Decoder::operator()(const StatusReport& r) const {
+DecodedReport Decoder::operator()(const StatusReport& reported) const {
+    const StatusReport r = withinRanges(reported);
     DecodedReport out;
     out.statusReport = true;
     RigStatePatch& p = out.patch;
@@ -142,7 +155,7 @@ DecodedReport Decoder::operator()(const StatusReport& r) const {
     statusSession(r, p);
     statusProfileAndMode(r, p);
 
-    if (isProfileNumber(r.profile) && profiles::heatModeByCode(r.heatMode) != nullptr)
+    if (profiles::heatModeByCode(r.heatMode) != nullptr)
         out.facts = ProfileFacts{r.profile, std::nullopt, r.heatMode, std::nullopt};
     out.reportedHeating = r.heating;
     out.startEdge = !c_.prevHeating && r.heating;
@@ -172,7 +185,7 @@ DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
     if (!isProfileNumber(r.profile))
         return out;
     out.facts = ProfileFacts{r.profile, std::nullopt, r.modeCode, std::nullopt};
-    if (within(c_.stamps.modeChangedAt, kModeChangeWindowMs))
+    if (within(c_.stamps.modeChangedAt, MODE_CHANGE_WINDOW_MS))
         return out;
     out.patch.profileModes = withEntry(s_.profileModes, r.profile, r.modeCode);
     if (r.profile == s_.profile && !hold())
@@ -180,11 +193,15 @@ DecodedReport Decoder::operator()(const ProfileModeReport& r) const {
     return out;
 }
 
+// A profile written with hold time 0 reports 0: that confirms the write, but the record keeps
+// only hold times of 1 to 90 s.
 DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
     DecodedReport out;
-    if (!isProfileNumber(r.profile) || r.seconds < 1 || r.seconds > kMaxHoldTimeSecs)
+    if (!isProfileNumber(r.profile) || r.seconds > MAX_HOLD_TIME_SECS)
         return out;
     out.facts = ProfileFacts{r.profile, std::nullopt, std::nullopt, r.seconds};
+    if (r.seconds < 1)
+        return out;
     out.patch.profileHoldTimes = withEntry(s_.profileHoldTimes, r.profile, r.seconds);
     if (r.profile == s_.profile)
         out.patch.holdTime = r.seconds;
@@ -193,7 +210,7 @@ DecodedReport Decoder::operator()(const HoldTimeReport& r) const {
 
 DecodedReport Decoder::operator()(const UsageStatsReport& r) const {
     DecodedReport out;
-    if (r.favoriteTempF < kMinStatsTempF || r.favoriteTempF > kMaxStatsTempF || r.totalHeatingCycles <= 0)
+    if (r.favoriteTempF < MIN_STATS_TEMP_F || r.favoriteTempF > MAX_STATS_TEMP_F || r.totalHeatingCycles <= 0)
         return out;
     out.patch.stats = RigStats{r.favoriteTempF,
                                r.totalHeatingCycles,
@@ -218,7 +235,7 @@ DecodedReport Decoder::operator()(const TotalTimeReport& r) const {
 DecodedReport Decoder::operator()(const CurveReport& r) const {
     Curve valid;
     for (const CurvePoint& point : r.points) {
-        if (point.tempF >= kMinTempF && point.tempF <= kMaxTempF && point.timeSecs <= profiles::kCurveMaxTimeSecs)
+        if (point.tempF >= MIN_TEMP_F && point.tempF <= MAX_TEMP_F && point.timeSecs <= profiles::CURVE_MAX_TIME_SECS)
             valid.append(point);
     }
     const Curve present = valueOr(s_.profileCustomCurves, r.profile, Curve{});

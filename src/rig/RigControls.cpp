@@ -11,12 +11,17 @@
 namespace vorpin::rig {
 
 namespace {
-const QString kConnectFailed = QStringLiteral("Failed to connect. Make sure the device is on and nearby.");
-const QString kConnectionFailed = QStringLiteral("Connection failed");
+const QString CONNECT_FAILED = QStringLiteral("Failed to connect. Make sure the device is on and nearby.");
+const QString CONNECTION_FAILED = QStringLiteral("Connection failed");
 } // namespace
 
-RigControls::RigControls(RigFacade& rig, KeyValueStore& store, EventSink events)
-    : rig_(rig), store_(store), events_(std::move(events)) {}
+RigControls::RigControls(RigFacade& rig, KeyValueStore& store)
+    : rig_(rig), store_(store),
+      observer_(rig.addStateObserver([this](const RigStatePatch& patch) { observe(patch); })) {}
+
+RigControls::~RigControls() {
+    rig_.removeStateObserver(observer_);
+}
 
 QJsonObject RigControls::toJson() const {
     return {{QStringLiteral("connecting"), connecting_},
@@ -24,8 +29,7 @@ QJsonObject RigControls::toJson() const {
 }
 
 void RigControls::publish() {
-    if (events_)
-        events_(QStringLiteral("rig:controls"), toJson());
+    changed_.notify();
 }
 
 QCoro::Task<> RigControls::connect(QString deviceType) {
@@ -36,11 +40,11 @@ QCoro::Task<> RigControls::connect(QString deviceType) {
     publish();
     try {
         if (!co_await rig_.connect(deviceType))
-            error_ = kConnectFailed;
+            error_ = CONNECT_FAILED;
     } catch (const std::exception& e) {
         error_ = QString::fromUtf8(e.what());
     } catch (...) {
-        error_ = kConnectionFailed;
+        error_ = CONNECTION_FAILED;
     }
     connecting_ = false;
     publish();
@@ -54,7 +58,7 @@ void RigControls::clearError() {
 }
 
 QCoro::Task<bool> RigControls::setTemperature(int tempF) {
-    co_return co_await rig_.setTemperature(std::clamp(tempF, kMinScreenTempF, kMaxScreenTempF));
+    co_return co_await rig_.setTemperature(std::clamp(tempF, MIN_SCREEN_TEMP_F, MAX_SCREEN_TEMP_F));
 }
 
 QCoro::Task<bool> RigControls::pressFire() {
@@ -64,11 +68,11 @@ QCoro::Task<bool> RigControls::pressFire() {
 }
 
 bool RigControls::autoConnectEnabled() const {
-    return store_.value(kAutoConnectKey) == QLatin1String("1");
+    return store_.value(AUTO_CONNECT_KEY) == QLatin1String("1");
 }
 
 bool RigControls::advancedStealth() const {
-    return store_.value(kStealthKey) == QLatin1String("1");
+    return store_.value(STEALTH_KEY) == QLatin1String("1");
 }
 
 void RigControls::applyAutoConnectSetting() {
@@ -79,7 +83,7 @@ void RigControls::applyAutoConnectSetting() {
 }
 
 void RigControls::setAdvancedStealth(bool enabled) {
-    store_.set(kStealthKey, enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    store_.set(STEALTH_KEY, enabled ? QStringLiteral("1") : QStringLiteral("0"));
     if (rig_.getState().connected)
         applyStealth();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/EventSink.h"
 #include "rig/RigState.h"
 #include "runtime/KeyValueStore.h"
+#include "runtime/Observers.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -15,16 +15,22 @@ namespace vorpin::rig {
 class RigFacade;
 
 // The screens' binding to the rig: the connect flow with its error texts, the screens' own
-// limits, and the Advanced stealth setting driving the controller's stealth mode. Publishes
-// {connecting, error} to the page as "rig:controls" whenever either changes.
+// limits, and the Advanced stealth setting driving the controller's stealth mode (as an
+// observer of the controller). Tells its change observers whenever connecting or error changes.
 class RigControls {
 public:
-    static constexpr int kMinScreenTempF = 300;
-    static constexpr int kMaxScreenTempF = 650;
-    static inline const QString kStealthKey = QStringLiteral("switch2_stealth");
-    static inline const QString kAutoConnectKey = QStringLiteral("switch2_autoconnect");
+    static constexpr int MIN_SCREEN_TEMP_F = 300;
+    static constexpr int MAX_SCREEN_TEMP_F = 650;
+    static inline const QString STEALTH_KEY = QStringLiteral("switch2_stealth");
+    static inline const QString AUTO_CONNECT_KEY = QStringLiteral("switch2_autoconnect");
 
-    RigControls(RigFacade& rig, KeyValueStore& store, EventSink events);
+    RigControls(RigFacade& rig, KeyValueStore& store);
+    ~RigControls();
+    RigControls(const RigControls&) = delete;
+    RigControls& operator=(const RigControls&) = delete;
+
+    // Called after connecting or error changed.
+    void addChangeObserver(std::function<void()> observer) { changed_.add(std::move(observer)); }
 
     // Manual connect; afterwards error holds the failure text, if any.
     QCoro::Task<> connect(QString deviceType);
@@ -46,16 +52,17 @@ public:
     bool advancedStealth() const;
     // Stores the Advanced stealth setting and applies it to a connected rig.
     void setAdvancedStealth(bool enabled);
-    // Every partial update the controller publishes passes here (stealth coupling).
-    void observe(const RigStatePatch& patch);
 
 private:
+    // Every partial update the controller publishes passes here (stealth coupling).
+    void observe(const RigStatePatch& patch);
     void publish();
     void applyStealth();
 
     RigFacade& rig_;
     KeyValueStore& store_;
-    EventSink events_;
+    Observers<> changed_;
+    Observers<const RigStatePatch&>::Id observer_;
     bool connecting_ = false;
     std::optional<QString> error_;
 

@@ -11,9 +11,9 @@ using profiles::CurvePoint;
 inline Curve usableCurve(const Curve& curve) {
     Curve kept;
     for (const CurvePoint& point : curve) {
-        if (kept.size() == profiles::kCurveMaxPoints)
+        if (kept.size() == profiles::CURVE_MAX_POINTS)
             break;
-        if (point.tempF >= profiles::kCurveMinTempF)
+        if (point.tempF >= profiles::CURVE_MIN_TEMP_F)
             kept.append(point);
     }
     return kept;

@@ -9,20 +9,23 @@
 namespace vorpin::rig {
 
 // Byte values shared by command frames and reports.
-inline constexpr int kFlagOn = 170; // 0xAA; off is 0
-inline constexpr int kUnitCelsius = 12;
-inline constexpr int kUnitFahrenheit = 15;
+inline constexpr int FLAG_ON = 170; // 0xAA; off is 0
+inline constexpr int UNIT_CELSIUS = 12;
+inline constexpr int UNIT_FAHRENHEIT = 15;
 
-inline constexpr int kMinTempF = 250;
-inline constexpr int kMaxTempF = 650;
-inline constexpr int kMaxOffsetF = 50;
+inline constexpr int MIN_TEMP_F = 250;
+inline constexpr int MAX_TEMP_F = 650;
+inline constexpr int MAX_OFFSET_F = 50;
+
+inline constexpr int FIRST_PROFILE = 1;
+inline constexpr int LAST_PROFILE = 5;
 
 inline constexpr bool isProfileNumber(int profile) {
-    return profile >= 1 && profile <= 5;
+    return profile >= FIRST_PROFILE && profile <= LAST_PROFILE;
 }
 
 inline constexpr int clampTempF(int tempF) {
-    return std::clamp(tempF, kMinTempF, kMaxTempF);
+    return std::clamp(tempF, MIN_TEMP_F, MAX_TEMP_F);
 }
 
 // Rounds towards negative infinity, also for negative numerators.

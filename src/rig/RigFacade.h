@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 #include "runtime/Completion.h"
 
 #include <QCoroTask>
@@ -18,7 +18,8 @@ namespace vorpin::rig {
 // to the controller when it arrives.
 class RigFacade {
 public:
-    using StateCallback = BluetoothService::StateCallback;
+    using StateCallback = RigController::StateCallback;
+    using ObserverId = RigController::ObserverId;
 
     RigFacade() = default;
     RigFacade(const RigFacade&) = delete;
@@ -26,7 +27,7 @@ public:
 
     // Makes controller current (it must outlive the facade) and applies the remembered
     // observer and flag; releases the connects waiting for it.
-    void attach(BluetoothService& controller);
+    void attach(RigController& controller);
 
     // --- Connection lifecycle
     QCoro::Task<bool> tryAutoConnect();
@@ -36,7 +37,7 @@ public:
     void startBackgroundScan();
     QCoro::Task<> stopBackgroundScan();
     static constexpr bool isSupported() { return true; } // always inside the desktop host
-    static constexpr bool hasPermissionsBackend() { return BluetoothService::hasPermissionsBackend(); }
+    static constexpr bool hasPermissionsBackend() { return RigController::hasPermissionsBackend(); }
 
     // --- Temperatures, profiles, modes, curves, hold time
     QCoro::Task<bool> setTemperature(int tempF);
@@ -73,12 +74,17 @@ public:
     // --- The device state record
     const RigState& getState() const;
     void setStateCallback(StateCallback callback);
+    // Any number of observers besides that one: each sees every partial update, in the order
+    // they were added, also those added before the controller arrived.
+    ObserverId addStateObserver(StateCallback callback);
+    void removeStateObserver(ObserverId id);
 
 private:
-    QCoro::Task<BluetoothService*> controllerReady();
+    QCoro::Task<RigController*> controllerReady();
 
-    BluetoothService* controller_ = nullptr;
+    RigController* controller_ = nullptr;
     std::optional<StateCallback> observer_;
+    Observers<const RigStatePatch&> observers_;
     std::optional<bool> autoConnect_;
     std::vector<Completion<bool>> waiting_;
 };

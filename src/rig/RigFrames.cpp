@@ -3,15 +3,17 @@
 #include "rig/FirmwareVersion.h"
 #include "rig/RigState.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace vorpin::rig {
 namespace {
 
-constexpr int kCurvePointsPerFrame = 3;
-constexpr int kCurvePointBytes = 5;
-constexpr int kNameHeadChars = 17;
+constexpr int CURVE_POINTS_PER_FRAME = 3;
+constexpr int CURVE_POINT_BYTES = 5;
+constexpr int NAME_HEAD_CHARS = 17;
 
 // Wraps a payload in the frame convention.
 QByteArray frame(quint8 code, const QByteArray& payload) {
@@ -42,21 +44,21 @@ void appendTemperaturePair(QByteArray& out, int tempF) {
 QByteArray curvePoints(int profile, const Curve& points, qsizetype first) {
     QByteArray payload;
     payload.append(static_cast<char>(lowByte(profile)));
-    for (qsizetype i = first; i < first + kCurvePointsPerFrame; ++i) {
+    for (qsizetype i = first; i < first + CURVE_POINTS_PER_FRAME; ++i) {
         if (i >= points.size()) {
-            payload.append(kCurvePointBytes, '\0');
+            payload.append(CURVE_POINT_BYTES, '\0');
             continue;
         }
         appendTemperaturePair(payload, clampTempF(points[i].tempF));
-        payload.append(static_cast<char>(std::clamp(points[i].timeSecs, 0, profiles::kCurveMaxTimeSecs)));
+        payload.append(static_cast<char>(std::clamp(points[i].timeSecs, 0, profiles::CURVE_MAX_TIME_SECS)));
     }
     return payload;
 }
 
-QByteArray nameBytes(const QString& name, qsizetype from, qsizetype count) {
+QByteArray nameBytes(const QList<uint>& codePoints, qsizetype from, qsizetype count) {
     QByteArray bytes(count, '\0');
-    for (qsizetype i = 0; i < count && from + i < name.size(); ++i)
-        bytes[i] = static_cast<char>(lowByte(name[from + i].unicode()));
+    for (qsizetype i = 0; i < count && from + i < codePoints.size(); ++i)
+        bytes[i] = static_cast<char>(lowByte(static_cast<int>(codePoints[from + i])));
     return bytes;
 }
 
@@ -65,48 +67,61 @@ QByteArray nameBytes(const QString& name, qsizetype from, qsizetype count) {
 QByteArray timeFrame(const QDateTime& localTime) {
     const QDate date = localTime.date();
     const QTime time = localTime.time();
-    return frame(opcode::kTime,
+    return frame(opcode::TIME,
                  {highByte(date.year()), lowByte(date.year()), date.month(), date.day(), time.hour(), time.minute()});
 }
 
 QByteArray temperatureFrame(int profile, int tempF) {
     const int limited = clampTempF(tempF);
     const int celsius = fahrenheitToRigCelsius(limited);
-    return frame(opcode::kTemperature,
+    return frame(opcode::TEMPERATURE,
                  {profile, highByte(limited), lowByte(limited), highByte(celsius), lowByte(celsius)});
 }
 
 QByteArray heatModeFrame(int profile, int modeCode) {
-    return frame(opcode::kHeatMode, {profile, modeCode});
+    return frame(opcode::HEAT_MODE, {profile, modeCode});
 }
 
 QByteArray holdTimeFrame(int profile, int seconds) {
-    return frame(opcode::kHoldTime, {profile, highByte(seconds), lowByte(seconds)});
+    return frame(opcode::HOLD_TIME, {profile, highByte(seconds), lowByte(seconds)});
 }
 
 std::pair<QByteArray, QByteArray> curveFrames(int profile, const Curve& curve) {
     const Curve points = usableCurve(curve);
-    return {frame(opcode::kCurveHead, curvePoints(profile, points, 0)),
-            frame(opcode::kCurveTail, curvePoints(profile, points, kCurvePointsPerFrame))};
+    return {frame(opcode::CURVE_HEAD, curvePoints(profile, points, 0)),
+            frame(opcode::CURVE_TAIL, curvePoints(profile, points, CURVE_POINTS_PER_FRAME))};
 }
 
 QByteArray cleanFrame(bool start) {
-    return frame(opcode::kClean, {start ? kFlagOn : 0});
+    return frame(opcode::CLEAN, {start ? FLAG_ON : 0});
+}
+
+QString deviceNameForRig(const QString& name) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype end = 0;
+    int codePoints = 0;
+    for (qsizetype from = 0, to = characters.toNextBoundary(); to > 0; from = to, to = characters.toNextBoundary()) {
+        codePoints += static_cast<int>(QStringView(name).mid(from, to - from).toUcs4().size());
+        if (codePoints > MAX_DEVICE_NAME_LENGTH)
+            break;
+        end = to;
+    }
+    return name.left(end);
 }
 
 std::pair<QByteArray, QByteArray> nameFrames(const QString& name) {
-    const QString cut = name.left(kMaxDeviceNameLength);
-    return {frame(opcode::kNameHead, nameBytes(cut, 0, kNameHeadChars)),
-            frame(opcode::kNameTail, nameBytes(cut, kNameHeadChars, kMaxDeviceNameLength - kNameHeadChars))};
+    const QList<uint> codePoints = deviceNameForRig(name).toUcs4();
+    return {frame(opcode::NAME_HEAD, nameBytes(codePoints, 0, NAME_HEAD_CHARS)),
+            frame(opcode::NAME_TAIL, nameBytes(codePoints, NAME_HEAD_CHARS, MAX_DEVICE_NAME_LENGTH - NAME_HEAD_CHARS))};
 }
 
 QByteArray settingsFrame(const SettingsBlock& block) {
     // Bytes 2, 4, 5 and 7 are fixed; the rig expects exactly these values there.
-    return frame(opcode::kSettings,
+    return frame(opcode::SETTINGS,
                  {0, block.profile, 0, 1, block.lightMode, 1, block.autoShutOff,
-                  block.celsius ? kUnitCelsius : kUnitFahrenheit, block.heat ? kFlagOn : 0, block.haptic ? kFlagOn : 0,
-                  std::clamp(block.extensions, 0, kMaxSessionExtensions), block.brightness,
-                  std::clamp(block.offset, -kMaxOffsetF, kMaxOffsetF), 0, 0, 0, 0});
+                  block.celsius ? UNIT_CELSIUS : UNIT_FAHRENHEIT, block.heat ? FLAG_ON : 0, block.haptic ? FLAG_ON : 0,
+                  std::clamp(block.extensions, 0, MAX_SESSION_EXTENSIONS), block.brightness,
+                  std::clamp(block.offset, -MAX_OFFSET_F, MAX_OFFSET_F), 0, 0, 0, 0});
 }
 
 int frameProfile(const RigState& state) {

@@ -17,20 +17,20 @@ struct RigState;
 // Command frames, application to rig. Every frame is: opcode, total length, payload, opcode.
 // Builders are pure; every byte is the low 8 bits of its value.
 namespace opcode {
-inline constexpr quint8 kTime = 0xB1;
-inline constexpr quint8 kTemperature = 0xB3;
-inline constexpr quint8 kHeatMode = 0xB5;
-inline constexpr quint8 kHoldTime = 0xB7;
-inline constexpr quint8 kSettings = 0xB9;
-inline constexpr quint8 kCurveHead = 0xBA;
-inline constexpr quint8 kCurveTail = 0xBB;
-inline constexpr quint8 kClean = 0xC6;
-inline constexpr quint8 kNameHead = 0xD1;
-inline constexpr quint8 kNameTail = 0xD2;
+inline constexpr quint8 TIME = 0xB1;
+inline constexpr quint8 TEMPERATURE = 0xB3;
+inline constexpr quint8 HEAT_MODE = 0xB5;
+inline constexpr quint8 HOLD_TIME = 0xB7;
+inline constexpr quint8 SETTINGS = 0xB9;
+inline constexpr quint8 CURVE_HEAD = 0xBA;
+inline constexpr quint8 CURVE_TAIL = 0xBB;
+inline constexpr quint8 CLEAN = 0xC6;
+inline constexpr quint8 NAME_HEAD = 0xD1;
+inline constexpr quint8 NAME_TAIL = 0xD2;
 } // namespace opcode
 
-inline constexpr int kMaxSessionExtensions = 9; // what the 0xB9 extension byte can carry
-inline constexpr int kMaxDeviceNameLength = 29;
+inline constexpr int MAX_SESSION_EXTENSIONS = 9; // what the 0xB9 extension byte can carry
+inline constexpr int MAX_DEVICE_NAME_LENGTH = 29;
 
 // 0xB1: the computer's local date and time.
 QByteArray timeFrame(const QDateTime& localTime);
@@ -44,7 +44,12 @@ QByteArray holdTimeFrame(int profile, int seconds);
 std::pair<QByteArray, QByteArray> curveFrames(int profile, const Curve& curve);
 // 0xC6: cleaning assist on or off.
 QByteArray cleanFrame(bool start);
-// 0xD1 and 0xD2: the first 29 characters of the name, zero-filled.
+// The part of a name the rig can hold: at most 29 characters (code points, one byte each in
+// the frames), cut only between whole characters: never inside a surrogate pair, never between
+// a letter and its combining marks.
+QString deviceNameForRig(const QString& name);
+// 0xD1 and 0xD2: deviceNameForRig of the name, one byte per character (the low 8 bits of its
+// code point), zero-filled.
 std::pair<QByteArray, QByteArray> nameFrames(const QString& name);
 
 // Everything a 0xB9 carries, as plain values.

@@ -6,14 +6,14 @@
 namespace vorpin::rig {
 
 // Device types as carried everywhere ("switch2" where none is known).
-inline const QString kSwitch2 = QStringLiteral("switch2");
-inline const QString kSwitchGo = QStringLiteral("switchgo");
+inline const QString SWITCH2 = QStringLiteral("switch2");
+inline const QString SWITCH_GO = QStringLiteral("switchgo");
 
 inline QString normalizeDeviceType(const QString& type) {
-    return type == kSwitchGo ? kSwitchGo : kSwitch2;
+    return type == SWITCH_GO ? SWITCH_GO : SWITCH2;
 }
 inline QString modelName(const QString& type) {
-    return type == kSwitchGo ? QStringLiteral("Switch Go") : QStringLiteral("Switch 2");
+    return type == SWITCH_GO ? QStringLiteral("Switch Go") : QStringLiteral("Switch 2");
 }
 
 // Service and characteristic ids of one model, lower-case.
@@ -24,17 +24,17 @@ struct GattLayout {
     QString notifyChar;  // report frames
 };
 
-inline const QString kDeviceInfoService = QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb");
-inline const QString kFirmwareChar = QStringLiteral("00002a28-0000-1000-8000-00805f9b34fb");
+inline const QString DEVICE_INFO_SERVICE = QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb");
+inline const QString FIRMWARE_CHAR = QStringLiteral("00002a28-0000-1000-8000-00805f9b34fb");
 
-inline const GattLayout kSwitch2Layout{
+inline const GattLayout SWITCH2_LAYOUT{
     QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
     QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
     QStringLiteral("0000fec1-0000-1000-8000-00805f9b34fb"),
     QStringLiteral("0000fec2-0000-1000-8000-00805f9b34fb"),
 };
 
-inline const GattLayout kSwitchGoLayout{
+inline const GattLayout SWITCH_GO_LAYOUT{
     QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb"),
     QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"),
     QStringLiteral("49535343-8841-43f4-a8d4-ecbe34729bb3"),
@@ -42,13 +42,13 @@ inline const GattLayout kSwitchGoLayout{
 };
 
 // What the reconnect loop scans for: the scan service of every model.
-inline const QStringList kScanServices{
+inline const QStringList SCAN_SERVICES{
     QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
     QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb"),
 };
 
 // Services the chooser must grant access to, whichever model is picked.
-inline const QStringList kChooserOptionalServices{
+inline const QStringList CHOOSER_OPTIONAL_SERVICES{
     QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb"),
     QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"),
     QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb"),
@@ -56,7 +56,7 @@ inline const QStringList kChooserOptionalServices{
 };
 
 inline const GattLayout& layoutFor(const QString& type) {
-    return type == kSwitchGo ? kSwitchGoLayout : kSwitch2Layout;
+    return type == SWITCH_GO ? SWITCH_GO_LAYOUT : SWITCH2_LAYOUT;
 }
 
 } // namespace vorpin::rig

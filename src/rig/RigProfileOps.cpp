@@ -1,6 +1,6 @@
 #include "rig/RigProfileOps.h"
 
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 
 namespace vorpin::rig {
 namespace {

@@ -4,13 +4,13 @@
 
 namespace vorpin::rig {
 
-class BluetoothService;
+class RigController;
 
 // The controller as the profiles area needs it: whole-profile writes (ProfileWriter) and the
 // hold-duration push (HoldDurationPush) run through these. Lives as long as the controller.
 class RigProfileOps final : public profiles::ProfileOps {
 public:
-    explicit RigProfileOps(BluetoothService& rig) : rig_(rig) {}
+    explicit RigProfileOps(RigController& rig) : rig_(rig) {}
 
     QCoro::Task<bool> setProfileTemperature(int profile, int tempF) override;
     QCoro::Task<bool> setProfileMode(int profile, int modeCode) override;
@@ -19,7 +19,7 @@ public:
     profiles::ReportedProfile reportedProfile(int profile) const override;
 
 private:
-    BluetoothService& rig_;
+    RigController& rig_;
 };
 
 } // namespace vorpin::rig

@@ -19,7 +19,7 @@ public:
         return static_cast<qint32>((static_cast<quint32>(u8(i)) << 24) | (static_cast<quint32>(u8(i + 1)) << 16) |
                                    (static_cast<quint32>(u8(i + 2)) << 8) | static_cast<quint32>(u8(i + 3)));
     }
-    bool flag(qsizetype i) const { return u8(i) == kFlagOn; }
+    bool flag(qsizetype i) const { return u8(i) == FLAG_ON; }
 
 private:
     QByteArrayView bytes_;
@@ -36,7 +36,7 @@ RigReport status(const Bytes& b) {
     r.autoShutOff = b.u8(8);
     r.heatMode = b.u8(9);
     r.temperature = b.u16(10);
-    r.celsius = b.u8(12) == kUnitCelsius;
+    r.celsius = b.u8(12) == UNIT_CELSIUS;
     r.countdown = b.u8(13);
     r.haptic = b.flag(14);
     r.extensions = b.u8(15);
@@ -66,9 +66,9 @@ RigReport holdTime(const Bytes& b) {
 }
 
 RigReport stats(const Bytes& b) {
-    if (b.size() == 19 && b.u8(18) == report::kStats)
+    if (b.size() == 19 && b.u8(18) == report::STATS)
         return UsageStatsReport{b.u16(2), b.u16(6), b.u16(8), b.u16(10), b.u8(12), b.u8(17)};
-    if (b.size() == 11 && b.u8(10) == report::kStats)
+    if (b.size() == 11 && b.u8(10) == report::STATS)
         return TotalTimeReport{b.s32(2)};
     return {};
 }
@@ -98,21 +98,21 @@ RigReport parseReport(QByteArrayView bytes) {
         return {};
     const Bytes b(bytes);
     switch (b.u8(0)) {
-    case report::kStatus:
+    case report::STATUS:
         return status(b);
-    case report::kProfileTemp:
+    case report::PROFILE_TEMP:
         return profileTemp(b);
-    case report::kProfileMode:
+    case report::PROFILE_MODE:
         return profileMode(b);
-    case report::kHoldTime:
+    case report::HOLD_TIME:
         return holdTime(b);
-    case report::kStats:
+    case report::STATS:
         return stats(b);
-    case report::kCurveHead:
+    case report::CURVE_HEAD:
         return curve(b, false);
-    case report::kCurveTail:
+    case report::CURVE_TAIL:
         return curve(b, true);
-    case report::kSerial:
+    case report::SERIAL:
         return serial(bytes, b);
     default:
         return {};

@@ -14,14 +14,14 @@ namespace vorpin::rig {
 // Report frames, rig to application, read into plain values. Parsing only checks the shape
 // (opcode, length, closing byte); what a value means is up to the decoder.
 namespace report {
-inline constexpr quint8 kStatus = 0xA9;
-inline constexpr quint8 kProfileTemp = 0xA3;
-inline constexpr quint8 kProfileMode = 0xA5;
-inline constexpr quint8 kHoldTime = 0xA7;
-inline constexpr quint8 kStats = 0xA2;
-inline constexpr quint8 kCurveHead = 0xAA;
-inline constexpr quint8 kCurveTail = 0xAB;
-inline constexpr quint8 kSerial = 0xC3;
+inline constexpr quint8 STATUS = 0xA9;
+inline constexpr quint8 PROFILE_TEMP = 0xA3;
+inline constexpr quint8 PROFILE_MODE = 0xA5;
+inline constexpr quint8 HOLD_TIME = 0xA7;
+inline constexpr quint8 STATS = 0xA2;
+inline constexpr quint8 CURVE_HEAD = 0xAA;
+inline constexpr quint8 CURVE_TAIL = 0xAB;
+inline constexpr quint8 SERIAL = 0xC3;
 } // namespace report
 
 struct StatusReport {

@@ -118,7 +118,7 @@ public:
 
 private:
     void escaped(char c) {
-        static constexpr char kHex[] = "0123456789abcdef";
+        static constexpr char HEX[] = "0123456789abcdef";
         switch (c) {
         case '"':
             out_ += "\\\"";
@@ -150,8 +150,8 @@ private:
             return;
         }
         out_ += "\\u00";
-        out_ += kHex[byte >> 4];
-        out_ += kHex[byte & 0xF];
+        out_ += HEX[byte >> 4];
+        out_ += HEX[byte & 0xF];
     }
 
     std::string out_; // appends to QByteArray are several times slower in Qt 6.4

@@ -66,7 +66,7 @@ std::optional<Curve> storedCurve(const QJsonValue& value) {
     for (const QJsonValue& entry : value.toArray()) {
         const std::optional<int> tempF = wholeNumber(entry.toObject().value(QStringLiteral("tempF")));
         const std::optional<int> timeSecs = wholeNumber(entry.toObject().value(QStringLiteral("timeSecs")));
-        if (tempF && timeSecs && *tempF >= profiles::kCurveMinTempF)
+        if (tempF && timeSecs && *tempF >= profiles::CURVE_MIN_TEMP_F)
             curve.append(CurvePoint{*tempF, *timeSecs});
     }
     return curve;
@@ -90,13 +90,13 @@ template <class Map, class Read> bool loadMap(const KeyValueStore& store, const 
 
 void loadStoredProfileMaps(const KeyValueStore& store, RigState& state) {
     const auto number = [](const QJsonValue& v) { return wholeNumber(v); };
-    if (!loadMap(store, kProfileModesKey, state.profileModes, number))
+    if (!loadMap(store, PROFILE_MODES_KEY, state.profileModes, number))
         return;
-    if (!loadMap(store, kProfileCustomCurvesKey, state.profileCustomCurves, storedCurve))
+    if (!loadMap(store, PROFILE_CUSTOM_CURVES_KEY, state.profileCustomCurves, storedCurve))
         return;
-    if (!loadMap(store, kProfileTempsKey, state.profileTemps, number))
+    if (!loadMap(store, PROFILE_TEMPS_KEY, state.profileTemps, number))
         return;
-    loadMap(store, kProfileHoldTimesKey, state.profileHoldTimes, number);
+    loadMap(store, PROFILE_HOLD_TIMES_KEY, state.profileHoldTimes, number);
 }
 
 void ProfileMapStorage::storeValues(const QString& key, const ProfileValues& values) {
@@ -110,7 +110,7 @@ void ProfileMapStorage::storeValues(const QString& key, const ProfileValues& val
 void ProfileMapStorage::storeCurves(const ProfileCurves& curves) {
     if (lastCurves_ == curves)
         return;
-    store_.set(kProfileCustomCurvesKey, compactJson(toJson(curves)));
+    store_.set(PROFILE_CUSTOM_CURVES_KEY, compactJson(toJson(curves)));
     lastCurves_ = curves;
 }
 

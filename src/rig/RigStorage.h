@@ -12,14 +12,14 @@ namespace vorpin::rig {
 
 // Keys of what the rig link keeps in the interface's storage. Per-profile maps are JSON
 // objects keyed by the profile number as decimal text.
-inline const QString kProfileModesKey = QStringLiteral("switch2_profile_modes");
-inline const QString kProfileTempsKey = QStringLiteral("switch2_profile_temps");
-inline const QString kProfileHoldTimesKey = QStringLiteral("switch2_profile_hold_times");
-inline const QString kProfileCustomCurvesKey = QStringLiteral("switch2_profile_custom_curves");
+inline const QString PROFILE_MODES_KEY = QStringLiteral("switch2_profile_modes");
+inline const QString PROFILE_TEMPS_KEY = QStringLiteral("switch2_profile_temps");
+inline const QString PROFILE_HOLD_TIMES_KEY = QStringLiteral("switch2_profile_hold_times");
+inline const QString PROFILE_CUSTOM_CURVES_KEY = QStringLiteral("switch2_profile_custom_curves");
 
 // The rig last picked by hand, for automatic reconnection.
-inline const QString kDeviceIdKey = QStringLiteral("switch2_device_id");
-inline const QString kDeviceTypeKey = QStringLiteral("switch2_device_type");
+inline const QString DEVICE_ID_KEY = QStringLiteral("switch2_device_id");
+inline const QString DEVICE_TYPE_KEY = QStringLiteral("switch2_device_type");
 
 // "switch2_device_serial_" + the device type, or "unknown" without one.
 QString deviceSerialKey(const std::optional<QString>& deviceType);

@@ -1,11 +1,12 @@
 #include "runtime/KeyValueStore.h"
 
+#include "runtime/PrivateFiles.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace vorpin {
 
@@ -30,16 +31,22 @@ void KeyValueStore::set(const QString& key, const QString& value) {
         return;
     values_.insert(key, value);
     persist();
+    if (observer_)
+        observer_(key);
 }
 
 void KeyValueStore::remove(const QString& key) {
-    if (values_.remove(key))
-        persist();
+    if (!values_.remove(key))
+        return;
+    persist();
+    if (observer_)
+        observer_(key);
 }
 
 void KeyValueStore::load() {
     if (filePath_.isEmpty() || !QFile::exists(filePath_))
         return;
+    narrowToOwner(filePath_); // left readable by others by an older version
     QFile file(filePath_);
     if (!file.open(QIODevice::ReadOnly)) {
         moveAside(file.errorString());
@@ -74,11 +81,9 @@ void KeyValueStore::persist() {
     QJsonObject object;
     for (auto it = values_.constBegin(); it != values_.constEnd(); ++it)
         object.insert(it.key(), it.value());
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit()) {
-        qWarning().noquote() << "store write failed:" << file.errorString();
-    }
+    QString error;
+    if (!writePrivateFile(filePath_, QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
+        qWarning().noquote() << "store write failed:" << error;
 }
 
 } // namespace vorpin

@@ -25,7 +25,7 @@ Status SimAdapter::startScan() {
     for (qsizetype i = 0; i < devices_.size(); ++i) {
         const std::shared_ptr<SimPeripheral> device = devices_[i];
         advertTimers_.insert(device.get(),
-                             scheduler_.callAfter(kFirstAdvertMs * (i + 1), [this, device] { advertise(device); }));
+                             scheduler_.callAfter(FIRST_ADVERT_MS * (i + 1), [this, device] { advertise(device); }));
     }
     return Status::ok();
 }
@@ -46,7 +46,8 @@ void SimAdapter::advertise(const std::shared_ptr<SimPeripheral>& device) {
         emitEvent(BleAdapterEvent{BleAdapterEvent::Kind::DeviceSeen, device->id()});
     }
     if (scanning_) // the event may have stopped the scan
-        advertTimers_.insert(device.get(), scheduler_.callAfter(kAdvertEveryMs, [this, device] { advertise(device); }));
+        advertTimers_.insert(device.get(),
+                             scheduler_.callAfter(ADVERT_EVERY_MS, [this, device] { advertise(device); }));
 }
 
 QList<std::shared_ptr<BlePeripheral>> SimAdapter::peripherals() const {

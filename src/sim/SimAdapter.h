@@ -17,8 +17,8 @@ namespace vorpin::sim {
 // real adapter it only knows devices it has heard.
 class SimAdapter final : public BleAdapter {
 public:
-    static constexpr qint64 kFirstAdvertMs = 40;
-    static constexpr qint64 kAdvertEveryMs = 1000;
+    static constexpr qint64 FIRST_ADVERT_MS = 40;
+    static constexpr qint64 ADVERT_EVERY_MS = 1000;
 
     explicit SimAdapter(Scheduler& scheduler) : scheduler_(scheduler) {}
     ~SimAdapter() override;

@@ -7,7 +7,7 @@
 namespace vorpin::sim {
 namespace {
 
-const QString kWriteRefused = QStringLiteral("Write not permitted");
+const QString WRITE_REFUSED = QStringLiteral("Write not permitted");
 
 QBluetoothUuid uuid(const QString& text) {
     return QBluetoothUuid(QUuid::fromString(text));
@@ -32,9 +32,9 @@ SimPeripheral::SimPeripheral(Scheduler& scheduler, QString deviceId, std::unique
     const rig::GattLayout& layout = rig::layoutFor(type);
     // The Switch 2 declares writes with response on its command characteristic; the Go takes
     // them without response only.
-    write_ = {uuid(layout.rigService), uuid(layout.writeChar), type == rig::kSwitch2};
+    write_ = {uuid(layout.rigService), uuid(layout.writeChar), type == rig::SWITCH2};
     notify_ = {uuid(layout.rigService), uuid(layout.notifyChar), false};
-    firmware_ = {uuid(rig::kDeviceInfoService), uuid(rig::kFirmwareChar), false};
+    firmware_ = {uuid(rig::DEVICE_INFO_SERVICE), uuid(rig::FIRMWARE_CHAR), false};
     scanService_ = uuid(layout.scanService);
     rig_->setReportSink([this](const QByteArray& report) {
         if (connected_ && subscribed_)
@@ -77,7 +77,7 @@ Completion<Status> SimPeripheral::connect() {
     const Completion<Status> done;
     connecting_ = done;
     if (inRange_)
-        later(kConnectMs, [this] { finishConnect(); });
+        later(CONNECT_MS, [this] { finishConnect(); });
     return done; // out of range: pending until the rig comes back or the caller gives up
 }
 
@@ -113,7 +113,7 @@ void SimPeripheral::endLink() {
     ++linkEpoch_;
     rig_->stopReporting();
     for (const auto& [key, owed] : std::exchange(waiting_, {}))
-        owed.complete(Status::fail(kLinkLostError));
+        owed.complete(Status::fail(LINK_LOST_ERROR));
     if (onEvent_)
         onEvent_(BleAdapterEvent{BleAdapterEvent::Kind::Disconnected, id_});
 }
@@ -127,7 +127,7 @@ void SimPeripheral::setInRange(bool inRange) {
     if (!inRange)
         endLink();
     else if (connecting_)
-        later(kConnectMs, [this] { finishConnect(); });
+        later(CONNECT_MS, [this] { finishConnect(); });
 }
 
 Completion<Status> SimPeripheral::disconnect() {
@@ -138,7 +138,7 @@ Completion<Status> SimPeripheral::disconnect() {
     if (!connected_)
         return completed(Status::ok());
     const Completion<Status> done;
-    later(kDisconnectMs, [this, done, epoch = linkEpoch_] {
+    later(DISCONNECT_MS, [this, done, epoch = linkEpoch_] {
         if (epoch == linkEpoch_)
             endLink();
         done.complete(Status::ok());
@@ -150,8 +150,8 @@ Completion<Status> SimPeripheral::disconnect() {
 
 Completion<Status> SimPeripheral::discoverServices() {
     if (!connected_)
-        return completed(Status::fail(kLinkLostError));
-    return pending(kDiscoverMs, [this] {
+        return completed(Status::fail(LINK_LOST_ERROR));
+    return pending(DISCOVER_MS, [this] {
         discovered_ = true;
         return Status::ok();
     });
@@ -165,7 +165,7 @@ QList<BleCharacteristic> SimPeripheral::characteristics() const {
 
 Completion<Result<QByteArray>> SimPeripheral::read(const BleCharacteristic& characteristic) {
     if (!connected_)
-        return completed(Result<QByteArray>::fail(kLinkLostError));
+        return completed(Result<QByteArray>::fail(LINK_LOST_ERROR));
     if (!same(characteristic, firmware_))
         return completed(Result<QByteArray>::fail(QStringLiteral("Read not permitted")));
     return completed(Result<QByteArray>::ok(rig_->identity().firmware.toUtf8()));
@@ -175,9 +175,9 @@ Completion<Status> SimPeripheral::write(const BleCharacteristic& characteristic,
                                         BleWriteType type) {
     lastWriteType_ = type;
     if (!connected_)
-        return completed(Status::fail(kLinkLostError));
+        return completed(Status::fail(LINK_LOST_ERROR));
     if (!same(characteristic, write_) || refuseWrites_)
-        return completed(Status::fail(kWriteRefused));
+        return completed(Status::fail(WRITE_REFUSED));
     if (writeDelayMs_ == 0) {
         rig_->receive(value);
         return completed(Status::ok());
@@ -191,7 +191,7 @@ Completion<Status> SimPeripheral::write(const BleCharacteristic& characteristic,
 
 Completion<Status> SimPeripheral::setNotifications(const BleCharacteristic& characteristic, bool enabled) {
     if (!connected_)
-        return completed(Status::fail(kLinkLostError));
+        return completed(Status::fail(LINK_LOST_ERROR));
     if (!same(characteristic, notify_))
         return completed(Status::fail(QStringLiteral("Notifications not supported")));
     subscribed_ = enabled;

@@ -16,9 +16,9 @@ namespace vorpin::sim {
 // Device Information service with the firmware text). Link faults are injected here.
 class SimPeripheral final : public BlePeripheral {
 public:
-    static constexpr qint64 kConnectMs = 120;
-    static constexpr qint64 kDiscoverMs = 80;
-    static constexpr qint64 kDisconnectMs = 20;
+    static constexpr qint64 CONNECT_MS = 120;
+    static constexpr qint64 DISCOVER_MS = 80;
+    static constexpr qint64 DISCONNECT_MS = 20;
 
     SimPeripheral(Scheduler& scheduler, QString deviceId, std::unique_ptr<SimRig> rig, int baseRssi);
     ~SimPeripheral() override;

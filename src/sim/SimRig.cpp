@@ -11,11 +11,11 @@
 namespace vorpin::sim {
 namespace {
 
-constexpr int kOn = 170;
-constexpr int kNameLength = 29;
-constexpr int kNameFirstPart = 17;
-constexpr std::array<int, 6> kModes{161, 177, 193, 209, 225, 241};
-constexpr int kSteady = 161, kAscent = 177, kDescent = 193, kValley = 209, kHill = 225, kCustom = 241;
+constexpr int ON = 170;
+constexpr int NAME_LENGTH = 29;
+constexpr int NAME_FIRST_PART = 17;
+constexpr std::array<int, 6> MODES{161, 177, 193, 209, 225, 241};
+constexpr int STEADY = 161, ASCENT = 177, DESCENT = 193, VALLEY = 209, HILL = 225, CUSTOM = 241;
 
 int u8(const QByteArray& f, qsizetype i) {
     return static_cast<unsigned char>(f[i]);
@@ -61,11 +61,11 @@ bool wellFormed(const QByteArray& f) {
 
 std::array<SimProfile, 5> defaultProfiles() {
     std::array<SimProfile, 5> p{};
-    p[0] = {480, kSteady, 30, {}};
-    p[1] = {500, kAscent, 40, {}};
-    p[2] = {530, kDescent, 35, {}};
-    p[3] = {560, kValley, 45, {}};
-    p[4] = {510, kCustom, 45, {}};
+    p[0] = {480, STEADY, 30, {}};
+    p[1] = {500, ASCENT, 40, {}};
+    p[2] = {530, DESCENT, 35, {}};
+    p[3] = {560, VALLEY, 45, {}};
+    p[4] = {510, CUSTOM, 45, {}};
     p[4].curve = {SimCurvePoint{450, 0},  SimCurvePoint{490, 10}, SimCurvePoint{520, 20},
                   SimCurvePoint{540, 30}, SimCurvePoint{520, 40}, std::nullopt};
     return p;
@@ -105,10 +105,10 @@ int firmwareDateOf(const QString& firmware) {
 }
 
 SimRig::SimRig(Scheduler& scheduler, Identity identity)
-    : scheduler_(scheduler), identity_(std::move(identity)), nameBytes_(kNameLength, '\0') {
+    : scheduler_(scheduler), identity_(std::move(identity)), nameBytes_(NAME_LENGTH, '\0') {
     state_.profiles = defaultProfiles();
     setName(identity_.name);
-    later(kTickMs, [this] { tick(); });
+    later(TICK_MS, [this] { tick(); });
 }
 
 SimRig::~SimRig() = default;
@@ -123,7 +123,7 @@ void SimRig::later(qint64 delayMs, std::function<void()> fn) {
 }
 
 bool SimRig::canShowCelsius() const {
-    return firmwareDateOf(identity_.firmware) >= kQuickAdjustFirmwareDate;
+    return firmwareDateOf(identity_.firmware) >= QUICK_ADJUST_FIRMWARE_DATE;
 }
 
 int SimRig::temperatureF() const {
@@ -146,7 +146,7 @@ QByteArray SimRig::reportStatus() const {
 }
 
 void SimRig::sendSoon(QList<QByteArray> reports) {
-    later(kAnswerDelayMs, [this, reports = std::move(reports)] {
+    later(ANSWER_DELAY_MS, [this, reports = std::move(reports)] {
         for (const QByteArray& report : reports)
             send(report);
     });
@@ -157,14 +157,14 @@ void SimRig::statusSoon() {
     if (statusPending_ || !reporting_)
         return;
     statusPending_ = true;
-    later(kAnswerDelayMs, [this] {
+    later(ANSWER_DELAY_MS, [this] {
         statusPending_ = false;
         send(reportStatus());
     });
 }
 
 void SimRig::scheduleStatus() {
-    later(kStatusEveryMs, [this, epoch = linkEpoch_] {
+    later(STATUS_EVERY_MS, [this, epoch = linkEpoch_] {
         if (!reporting_ || epoch != linkEpoch_)
             return;
         send(reportStatus());
@@ -181,7 +181,7 @@ QList<QByteArray> SimRig::profileReports() const {
         list << reports::profileHoldTime(p, state_.profiles[p - 1].holdSecs);
     }
     for (int p = 1; p <= 5; ++p) {
-        if (state_.profiles[p - 1].mode != kCustom)
+        if (state_.profiles[p - 1].mode != CUSTOM)
             continue;
         list << reports::curveHalf(0xAA, p, state_.profiles[p - 1].curve);
         list << reports::curveHalf(0xAB, p, state_.profiles[p - 1].curve);
@@ -210,27 +210,27 @@ void SimRig::stopReporting() {
 
 double SimRig::targetTemperature() const {
     if (state_.cleaning && !state_.heating)
-        return kCleaningTempF;
+        return CLEANING_TEMP_F;
     if (!state_.heating)
-        return kAmbientF;
+        return AMBIENT_F;
     const SimProfile& p = state_.current();
     const double t = state_.sessionSecs + heatMs_ / 1000.0;
     const double share = std::clamp(t / std::max(1, state_.sessionLength), 0.0, 1.0);
     double target = p.tempF;
     switch (p.mode) {
-    case kAscent:
+    case ASCENT:
         target = p.tempF - 40 + 40 * share;
         break;
-    case kDescent:
+    case DESCENT:
         target = p.tempF + 40 - 40 * share;
         break;
-    case kValley:
+    case VALLEY:
         target = p.tempF - 30 * std::sin(std::numbers::pi * share);
         break;
-    case kHill:
+    case HILL:
         target = p.tempF + 30 * std::sin(std::numbers::pi * share);
         break;
-    case kCustom:
+    case CUSTOM:
         target = curveAt(p.curve, t, p.tempF);
         break;
     default:
@@ -242,18 +242,19 @@ double SimRig::targetTemperature() const {
 }
 
 void SimRig::tick() {
-    const double dt = kTickMs / 1000.0;
+    const double dt = TICK_MS / 1000.0;
     const double target = targetTemperature();
     double& temp = state_.temperatureF;
-    temp = temp < target ? std::min(target, temp + kHeatPerSecond * dt) : std::max(target, temp - kCoolPerSecond * dt);
+    temp =
+        temp < target ? std::min(target, temp + HEAT_PER_SECOND * dt) : std::max(target, temp - COOL_PER_SECOND * dt);
 
     if (state_.charging)
-        state_.battery = std::min(100.0, state_.battery + kChargePerSecond * dt);
+        state_.battery = std::min(100.0, state_.battery + CHARGE_PER_SECOND * dt);
     else if (state_.heating)
-        state_.battery = std::max(0.0, state_.battery - kDrainPerHeatingSecond * dt);
+        state_.battery = std::max(0.0, state_.battery - DRAIN_PER_HEATING_SECOND * dt);
 
     if (state_.heating) {
-        heatMs_ += static_cast<int>(kTickMs);
+        heatMs_ += static_cast<int>(TICK_MS);
         if (heatMs_ >= 1000) {
             heatMs_ -= 1000;
             ++state_.sessionSecs;
@@ -262,7 +263,7 @@ void SimRig::tick() {
         if (state_.countdown == 0 || state_.battery <= 0)
             endSession();
     }
-    later(kTickMs, [this] { tick(); });
+    later(TICK_MS, [this] { tick(); });
 }
 
 // ---- command frames ---------------------------------------------------------------------------
@@ -327,7 +328,7 @@ void SimRig::applyTemperature(const QByteArray& f) {
 void SimRig::applyMode(const QByteArray& f) {
     const int p = u8(f, 2);
     const int mode = u8(f, 3);
-    if (p < 1 || p > 5 || std::find(kModes.begin(), kModes.end(), mode) == kModes.end())
+    if (p < 1 || p > 5 || std::find(MODES.begin(), MODES.end(), mode) == MODES.end())
         return;
     state_.profiles[p - 1].mode = mode;
     sendSoon({reports::profileMode(p, mode)});
@@ -337,9 +338,9 @@ void SimRig::applyMode(const QByteArray& f) {
 void SimRig::applyHoldTime(const QByteArray& f) {
     const int p = u8(f, 2);
     const int seconds = u16(f, 3);
-    if (p < 1 || p > 5 || seconds < 1 || seconds > kMaxSessionSecs)
+    if (p < 1 || p > 5 || seconds > MAX_SESSION_SECS)
         return;
-    state_.profiles[p - 1].holdSecs = seconds;
+    state_.profiles[p - 1].holdSecs = seconds; // 0: sessions take the rig's default length
     sendSoon({reports::profileHoldTime(p, seconds)});
     statusSoon();
 }
@@ -350,10 +351,10 @@ void SimRig::applySettings(const QByteArray& f) {
     state_.lightMode = u8(f, 6);
     state_.autoShutOff = std::min(u8(f, 8), 60);
     state_.unit = canShowCelsius() && u8(f, 9) == 12 ? 12 : 15;
-    state_.haptic = u8(f, 11) == kOn;
+    state_.haptic = u8(f, 11) == ON;
     state_.brightness = std::min(u8(f, 13), 100);
     state_.offset = canShowCelsius() ? std::clamp(s8(f, 14), -50, 50) : 0;
-    const bool heat = u8(f, 10) == kOn;
+    const bool heat = u8(f, 10) == ON;
     if (heat && !state_.heating)
         startSession();
     else if (!heat && state_.heating)
@@ -375,24 +376,24 @@ void SimRig::applyCurve(const QByteArray& f) {
         curve[first + i] =
             tempF == 0
                 ? std::nullopt
-                : std::optional(SimCurvePoint{std::clamp(tempF, 250, 650), std::min(u8(f, at + 4), kMaxSessionSecs)});
+                : std::optional(SimCurvePoint{std::clamp(tempF, 250, 650), std::min(u8(f, at + 4), MAX_SESSION_SECS)});
     }
     sendSoon({reports::curveHalf(first == 0 ? 0xAA : 0xAB, p, curve)});
 }
 
 void SimRig::applyCleaning(const QByteArray& f) {
-    state_.cleaning = u8(f, 2) == kOn;
+    state_.cleaning = u8(f, 2) == ON;
     statusSoon();
 }
 
 void SimRig::applyName(const QByteArray& f) {
     const bool firstPart = u8(f, 0) == 0xD1;
-    const qsizetype offset = firstPart ? 0 : kNameFirstPart;
-    const qsizetype count = firstPart ? kNameFirstPart : kNameLength - kNameFirstPart;
+    const qsizetype offset = firstPart ? 0 : NAME_FIRST_PART;
+    const qsizetype count = firstPart ? NAME_FIRST_PART : NAME_LENGTH - NAME_FIRST_PART;
     for (qsizetype i = 0; i < count; ++i)
         nameBytes_[offset + i] = f[2 + i];
     const qsizetype end = nameBytes_.indexOf('\0');
-    identity_.name = QString::fromLatin1(nameBytes_.left(end < 0 ? kNameLength : end));
+    identity_.name = QString::fromLatin1(nameBytes_.left(end < 0 ? NAME_LENGTH : end));
 }
 
 void SimRig::startSession() {
@@ -417,7 +418,7 @@ void SimRig::grantExtensions(int count) {
     const int extra = count - state_.sessionExtend;
     if (extra <= 0)
         return;
-    const int room = kMaxSessionSecs - state_.countdown;
+    const int room = MAX_SESSION_SECS - state_.countdown;
     const int granted = std::min(extra, std::max(0, room) / 10);
     state_.sessionExtend += granted;
     state_.countdown += granted * 10;
@@ -447,7 +448,7 @@ void SimRig::setCharging(bool charging) {
 }
 
 void SimRig::setName(const QString& name) {
-    const QByteArray latin = name.left(kNameLength).toLatin1();
+    const QByteArray latin = name.left(NAME_LENGTH).toLatin1();
     nameBytes_.fill('\0');
     nameBytes_.replace(0, latin.size(), latin);
     identity_.name = QString::fromLatin1(latin);

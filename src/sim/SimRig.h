@@ -25,17 +25,17 @@ inline qint64 wallClockUs() {
 // them switched on. All time comes from the scheduler, so tests run it on virtual time.
 class SimRig {
 public:
-    static constexpr qint64 kTickMs = 250;
-    static constexpr qint64 kStatusEveryMs = 1000;
-    static constexpr qint64 kAnswerDelayMs = 20; // from a frame to the reports it causes
-    static constexpr double kHeatPerSecond = 10;
-    static constexpr double kCoolPerSecond = 3;
-    static constexpr double kAmbientF = 72;
-    static constexpr double kDrainPerHeatingSecond = 0.1; // percent
-    static constexpr double kChargePerSecond = 0.5;       // percent
-    static constexpr int kCleaningTempF = 200;
-    static constexpr int kMaxSessionSecs = 90;
-    static constexpr int kQuickAdjustFirmwareDate = 261202;
+    static constexpr qint64 TICK_MS = 250;
+    static constexpr qint64 STATUS_EVERY_MS = 1000;
+    static constexpr qint64 ANSWER_DELAY_MS = 20; // from a frame to the reports it causes
+    static constexpr double HEAT_PER_SECOND = 10;
+    static constexpr double COOL_PER_SECOND = 3;
+    static constexpr double AMBIENT_F = 72;
+    static constexpr double DRAIN_PER_HEATING_SECOND = 0.1; // percent
+    static constexpr double CHARGE_PER_SECOND = 0.5;        // percent
+    static constexpr int CLEANING_TEMP_F = 200;
+    static constexpr int MAX_SESSION_SECS = 90;
+    static constexpr int QUICK_ADJUST_FIRMWARE_DATE = 261202;
 
     struct Identity {
         QString type; // "switch2" or "switchgo"

@@ -16,10 +16,10 @@ namespace vorpin::sim {
 //     BleBridge bridge(radio, clock);
 class SimulatedBluetooth final : public BleBackend {
 public:
-    static inline const QString kSwitch2Id = QStringLiteral("C0:FF:EE:00:00:02");
-    static inline const QString kSwitchGoId = QStringLiteral("C0:FF:EE:00:00:60");
-    static inline const QString kNewFirmware = QStringLiteral("SW2-261215-A");
-    static inline const QString kOldFirmware = QStringLiteral("SWG-250318-B");
+    static inline const QString SWITCH2_ID = QStringLiteral("C0:FF:EE:00:00:02");
+    static inline const QString SWITCH_GO_ID = QStringLiteral("C0:FF:EE:00:00:60");
+    static inline const QString NEW_FIRMWARE = QStringLiteral("SW2-261215-A");
+    static inline const QString OLD_FIRMWARE = QStringLiteral("SWG-250318-B");
 
     explicit SimulatedBluetooth(Scheduler& scheduler);
 
@@ -28,8 +28,8 @@ public:
     SimAdapter& adapter() const { return *adapter_; }
     // The device with that id, or null.
     SimPeripheral* device(const QString& deviceId) const;
-    SimPeripheral& switch2() const { return *device(kSwitch2Id); }
-    SimPeripheral& switchGo() const { return *device(kSwitchGoId); }
+    SimPeripheral& switch2() const { return *device(SWITCH2_ID); }
+    SimPeripheral& switchGo() const { return *device(SWITCH_GO_ID); }
 
 private:
     std::shared_ptr<SimAdapter> adapter_;

@@ -227,7 +227,7 @@ TEST_F(Executor, ModesByKeyWithPunctuationOrByCode) {
         const Executed outcome = run(QStringLiteral("set_mode"), json(args));
         ASSERT_FALSE(outcome.refusal) << outcome.refusal->toStdString();
     }
-    EXPECT_EQ(state().heatMode, profiles::kModeHill);
+    EXPECT_EQ(state().heatMode, profiles::MODE_HILL);
     EXPECT_EQ(run(QStringLiteral("set_mode"), json(R"({"mode":"valley"})")).snapshot.value("mode"),
               QStringLiteral("valley"));
 }

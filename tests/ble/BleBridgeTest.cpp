@@ -13,8 +13,8 @@ using namespace vorpin;
 
 namespace {
 
-const QString kNoAdapter = QStringLiteral("No Bluetooth adapter found");
-const QString kService = bleUuidText(fake::kService);
+const QString NO_ADAPTER = QStringLiteral("No Bluetooth adapter found");
+const QString SERVICE = bleUuidText(fake::SERVICE);
 
 class BridgeOnFake : public ::testing::Test {
 protected:
@@ -43,11 +43,11 @@ protected:
 
 TEST_F(BridgeOnFake, WithoutAnAdapterOnlyStopAndDisconnectSucceed) {
     backend.present = false;
-    EXPECT_EQ(bridge.init().error(), kNoAdapter);
-    EXPECT_EQ(bridge.scanStart({}).error(), kNoAdapter);
+    EXPECT_EQ(bridge.init().error(), NO_ADAPTER);
+    EXPECT_EQ(bridge.scanStart({}).error(), NO_ADAPTER);
     TaskProbe<Status> connect(bridge.connect(QStringLiteral("AA"), 0));
     ASSERT_TRUE(connect.done());
-    EXPECT_EQ(connect.value().error(), kNoAdapter);
+    EXPECT_EQ(connect.value().error(), NO_ADAPTER);
     bridge.scanStop();
     TaskProbe<void> disconnect(bridge.disconnect(QStringLiteral("AA")));
     EXPECT_TRUE(disconnect.done());
@@ -65,14 +65,14 @@ TEST(QtBleBackend, WithoutAnAdapterCommandsSaySoAndDoNotHang) {
     VirtualScheduler clock;
     QtBleBackend backend;
     BleBridge bridge(backend, clock);
-    EXPECT_EQ(bridge.init().error(), kNoAdapter);
-    EXPECT_EQ(bridge.scanStart({QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb")}).error(), kNoAdapter);
+    EXPECT_EQ(bridge.init().error(), NO_ADAPTER);
+    EXPECT_EQ(bridge.scanStart({QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb")}).error(), NO_ADAPTER);
     bridge.scanStop();
     TaskProbe<void> disconnect(bridge.disconnect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
     EXPECT_TRUE(disconnect.done());
     TaskProbe<Status> connect(bridge.connect(QStringLiteral("AA:BB:CC:DD:EE:FF"), 0));
     ASSERT_TRUE(connect.done());
-    EXPECT_EQ(connect.value().error(), kNoAdapter);
+    EXPECT_EQ(connect.value().error(), NO_ADAPTER);
 }
 
 TEST_F(BridgeOnFake, UnknownDeviceIsSearchedForQuietlyUntilTheBudgetEnds) {
@@ -171,7 +171,7 @@ TEST_F(BridgeOnFake, IdsMatchInAnyCaseForConnectingButConnectionsKeepTheGivenTex
     ASSERT_TRUE(again.done() && again.value().isOk());
     EXPECT_EQ(device->connects, 1) << "an existing connection is not made again";
 
-    TaskProbe<Status> otherCase(bridge.write(QStringLiteral("aa:bb"), kService, bleUuidText(fake::kAcked), "x"));
+    TaskProbe<Status> otherCase(bridge.write(QStringLiteral("aa:bb"), SERVICE, bleUuidText(fake::ACKED), "x"));
     EXPECT_EQ(otherCase.value().error(), QStringLiteral("Not connected"));
 
     // The library reports the drop under its own spelling; the connection still hears of it.
@@ -195,8 +195,8 @@ TEST_F(BridgeOnFake, ConcurrentConnectsOfOneIdLeaveOneConnectionAndOneForwarder)
 
 TEST_F(BridgeOnFake, WritesWithResponseOnlyWhereTheCharacteristicDeclaresIt) {
     auto device = connected(QStringLiteral("AA"));
-    TaskProbe<Status> acked(bridge.write(QStringLiteral("AA"), kService, bleUuidText(fake::kAcked), "\x01"));
-    TaskProbe<Status> unacked(bridge.write(QStringLiteral("AA"), kService, bleUuidText(fake::kUnacked), "\x02"));
+    TaskProbe<Status> acked(bridge.write(QStringLiteral("AA"), SERVICE, bleUuidText(fake::ACKED), "\x01"));
+    TaskProbe<Status> unacked(bridge.write(QStringLiteral("AA"), SERVICE, bleUuidText(fake::UNACKED), "\x02"));
     ASSERT_TRUE(acked.value().isOk() && unacked.value().isOk());
     ASSERT_EQ(device->writes.size(), 2);
     EXPECT_EQ(device->writes[0].second, BleWriteType::WithResponse);
@@ -237,11 +237,11 @@ TEST_F(BridgeOnFake, GattCommandsCheckIdsThenConnectionThenCharacteristic) {
 
 TEST_F(BridgeOnFake, GattOperationsGiveUpAfterTenSeconds) {
     connected(QStringLiteral("AA"));
-    const QString id = QStringLiteral("AA"), ch = bleUuidText(fake::kAcked);
-    TaskProbe<Result<QByteArray>> read(bridge.read(id, kService, ch));
-    TaskProbe<Status> subscribe(bridge.startNotifications(id, kService, ch));
+    const QString id = QStringLiteral("AA"), ch = bleUuidText(fake::ACKED);
+    TaskProbe<Result<QByteArray>> read(bridge.read(id, SERVICE, ch));
+    TaskProbe<Status> subscribe(bridge.startNotifications(id, SERVICE, ch));
     clock.advance(5000);
-    TaskProbe<Status> unsubscribe(bridge.stopNotifications(id, kService, ch));
+    TaskProbe<Status> unsubscribe(bridge.stopNotifications(id, SERVICE, ch));
     clock.advance(4999);
     EXPECT_FALSE(read.done() || subscribe.done());
     clock.advance(1);

@@ -11,8 +11,8 @@ using sim::SimulatedBluetooth;
 
 namespace {
 
-const QString kSwitch2 = SimulatedBluetooth::kSwitch2Id;
-const QString kGo = SimulatedBluetooth::kSwitchGoId;
+const QString SWITCH2 = SimulatedBluetooth::SWITCH2_ID;
+const QString GO = SimulatedBluetooth::SWITCH_GO_ID;
 
 struct Notified {
     QString deviceId, service, characteristic;
@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(connecting.value().isOk()) << connecting.value().error().toStdString();
     }
     QCoro::Task<Status> writeFrame(const QString& id, QByteArray frame) {
-        const rig::GattLayout& gatt = id == kGo ? rig::kSwitchGoLayout : rig::kSwitch2Layout;
+        const rig::GattLayout& gatt = id == GO ? rig::SWITCH_GO_LAYOUT : rig::SWITCH2_LAYOUT;
         return bridge.write(id, gatt.rigService, gatt.writeChar, std::move(frame));
     }
     QStringList scannedIds() const {
@@ -54,7 +54,7 @@ protected:
     QList<Notified> notified;
 };
 
-const QByteArray kTimeFrame = QByteArray::fromHex("b10907e9060f0c00b1");
+const QByteArray TIME_FRAME = QByteArray::fromHex("b10907e9060f0c00b1");
 
 } // namespace
 
@@ -64,9 +64,9 @@ TEST_F(BridgeWithSims, ScanReportsOnlyDevicesAdvertisingAFilteredService) {
         QStringList expected;
     };
     const Case cases[] = {
-        {{}, {kSwitch2, kGo}},
-        {{rig::kSwitch2Layout.scanService}, {kSwitch2}},
-        {{QStringLiteral("000055E4-0000-1000-8000-00805F9B34FB")}, {kGo}},
+        {{}, {SWITCH2, GO}},
+        {{rig::SWITCH2_LAYOUT.scanService}, {SWITCH2}},
+        {{QStringLiteral("000055E4-0000-1000-8000-00805F9B34FB")}, {GO}},
         {{QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb")}, {}},
     };
     for (const Case& c : cases) {
@@ -83,12 +83,12 @@ TEST_F(BridgeWithSims, ScanReportsOnlyDevicesAdvertisingAFilteredService) {
 TEST_F(BridgeWithSims, ScanResultsRepeatWithMovingSignalOnlyWhileScanning) {
     clock.advance(3000);
     EXPECT_TRUE(scans.isEmpty());
-    ASSERT_TRUE(bridge.scanStart({rig::kSwitch2Layout.scanService}).isOk());
+    ASSERT_TRUE(bridge.scanStart({rig::SWITCH2_LAYOUT.scanService}).isOk());
     clock.advance(3500);
     ASSERT_GE(scans.size(), 3);
     const BleScanEvent& first = scans.first();
     EXPECT_EQ(first.name, QStringLiteral("Switch 2 (simulated)"));
-    EXPECT_EQ(first.uuids, QStringList{rig::kSwitch2Layout.scanService});
+    EXPECT_EQ(first.uuids, QStringList{rig::SWITCH2_LAYOUT.scanService});
     for (const BleScanEvent& e : scans) {
         ASSERT_TRUE(e.rssi.has_value());
         EXPECT_GE(*e.rssi, -60);
@@ -102,62 +102,62 @@ TEST_F(BridgeWithSims, ScanResultsRepeatWithMovingSignalOnlyWhileScanning) {
 }
 
 TEST_F(BridgeWithSims, EachLinkEndsWithExactlyOneDisconnectedEvent) {
-    connect(kSwitch2);
-    TaskProbe<void> bye(bridge.disconnect(kSwitch2));
+    connect(SWITCH2);
+    TaskProbe<void> bye(bridge.disconnect(SWITCH2));
     clock.advance(100);
     ASSERT_TRUE(bye.done());
-    EXPECT_EQ(drops, QStringList{kSwitch2});
+    EXPECT_EQ(drops, QStringList{SWITCH2});
     EXPECT_FALSE(radio.switch2().isConnected());
 
-    connect(kSwitch2);
+    connect(SWITCH2);
     radio.switch2().dropLink(); // switched off while connected
     clock.advance(100);
-    EXPECT_EQ(drops, (QStringList{kSwitch2, kSwitch2}));
+    EXPECT_EQ(drops, (QStringList{SWITCH2, SWITCH2}));
     EXPECT_TRUE(bridge.connectedIds().isEmpty());
     EXPECT_EQ(radio.switch2().notifications().listenerCount(), 0u);
 
-    TaskProbe<void> never(bridge.disconnect(kGo)); // never connected through the bridge
+    TaskProbe<void> never(bridge.disconnect(GO)); // never connected through the bridge
     clock.advance(100);
     EXPECT_TRUE(never.done());
     EXPECT_EQ(drops.size(), 2);
 }
 
 TEST_F(BridgeWithSims, WriteTypeFollowsTheRigsCharacteristic) {
-    connect(kSwitch2);
-    connect(kGo);
-    TaskProbe<Status> toSwitch2(writeFrame(kSwitch2, kTimeFrame));
-    TaskProbe<Status> toGo(writeFrame(kGo, kTimeFrame));
+    connect(SWITCH2);
+    connect(GO);
+    TaskProbe<Status> toSwitch2(writeFrame(SWITCH2, TIME_FRAME));
+    TaskProbe<Status> toGo(writeFrame(GO, TIME_FRAME));
     ASSERT_TRUE(toSwitch2.value().isOk() && toGo.value().isOk());
     EXPECT_EQ(radio.switch2().lastWriteType(), BleWriteType::WithResponse);
     EXPECT_EQ(radio.switchGo().lastWriteType(), BleWriteType::WithoutResponse);
-    EXPECT_EQ(radio.switch2().rig().frames(), QList<QByteArray>{kTimeFrame});
+    EXPECT_EQ(radio.switch2().rig().frames(), QList<QByteArray>{TIME_FRAME});
 }
 
 TEST_F(BridgeWithSims, ARigThatDropsMidWriteFailsTheWriteAtOnce) {
-    connect(kSwitch2);
+    connect(SWITCH2);
     radio.switch2().setWriteDelayMs(500);
-    TaskProbe<Status> write(writeFrame(kSwitch2, kTimeFrame));
+    TaskProbe<Status> write(writeFrame(SWITCH2, TIME_FRAME));
     clock.advance(100);
     radio.switch2().dropLink();
     ASSERT_TRUE(write.done());
     EXPECT_EQ(write.value().error(), QStringLiteral("Device disconnected"));
     clock.advance(1000);
     EXPECT_TRUE(radio.switch2().rig().frames().isEmpty());
-    EXPECT_EQ(drops, QStringList{kSwitch2});
+    EXPECT_EQ(drops, QStringList{SWITCH2});
 
-    TaskProbe<Result<QByteArray>> read(bridge.read(kSwitch2, rig::kDeviceInfoService, rig::kFirmwareChar));
+    TaskProbe<Result<QByteArray>> read(bridge.read(SWITCH2, rig::DEVICE_INFO_SERVICE, rig::FIRMWARE_CHAR));
     EXPECT_EQ(read.value().error(), QStringLiteral("Not connected"));
 }
 
 TEST_F(BridgeWithSims, RefusedAndSlowWritesReachTheCaller) {
-    connect(kSwitch2);
+    connect(SWITCH2);
     radio.switch2().setRefuseWrites(true);
-    TaskProbe<Status> refused(writeFrame(kSwitch2, kTimeFrame));
+    TaskProbe<Status> refused(writeFrame(SWITCH2, TIME_FRAME));
     EXPECT_EQ(refused.value().error(), QStringLiteral("Write not permitted"));
 
     radio.switch2().setRefuseWrites(false);
     radio.switch2().setWriteDelayMs(15000);
-    TaskProbe<Status> slow(writeFrame(kSwitch2, kTimeFrame));
+    TaskProbe<Status> slow(writeFrame(SWITCH2, TIME_FRAME));
     clock.advance(9999);
     EXPECT_FALSE(slow.done());
     clock.advance(1);
@@ -169,24 +169,24 @@ TEST_F(BridgeWithSims, RefusedAndSlowWritesReachTheCaller) {
 }
 
 TEST_F(BridgeWithSims, NotificationsArriveInOrderUnderTheStoredId) {
-    const QString lower = kSwitch2.toLower();
+    const QString lower = SWITCH2.toLower();
     connect(lower);
     TaskProbe<Status> subscribe(
-        bridge.startNotifications(lower, rig::kSwitch2Layout.rigService.toUpper(), rig::kSwitch2Layout.notifyChar));
+        bridge.startNotifications(lower, rig::SWITCH2_LAYOUT.rigService.toUpper(), rig::SWITCH2_LAYOUT.notifyChar));
     ASSERT_TRUE(subscribe.value().isOk());
     clock.advance(100);
     ASSERT_FALSE(notified.isEmpty());
     QByteArray opcodes;
     for (const Notified& n : notified) {
         EXPECT_EQ(n.deviceId, lower);
-        EXPECT_EQ(n.service, rig::kSwitch2Layout.rigService);
-        EXPECT_EQ(n.characteristic, rig::kSwitch2Layout.notifyChar);
+        EXPECT_EQ(n.service, rig::SWITCH2_LAYOUT.rigService);
+        EXPECT_EQ(n.characteristic, rig::SWITCH2_LAYOUT.notifyChar);
         opcodes.append(n.value[0]);
     }
     EXPECT_EQ(opcodes.toHex(), QByteArray("a3a3a3a3a3a5a7a5a7a5a7a5a7a5a7aaabc3a9"));
 
-    TaskProbe<Result<QByteArray>> firmware(bridge.read(lower, rig::kDeviceInfoService, rig::kFirmwareChar));
-    EXPECT_EQ(firmware.value().value(), SimulatedBluetooth::kNewFirmware.toUtf8());
+    TaskProbe<Result<QByteArray>> firmware(bridge.read(lower, rig::DEVICE_INFO_SERVICE, rig::FIRMWARE_CHAR));
+    EXPECT_EQ(firmware.value().value(), SimulatedBluetooth::NEW_FIRMWARE.toUtf8());
 
     radio.switch2().dropLink();
     EXPECT_EQ(drops, QStringList{lower});

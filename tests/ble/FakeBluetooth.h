@@ -13,9 +13,9 @@ inline QBluetoothUuid uuid(const char* text) {
     return QBluetoothUuid(QUuid::fromString(QLatin1String(text)));
 }
 
-inline const QBluetoothUuid kService = uuid("0000aaaa-0000-1000-8000-00805f9b34fb");
-inline const QBluetoothUuid kAcked = uuid("0000aaa1-0000-1000-8000-00805f9b34fb");   // declares write
-inline const QBluetoothUuid kUnacked = uuid("0000aaa2-0000-1000-8000-00805f9b34fb"); // does not
+inline const QBluetoothUuid SERVICE = uuid("0000aaaa-0000-1000-8000-00805f9b34fb");
+inline const QBluetoothUuid ACKED = uuid("0000aaa1-0000-1000-8000-00805f9b34fb");   // declares write
+inline const QBluetoothUuid UNACKED = uuid("0000aaa2-0000-1000-8000-00805f9b34fb"); // does not
 
 class Peripheral final : public BlePeripheral {
 public:
@@ -38,7 +38,7 @@ public:
         return discovering;
     }
     QList<BleCharacteristic> characteristics() const override {
-        return {{kService, kAcked, true}, {kService, kUnacked, false}};
+        return {{SERVICE, ACKED, true}, {SERVICE, UNACKED, false}};
     }
     Completion<Result<QByteArray>> read(const BleCharacteristic&) override { return reading = {}; }
     Completion<Status> write(const BleCharacteristic& c, const QByteArray&, BleWriteType type) override {

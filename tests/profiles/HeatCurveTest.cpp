@@ -19,10 +19,11 @@ std::string show(const Curve& curve) {
 // What the editor keeps: 1 to 6 points, first at 0 s, rising by at least 1 s up to 90 s,
 // temperatures within 250 to 650 °F.
 bool isValid(const Curve& curve) {
-    if (curve.isEmpty() || curve.size() > kCurveMaxPoints || curve[0].timeSecs != 0)
+    if (curve.isEmpty() || curve.size() > CURVE_MAX_POINTS || curve[0].timeSecs != 0)
         return false;
     for (int i = 0; i < curve.size(); ++i) {
-        if (curve[i].tempF < kCurveMinTempF || curve[i].tempF > kCurveMaxTempF || curve[i].timeSecs > kCurveMaxTimeSecs)
+        if (curve[i].tempF < CURVE_MIN_TEMP_F || curve[i].tempF > CURVE_MAX_TEMP_F ||
+            curve[i].timeSecs > CURVE_MAX_TIME_SECS)
             return false;
         if (i > 0 && curve[i].timeSecs < curve[i - 1].timeSecs + 1)
             return false;

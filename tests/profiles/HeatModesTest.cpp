@@ -38,14 +38,14 @@ TEST(HeatModes, FallbacksOutsideTheTable) {
         EXPECT_EQ(modeKey(code), QString());
     }
     for (int index : {6, 7, -1, 100})
-        EXPECT_EQ(modeCodeOfShareIndex(index), kModeSteady) << index;
+        EXPECT_EQ(modeCodeOfShareIndex(index), MODE_STEADY) << index;
     for (const char* key : {"Steady", "", "heat", "custom "})
         EXPECT_EQ(modeCodeOfKey(QString::fromLatin1(key)), std::nullopt) << key;
 }
 
 TEST(HeatModes, EffectiveModePrefersTheActiveProfilesReportedMode) {
-    EXPECT_EQ(effectiveMode(kModeCustom, kModeSteady), kModeCustom);
-    EXPECT_EQ(effectiveMode(std::nullopt, kModeHill), kModeHill);
+    EXPECT_EQ(effectiveMode(MODE_CUSTOM, MODE_STEADY), MODE_CUSTOM);
+    EXPECT_EQ(effectiveMode(std::nullopt, MODE_HILL), MODE_HILL);
 }
 
 TEST(ProfileColors, EachProfileAndTheUnknownOne) {

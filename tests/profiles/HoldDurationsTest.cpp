@@ -24,7 +24,7 @@ Map allProfiles(int seconds) {
 }
 
 Map storedMap(const KeyValueStore& store) {
-    const QJsonObject object = QJsonDocument::fromJson(store.value(kHoldDurationsKey).toUtf8()).object();
+    const QJsonObject object = QJsonDocument::fromJson(store.value(HOLD_DURATIONS_KEY).toUtf8()).object();
     Map map;
     for (auto it = object.begin(); it != object.end(); ++it)
         map.insert(it.key().toInt(), it->toInt());
@@ -76,9 +76,9 @@ TEST(HoldDurations, StartsFromTheStoredMapOrTheOlderSingleValue) {
         KeyValueStore store;
         VirtualScheduler clock;
         if (c.map)
-            store.set(kHoldDurationsKey, *c.map);
+            store.set(HOLD_DURATIONS_KEY, *c.map);
         if (c.legacy)
-            store.set(kLegacyHoldDurationKey, *c.legacy);
+            store.set(LEGACY_HOLD_DURATION_KEY, *c.legacy);
         const HoldDurations durations(store, clock);
         EXPECT_EQ(durations.all(), c.expected);
     }
@@ -87,7 +87,7 @@ TEST(HoldDurations, StartsFromTheStoredMapOrTheOlderSingleValue) {
 TEST(HoldDurations, AProfileWithoutAnEntryHoldsThirtySeconds) {
     KeyValueStore store;
     VirtualScheduler clock;
-    store.set(kHoldDurationsKey, QStringLiteral(R"({"1":20})"));
+    store.set(HOLD_DURATIONS_KEY, QStringLiteral(R"({"1":20})"));
     const HoldDurations durations(store, clock);
     EXPECT_EQ(durations.holdDuration(1), 20);
     EXPECT_EQ(durations.holdDuration(2), 30);
@@ -100,7 +100,7 @@ TEST(HoldDurations, UpdatesAreSavedAndSurviveARestart) {
     int changes = 0;
     {
         HoldDurations durations(store, clock);
-        durations.setOnChanged([&] { ++changes; });
+        durations.addChangeObserver([&] { ++changes; });
         durations.updateHoldDuration(2, 60);
         durations.updateHoldDuration(6, 50); // not a profile
         durations.updateHoldDuration(0, 50);
@@ -139,7 +139,7 @@ TEST(HoldDurations, RigReportsGiveWayToAFreshLocalEdit) {
         HoldDurations durations(store, clock);
         durations.updateHoldDuration(2, 60);
         int changes = 0;
-        durations.setOnChanged([&] { ++changes; });
+        durations.addChangeObserver([&] { ++changes; });
         clock.advance(c.reportAfterMs);
         EXPECT_EQ(durations.reconcile(c.report), c.changed);
         EXPECT_EQ(durations.holdDuration(2), c.expectedProfile2);
@@ -161,7 +161,7 @@ TEST(HoldDurations, AnEditProtectsOnlyItsOwnProfile) {
 TEST(HoldDurationPush, SendsTheActiveProfilesDurationOnConnectAndOnProfileChange) {
     KeyValueStore store;
     VirtualScheduler clock;
-    store.set(kHoldDurationsKey, QStringLiteral(R"({"1":20,"2":45,"3":60})"));
+    store.set(HOLD_DURATIONS_KEY, QStringLiteral(R"({"1":20,"2":45,"3":60})"));
     HoldDurations durations(store, clock);
     RecordingOps ops;
     HoldDurationPush push(durations, ops);

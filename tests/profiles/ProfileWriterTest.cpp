@@ -92,13 +92,13 @@ struct Harness {
     }
 };
 
-const Curve kCurve{{400, 0}, {450, 15}};
+const Curve CURVE{{400, 0}, {450, 15}};
 
 } // namespace
 
 TEST(ProfileWriter, WritesEachPartWithPausesThenVerifies) {
     Harness h;
-    const ImportRun run = h.import({3, 480, kModeCustom, 45, kCurve});
+    const ImportRun run = h.import({3, 480, MODE_CUSTOM, 45, CURVE});
     EXPECT_EQ(run.result, true);
     const std::vector<std::pair<qint64, QString>> expectedWrites{
         {0, QStringLiteral("temp 3 480")},
@@ -121,7 +121,7 @@ TEST(ProfileWriter, ClampsTemperatureAndHoldTimeAndVerifiesAgainstTheClampedValu
     };
     for (const Case c : {Case{700, 120, 650, 90}, Case{100, -5, 250, 0}, Case{250, 0, 250, 0}}) {
         Harness h;
-        const ImportRun run = h.import({1, c.temperature, kModeSteady, c.holdTime, {}});
+        const ImportRun run = h.import({1, c.temperature, MODE_STEADY, c.holdTime, {}});
         EXPECT_EQ(run.result, true);
         ASSERT_EQ(h.rig.writes.size(), 3u);
         EXPECT_EQ(h.rig.writes[0].second, QStringLiteral("temp 1 %1").arg(c.writtenTemp));
@@ -138,9 +138,9 @@ TEST(ProfileWriter, WritesACurveOnlyForCustomWithPoints) {
         qint64 firstRead;
     };
     const Case cases[] = {
-        {"custom without a curve", kModeCustom, std::nullopt, 1200},
-        {"custom with an empty curve", kModeCustom, Curve{}, 1200},
-        {"a curve with another mode", kModeHill, kCurve, 1200},
+        {"custom without a curve", MODE_CUSTOM, std::nullopt, 1200},
+        {"custom with an empty curve", MODE_CUSTOM, Curve{}, 1200},
+        {"a curve with another mode", MODE_HILL, CURVE, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(ProfileWriter, StopsAtTheFirstFailingWrite) {
         SCOPED_TRACE(refused);
         Harness h;
         h.rig.refuse = QLatin1String(refused);
-        const ImportRun run = h.import({4, 480, kModeCustom, 45, kCurve});
+        const ImportRun run = h.import({4, 480, MODE_CUSTOM, 45, CURVE});
         EXPECT_EQ(run.result, false);
         EXPECT_EQ(h.rig.writes.size(), writesMade);
         EXPECT_TRUE(h.rig.reads.empty()) << "no verification after a failed write";
@@ -171,7 +171,7 @@ TEST(ProfileWriter, StopsAtTheFirstFailingWrite) {
 TEST(ProfileWriter, FailsWhenTheRigDoesNotConfirmWithinTenChecks) {
     Harness h;
     h.rig.confirms = false;
-    const ImportRun run = h.import({5, 400, kModeAscent, 20, {}});
+    const ImportRun run = h.import({5, 400, MODE_ASCENT, 20, {}});
     EXPECT_EQ(run.result, false);
     std::vector<qint64> expectedReads;
     for (int i = 1; i <= 10; ++i)
@@ -184,7 +184,7 @@ TEST(ProfileWriter, ALateConfirmationCountsUpToTheTenthCheck) {
     for (const auto& [confirmAt, expected] : {std::pair{10, true}, std::pair{11, false}}) {
         Harness h;
         h.rig.confirmFromRead = confirmAt;
-        const ImportRun run = h.import({1, 400, kModeSteady, 20, {}});
+        const ImportRun run = h.import({1, 400, MODE_STEADY, 20, {}});
         EXPECT_EQ(run.result, expected) << confirmAt;
         EXPECT_EQ(int(h.rig.reads.size()), std::min(confirmAt, 10));
     }
@@ -193,7 +193,7 @@ TEST(ProfileWriter, ALateConfirmationCountsUpToTheTenthCheck) {
 TEST(ProfileWriter, RefusesASlotOutsideOneToFive) {
     for (int slot : {0, 6, -1}) {
         Harness h;
-        EXPECT_EQ(h.import({slot, 400, kModeSteady, 20, {}}).result, false);
+        EXPECT_EQ(h.import({slot, 400, MODE_STEADY, 20, {}}).result, false);
         EXPECT_TRUE(h.rig.writes.empty());
     }
 }

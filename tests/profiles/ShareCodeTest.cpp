@@ -19,10 +19,10 @@ QList<DecodedProfile> decoded(const QString& code) {
     return result.isOk() ? result.value() : QList<DecodedProfile>{};
 }
 
-const Curve kCurve{{400, 0}, {450, 15}};
+const Curve CURVE{{400, 0}, {450, 15}};
 
 // Slot 2, Custom, 480 °F, 45 s: the header of the second example code, to hang blocks on.
-const QByteArray kCustomSlot2Header = hex("00000B45B400000000000000");
+const QByteArray CUSTOM_SLOT2_HEADER = hex("00000B45B400000000000000");
 
 } // namespace
 
@@ -33,14 +33,14 @@ TEST(ShareCode, EncodesTheReferenceExamples) {
     EXPECT_EQ(encodeShareCode(steady), QStringLiteral("ZB4AAAAAAAAAAAAA"));
 
     ShareCodeSlots custom;
-    custom[1] = SharedProfile{480, 45, 5, kCurve};
-    EXPECT_EQ(shareCodeBytes(encodeShareCode(custom)), kCustomSlot2Header + hex("024B00640F"));
+    custom[1] = SharedProfile{480, 45, 5, CURVE};
+    EXPECT_EQ(shareCodeBytes(encodeShareCode(custom)), CUSTOM_SLOT2_HEADER + hex("024B00640F"));
     EXPECT_EQ(encodeShareCode(custom), QStringLiteral("AAALRbQAAAAAAAAAAksAZA8"));
 }
 
 TEST(ShareCode, DecodesTheReferenceExamples) {
     EXPECT_EQ(decoded(QStringLiteral("ZB4AAAAAAAAAAAAA")), (QList<DecodedProfile>{{1, {500, 30, 0, {}}}}));
-    EXPECT_EQ(decoded(QStringLiteral("AAALRbQAAAAAAAAAAksAZA8")), (QList<DecodedProfile>{{2, {480, 45, 5, kCurve}}}));
+    EXPECT_EQ(decoded(QStringLiteral("AAALRbQAAAAAAAAAAksAZA8")), (QList<DecodedProfile>{{2, {480, 45, 5, CURVE}}}));
     EXPECT_EQ(decoded(QStringLiteral("AAAAAAAAAAAAAAAA")), QList<DecodedProfile>{}) << "a valid code with no profiles";
 }
 
@@ -59,7 +59,7 @@ TEST(ShareCode, EncodingClampsWhatTheCodeCannotCarry) {
         {"points below 250 dropped, six kept, values clamped",
          {400, 30, 5, eight},
          {400, 30, 5, Curve{{260, 1}, {270, 2}, {280, 3}, {650, 90}, {300, 0}, {310, 6}}}},
-        {"a curve travels only with Custom", {400, 30, 3, kCurve}, {400, 30, 3, {}}},
+        {"a curve travels only with Custom", {400, 30, 3, CURVE}, {400, 30, 3, {}}},
         {"an empty curve comes back absent", {400, 30, 5, Curve{}}, {400, 30, 5, {}}},
     };
     for (const Case& c : cases) {
@@ -73,7 +73,7 @@ TEST(ShareCode, EncodingClampsWhatTheCodeCannotCarry) {
 TEST(ShareCode, AnEmptyCustomCurveCarriesACountOfZero) {
     ShareCodeSlots positions;
     positions[1] = SharedProfile{480, 45, 5, Curve{}};
-    EXPECT_EQ(shareCodeBytes(encodeShareCode(positions)), kCustomSlot2Header + hex("00"));
+    EXPECT_EQ(shareCodeBytes(encodeShareCode(positions)), CUSTOM_SLOT2_HEADER + hex("00"));
 }
 
 TEST(ShareCode, TheAllZeroProfileCannotBeCarried) {
@@ -93,7 +93,7 @@ TEST(ShareCode, CurveSectionLayouts) {
         std::optional<Curve> curve;
     };
     const Case cases[] = {
-        {"counted block", hex("024B00640F"), kCurve},
+        {"counted block", hex("024B00640F"), CURVE},
         {"count of zero", hex("00"), std::nullopt},
         {"count above six", hex("07") + sixPoints + hex("4B00"), std::nullopt},
         {"ends early", hex("024B0064"), std::nullopt},
@@ -104,7 +104,7 @@ TEST(ShareCode, CurveSectionLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decoded(shareCodeText(kCustomSlot2Header + c.blocks)),
+        EXPECT_EQ(decoded(shareCodeText(CUSTOM_SLOT2_HEADER + c.blocks)),
                   (QList<DecodedProfile>{{2, {480, 45, 5, c.curve}}}));
     }
 }
@@ -221,7 +221,7 @@ TEST(ShareCode, AnyTextIsAnsweredSafely) {
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
     const QString junk = QStringLiteral("=+/ \n\t.é€\u0000");
     ShareCodeSlots customs;
-    customs[0] = SharedProfile{500, 30, 5, kCurve};
+    customs[0] = SharedProfile{500, 30, 5, CURVE};
     customs[3] = SharedProfile{600, 10, 5, Curve{{250, 0}, {650, 90}, {300, 5}}};
     const QString valid = encodeShareCode(customs);
     for (int round = 0; round < 20000; ++round) {

@@ -2,7 +2,6 @@
 #include "profiles/TestPrinters.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,10 +12,9 @@ using namespace vorpin::profiles;
 
 namespace {
 
-// The same table drives the page's copy of these conversions (ui/src/profiles/units.test.ts).
+// The conversions and typed-temperature reading the screens get from C++, as a shared table.
 QJsonObject sharedCases() {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-               QStringLiteral("/../fixtures/unit-conversions.json"));
+    QFile file(QStringLiteral(VORPIN_TEST_FIXTURES "/unit-conversions.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     return QJsonDocument::fromJson(file.readAll()).object();
 }
@@ -59,7 +57,7 @@ TEST(TemperatureUnits, TypedEntriesMatchTheSharedTable) {
 }
 
 TEST(TemperatureUnits, CelsiusStepperStopsInsideTheFahrenheitRange) {
-    EXPECT_GE(celsiusToFahrenheit(celsiusStepperMin()), kTargetMinF);
-    EXPECT_LE(celsiusToFahrenheit(celsiusStepperMax()), kTargetMaxF);
+    EXPECT_GE(celsiusToFahrenheit(celsiusStepperMin()), TARGET_MIN_F);
+    EXPECT_LE(celsiusToFahrenheit(celsiusStepperMax()), TARGET_MAX_F);
     EXPECT_EQ(celsiusToFahrenheit(celsiusStepperMax()), 649);
 }

@@ -12,22 +12,22 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString kRig = QStringLiteral("AA:BB:CC:00:00:01");
-const QString kOther = QStringLiteral("AA:BB:CC:00:00:99");
-const QString kS2Scan = QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb");
-const QString kGoScan = QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb");
+const QString RIG = QStringLiteral("AA:BB:CC:00:00:01");
+const QString OTHER = QStringLiteral("AA:BB:CC:00:00:99");
+const QString S2_SCAN = QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb");
+const QString GO_SCAN = QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb");
 
 class ConnectTest : public RigTest {
 protected:
-    ConnectTest() { transport.reachable << kRig; }
+    ConnectTest() { transport.reachable << RIG; }
 
     void storeRig(const QString& type = QStringLiteral("switch2")) {
-        store.set(kDeviceIdKey, kRig);
-        store.set(kDeviceTypeKey, type);
+        store.set(DEVICE_ID_KEY, RIG);
+        store.set(DEVICE_TYPE_KEY, type);
     }
     std::shared_ptr<std::optional<bool>> connectByHand(const QString& type = QStringLiteral("switch2"),
                                                        const QString& name = QStringLiteral("Rig")) {
-        transport.chooserPicks << BleDevice{kRig, name};
+        transport.chooserPicks << BleDevice{RIG, name};
         return start(service->connect(type));
     }
     void linkByHand() {
@@ -49,24 +49,24 @@ protected:
 
 TEST_F(ConnectTest, ManualConnectLinksThePickedRig) {
     auto linked = connectByHand(QStringLiteral("switchgo"), QStringLiteral("  Dab Station  "));
-    clock.advance(FakeBleTransport::kConnectMs);
+    clock.advance(FakeBleTransport::CONNECT_MS);
     ASSERT_EQ(*linked, true);
 
-    EXPECT_EQ(transport.callsOf(QStringLiteral("requestDevice")).at(0).services, QStringList{kGoScan});
+    EXPECT_EQ(transport.callsOf(QStringLiteral("requestDevice")).at(0).services, QStringList{GO_SCAN});
     EXPECT_EQ(transport.lastOptionalServices,
-              (QStringList{kGoScan, QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"), kS2Scan,
+              (QStringList{GO_SCAN, QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"), S2_SCAN,
                            QStringLiteral("0000180a-0000-1000-8000-00805f9b34fb")}));
     EXPECT_EQ(transport.callsOf(QStringLiteral("connect")).at(0).timeoutMs, std::nullopt) << "the transport's default";
     EXPECT_EQ(transport.callsOf(QStringLiteral("startNotifications")).at(0).services,
-              (QStringList{kSwitchGoLayout.rigService, kSwitchGoLayout.notifyChar}));
+              (QStringList{SWITCH_GO_LAYOUT.rigService, SWITCH_GO_LAYOUT.notifyChar}));
     EXPECT_TRUE(hasFields(state(), R"({"connected":true,"deviceType":"switchgo","linkName":"Dab Station",
         "connectionId":1,"a3ReceivedCount":0,"a9ReceivedCount":0,"postConnectSyncing":false,
         "linkFirmware":"V2-261202"})"));
     ASSERT_EQ(transport.writes.size(), 1u);
     EXPECT_EQ(transport.writes[0].value, timeFrame(clock.localDateTime()));
-    EXPECT_EQ(transport.writes[0].characteristic, kSwitchGoLayout.writeChar);
-    EXPECT_EQ(store.get(kDeviceIdKey), kRig);
-    EXPECT_EQ(store.get(kDeviceTypeKey), QStringLiteral("switchgo"));
+    EXPECT_EQ(transport.writes[0].characteristic, SWITCH_GO_LAYOUT.writeChar);
+    EXPECT_EQ(store.get(DEVICE_ID_KEY), RIG);
+    EXPECT_EQ(store.get(DEVICE_TYPE_KEY), QStringLiteral("switchgo"));
     EXPECT_EQ(store.get(QStringLiteral("switch2_device_name_switchgo")), QStringLiteral("Dab Station"));
     EXPECT_FALSE(service->isConnecting());
 
@@ -108,22 +108,22 @@ TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
         VirtualScheduler clock;
         KeyValueStore store;
         FakeBleTransport transport(clock);
-        transport.reachable << kRig;
+        transport.reachable << RIG;
         c.fault(transport);
-        store.set(kDeviceIdKey, kOther); // the rig picked last time, switched off now
-        BluetoothService service(clock, store, transport);
+        store.set(DEVICE_ID_KEY, OTHER); // the rig picked last time, switched off now
+        RigController service(clock, store, transport);
         service.setAutoConnectEnabled(true);
-        transport.chooserPicks << BleDevice{kRig, QStringLiteral("Rig")};
+        transport.chooserPicks << BleDevice{RIG, QStringLiteral("Rig")};
         auto linked = std::make_shared<std::optional<bool>>();
-        spawn([](QCoro::Task<bool> t, auto out) -> QCoro::Task<> { *out = co_await t; }(service.connect(kSwitch2),
-                                                                                        linked),
-              QStringLiteral("connect"));
+        spawn(
+            [](QCoro::Task<bool> t, auto out) -> QCoro::Task<> { *out = co_await t; }(service.connect(SWITCH2), linked),
+            QStringLiteral("connect"));
         clock.advance(c.runMs + 100);
         EXPECT_EQ(*linked, false) << c.what;
         EXPECT_FALSE(service.hasLinkedDevice()) << c.what;
         EXPECT_FALSE(service.getState().connected) << c.what;
-        EXPECT_FALSE(transport.isConnected(kRig)) << c.what;
-        EXPECT_EQ(store.get(kDeviceIdKey), kOther) << c.what;
+        EXPECT_FALSE(transport.isConnected(RIG)) << c.what;
+        EXPECT_EQ(store.get(DEVICE_ID_KEY), OTHER) << c.what;
         EXPECT_FALSE(service.isConnecting()) << c.what;
         EXPECT_TRUE(service.reconnectLoop().isRunning()) << c.what << ": the loop runs again";
         EXPECT_TRUE(transport.writes.empty()) << c.what;
@@ -136,24 +136,24 @@ TEST_F(ConnectTest, LoopConnectsAboutTwoSecondsAfterTheScanSeesTheStoredRig) {
     storeRig(QStringLiteral("switchgo"));
     service->setAutoConnectEnabled(true);
     ASSERT_TRUE(transport.isScanning());
-    EXPECT_EQ(transport.callsOf(QStringLiteral("requestLEScan")).at(0).services, (QStringList{kS2Scan, kGoScan}));
+    EXPECT_EQ(transport.callsOf(QStringLiteral("requestLEScan")).at(0).services, (QStringList{S2_SCAN, GO_SCAN}));
     clock.advance(5000);
-    transport.advertise(kOther);
+    transport.advertise(OTHER);
     EXPECT_TRUE(transport.isScanning()) << "another rig is ignored";
-    transport.advertise(kRig);
+    transport.advertise(RIG);
     EXPECT_FALSE(transport.isScanning());
     clock.advance(AUTO_CONNECT_SETTLE_MS - 1);
     EXPECT_EQ(transport.count(QStringLiteral("connect")), 0);
     clock.advance(1);
     ASSERT_EQ(transport.count(QStringLiteral("connect")), 1);
-    EXPECT_EQ(transport.callsOf(QStringLiteral("connect")).at(0).timeoutMs, kAutoConnectTimeoutMs);
-    clock.advance(FakeBleTransport::kConnectMs);
+    EXPECT_EQ(transport.callsOf(QStringLiteral("connect")).at(0).timeoutMs, AUTO_CONNECT_TIMEOUT_MS);
+    clock.advance(FakeBleTransport::CONNECT_MS);
     EXPECT_TRUE(hasFields(state(), R"({"connected":true,"deviceType":"switchgo","linkName":null,
         "postConnectSyncing":true,"a9ReceivedCount":0})"));
-    EXPECT_EQ(transport.writes.at(0).characteristic, kSwitchGoLayout.writeChar);
+    EXPECT_EQ(transport.writes.at(0).characteristic, SWITCH_GO_LAYOUT.writeChar);
     EXPECT_FALSE(service->reconnectLoop().isRunning());
     EXPECT_FALSE(store.get(QStringLiteral("switch2_device_name_switchgo"))) << "automatic connects store nothing";
-    clock.advance(kPostConnectSyncingMs - 1);
+    clock.advance(POST_CONNECT_SYNCING_MS - 1);
     EXPECT_TRUE(state().postConnectSyncing);
     clock.advance(1);
     EXPECT_FALSE(state().postConnectSyncing);
@@ -162,14 +162,14 @@ TEST_F(ConnectTest, LoopConnectsAboutTwoSecondsAfterTheScanSeesTheStoredRig) {
 TEST_F(ConnectTest, AfterADropNoScanForFifteenSecondsThenTheLoopReconnects) {
     storeRig();
     service->setAutoConnectEnabled(true);
-    transport.advertise(kRig);
+    transport.advertise(RIG);
     clock.advance(3000);
     ASSERT_TRUE(state().connected);
     service->handleNotificationData(StatusFrame{.heating = true}.bytes());
     const int link = state().connectionId;
     published.clear();
 
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,"postConnectSyncing":false,
         "linkName":null,"linkFirmware":null})"));
     EXPECT_EQ(state().connectionId, link + 1);
@@ -179,17 +179,17 @@ TEST_F(ConnectTest, AfterADropNoScanForFifteenSecondsThenTheLoopReconnects) {
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans);
     clock.advance(1);
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans + 1);
-    transport.advertise(kRig);
-    clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::kConnectMs);
+    transport.advertise(RIG);
+    clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::CONNECT_MS);
     EXPECT_TRUE(state().connected);
 }
 
 TEST_F(ConnectTest, SettingOffDuringTheQuietTimeCancelsItAndOnAgainWaitsOnlyTheRest) {
     storeRig();
     service->setAutoConnectEnabled(true);
-    transport.advertise(kRig);
+    transport.advertise(RIG);
     clock.advance(3000);
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     clock.advance(5000);
     service->setAutoConnectEnabled(false);
     clock.advance(20000);
@@ -203,12 +203,12 @@ TEST_F(ConnectTest, AFailedAttemptPausesOneSecondThenScansAgain) {
     storeRig();
     transport.reachable.clear();
     service->setAutoConnectEnabled(true);
-    transport.advertise(kRig);                                     // t = 0
-    clock.advance(AUTO_CONNECT_SETTLE_MS + kAutoConnectTimeoutMs); // the attempt times out at 7000
+    transport.advertise(RIG);                                        // t = 0
+    clock.advance(AUTO_CONNECT_SETTLE_MS + AUTO_CONNECT_TIMEOUT_MS); // the attempt times out at 7000
     EXPECT_EQ(transport.count(QStringLiteral("getDevices")), 1);
     EXPECT_EQ(transport.count(QStringLiteral("connect")), 1) << "the transport knows no devices: no second try";
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1);
-    clock.advance(kAutoRetryPauseMs - 1);
+    clock.advance(AUTO_RETRY_PAUSE_MS - 1);
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1);
     clock.advance(1);
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 2);
@@ -218,14 +218,14 @@ TEST_F(ConnectTest, AFailedAttemptPausesOneSecondThenScansAgain) {
 TEST_F(ConnectTest, AFailedConnectTriesOnceMoreWhenTheTransportKnowsTheRig) {
     storeRig();
     transport.reachable.clear();
-    transport.known = {BleDevice{kRig, QStringLiteral("Rig")}};
+    transport.known = {BleDevice{RIG, QStringLiteral("Rig")}};
     service->setAutoConnectEnabled(true);
     auto linked = start(service->tryAutoConnect());
-    clock.advance(kAutoConnectTimeoutMs - 1);
-    transport.reachable << kRig; // found in time for the second try
-    clock.advance(1 + FakeBleTransport::kConnectMs);
+    clock.advance(AUTO_CONNECT_TIMEOUT_MS - 1);
+    transport.reachable << RIG; // found in time for the second try
+    clock.advance(1 + FakeBleTransport::CONNECT_MS);
     EXPECT_EQ(*linked, true);
-    EXPECT_EQ(timesOf(QStringLiteral("connect")), (std::vector<qint64>{0, kAutoConnectTimeoutMs}));
+    EXPECT_EQ(timesOf(QStringLiteral("connect")), (std::vector<qint64>{0, AUTO_CONNECT_TIMEOUT_MS}));
 }
 
 TEST_F(ConnectTest, WithoutScanningEachDirectAttemptBeginsSevenSecondsAfterThePreviousEnded) {
@@ -238,7 +238,7 @@ TEST_F(ConnectTest, WithoutScanningEachDirectAttemptBeginsSevenSecondsAfterThePr
     // Attempts at 6000 (4000 + 2000), each lasting 5000, then 1000 + 4000 + 2000 after its end.
     EXPECT_EQ(timesOf(QStringLiteral("connect")), (std::vector<qint64>{6000, 18000, 30000}));
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1) << "never scans again";
-    transport.reachable << kRig;
+    transport.reachable << RIG;
     clock.advance(12000);
     EXPECT_TRUE(state().connected);
 }
@@ -250,7 +250,7 @@ TEST_F(ConnectTest, UserDisconnectBlocksEveryAutomaticPathUntilAManualConnect) {
     spawn(service->disconnect(), QStringLiteral("disconnect"));
     clock.advance(100);
     EXPECT_EQ(transport.count(QStringLiteral("stopNotifications")), 1);
-    EXPECT_FALSE(transport.isConnected(kRig));
+    EXPECT_FALSE(transport.isConnected(RIG));
     EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,"linkName":null})"));
     EXPECT_TRUE(service->isUserDisconnected());
 
@@ -269,7 +269,7 @@ TEST_F(ConnectTest, UserDisconnectBlocksEveryAutomaticPathUntilAManualConnect) {
 
     linkByHand();
     EXPECT_FALSE(service->isUserDisconnected());
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     clock.advance(RECONNECT_AFTER_DROP_MS);
     EXPECT_TRUE(transport.isScanning()) << "a manual connect lifts the block";
 }
@@ -289,7 +289,7 @@ TEST_F(ConnectTest, AutomaticAttemptsDoNotOverlap) {
     auto first = start(service->tryAutoConnect());
     auto second = start(service->tryAutoConnect());
     EXPECT_EQ(*second, false);
-    clock.advance(FakeBleTransport::kConnectMs);
+    clock.advance(FakeBleTransport::CONNECT_MS);
     EXPECT_EQ(*first, true);
     EXPECT_EQ(transport.count(QStringLiteral("connect")), 1);
     EXPECT_FALSE(transport.isScanning()) << "the loop's scan ends with the link";
@@ -303,10 +303,10 @@ TEST_F(ConnectTest, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLet
     auto automatic = start(service->tryAutoConnect()); // connecting until t = 100
     clock.advance(50);
     auto manual = connectByHand(QStringLiteral("switch2"), QStringLiteral("Picked"));
-    clock.advance(50 + FakeBleTransport::kDisconnectMs);
+    clock.advance(50 + FakeBleTransport::DISCONNECT_MS);
     EXPECT_EQ(*automatic, false);
     EXPECT_FALSE(manual->has_value());
-    clock.advance(FakeBleTransport::kConnectMs);
+    clock.advance(FakeBleTransport::CONNECT_MS);
     EXPECT_EQ(*manual, true);
     const auto connects = timesOf(QStringLiteral("connect"));
     const auto disconnects = timesOf(QStringLiteral("disconnect"));
@@ -314,17 +314,17 @@ TEST_F(ConnectTest, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLet
     ASSERT_EQ(disconnects.size(), 1u);
     EXPECT_LT(disconnects[0], connects[1]) << "the manual connect waits until the attempt let go";
     EXPECT_TRUE(hasFields(state(), R"({"connected":true,"linkName":"Picked","postConnectSyncing":false})"));
-    EXPECT_TRUE(transport.isConnected(kRig));
+    EXPECT_TRUE(transport.isConnected(RIG));
 }
 
 TEST_F(ConnectTest, ADropWhileTheAttemptSendsTheTimeFrameStillRestartsTheLoop) {
     storeRig();
     service->setAutoConnectEnabled(true);
-    transport.advertise(kRig);
+    transport.advertise(RIG);
     transport.nextWrite(300); // the time frame
-    clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::kConnectMs + 100);
+    clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::CONNECT_MS + 100);
     ASSERT_TRUE(state().connected);
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     clock.advance(RECONNECT_AFTER_DROP_MS);
     EXPECT_TRUE(transport.isScanning());
 }
@@ -336,7 +336,7 @@ TEST_F(ConnectTest, FirmwareReadRetriesOnceAfterTwoSeconds) {
                        {0, Result<QByteArray>::ok(QByteArrayLiteral("V2-261210\x01 "))}};
     linkByHand();
     EXPECT_EQ(state().linkFirmware, std::nullopt);
-    clock.advance(kFirmwareRetryMs);
+    clock.advance(FIRMWARE_RETRY_MS);
     EXPECT_EQ(state().linkFirmware, QStringLiteral("V2-261210"));
     EXPECT_EQ(transport.count(QStringLiteral("read")), 2);
 }
@@ -346,7 +346,7 @@ TEST_F(ConnectTest, FirmwareReadFailingTwiceLogsTheWarning) {
                        {0, Result<QByteArray>::fail(QStringLiteral("Read timed out"))}};
     testing::internal::CaptureStderr();
     linkByHand();
-    clock.advance(kFirmwareRetryMs);
+    clock.advance(FIRMWARE_RETRY_MS);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("[BLE] could not read firmware version"), std::string::npos) << log;
     EXPECT_EQ(state().linkFirmware, std::nullopt);
@@ -358,7 +358,7 @@ TEST_F(ConnectTest, ALateFirmwareResultIsDroppedAfterAReconnect) {
     transport.reads = {{3000, Result<QByteArray>::ok(QByteArrayLiteral("OLD-250101"))},
                        {0, Result<QByteArray>::ok(QByteArrayLiteral("NEW-261215"))}};
     linkByHand();
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     linkByHand();
     EXPECT_EQ(state().linkFirmware, QStringLiteral("NEW-261215"));
     clock.advance(5000);
@@ -370,9 +370,9 @@ TEST_F(ConnectTest, ARetryIsDroppedWhenTheLinkChangedDuringItsPause) {
                        {0, Result<QByteArray>::ok(QByteArrayLiteral("NEW-261215"))},
                        {0, Result<QByteArray>::ok(QByteArrayLiteral("STALE-250101"))}};
     linkByHand();
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     linkByHand(); // reads NEW-261215
-    clock.advance(kFirmwareRetryMs * 2);
+    clock.advance(FIRMWARE_RETRY_MS * 2);
     EXPECT_EQ(state().linkFirmware, QStringLiteral("NEW-261215"));
     EXPECT_EQ(transport.count(QStringLiteral("read")), 2);
 }

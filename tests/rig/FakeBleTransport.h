@@ -18,9 +18,9 @@ namespace vorpin::test {
 // disconnect) calls the drop callback registered at its connect.
 class FakeBleTransport final : public BleTransport {
 public:
-    static constexpr qint64 kConnectMs = 100;
-    static constexpr qint64 kDisconnectMs = 20;
-    static constexpr int kDefaultTimeoutMs = 10000;
+    static constexpr qint64 CONNECT_MS = 100;
+    static constexpr qint64 DISCONNECT_MS = 20;
+    static constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
     explicit FakeBleTransport(Scheduler& clock) : clock_(clock) {}
 
@@ -48,7 +48,7 @@ public:
     QString initializeFailure;
     QString scanFailure;
     QString notifyFailure;
-    QSet<QString> reachable;       // devices that accept a connect after kConnectMs
+    QSet<QString> reachable;       // devices that accept a connect after CONNECT_MS
     QList<BleDevice> known;        // what getDevices answers
     QList<BleDevice> chooserPicks; // the chooser's next answers; cancelled when none is left
     qint64 chooserDelayMs = 0;
@@ -154,7 +154,7 @@ public:
         if (onDrop)
             drops_.insert(deviceId, std::move(onDrop));
         const bool answers = reachable.contains(deviceId);
-        co_await clock_.sleep(answers ? kConnectMs : timeoutMs.value_or(kDefaultTimeoutMs));
+        co_await clock_.sleep(answers ? CONNECT_MS : timeoutMs.value_or(DEFAULT_TIMEOUT_MS));
         if (!answers || !reachable.contains(deviceId)) {
             drops_.remove(deviceId);
             co_return Status::fail(QStringLiteral("Connection timed out"));
@@ -167,7 +167,7 @@ public:
         record(QStringLiteral("disconnect"), deviceId);
         if (!connected_.contains(deviceId))
             co_return;
-        co_await clock_.sleep(kDisconnectMs);
+        co_await clock_.sleep(DISCONNECT_MS);
         dropLink(deviceId);
     }
 

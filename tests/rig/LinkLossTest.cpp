@@ -12,16 +12,16 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString kRig = QStringLiteral("AA:BB:CC:00:00:01");
+const QString RIG = QStringLiteral("AA:BB:CC:00:00:01");
 
 class LinkLossTest : public RigTest {
 protected:
-    LinkLossTest() { transport.reachable << kRig; }
+    LinkLossTest() { transport.reachable << RIG; }
 
     // A manual connect, and the rig's first status report on that link.
-    void linkByHand(const StatusFrame& status, qint64 connectMs = FakeBleTransport::kConnectMs) {
-        transport.chooserPicks << BleDevice{kRig, QStringLiteral("Rig")};
-        auto linked = start(service->connect(kSwitch2));
+    void linkByHand(const StatusFrame& status, qint64 connectMs = FakeBleTransport::CONNECT_MS) {
+        transport.chooserPicks << BleDevice{RIG, QStringLiteral("Rig")};
+        auto linked = start(service->connect(SWITCH2));
         clock.advance(connectMs);
         ASSERT_EQ(*linked, true);
         transport.report(status.bytes());
@@ -35,43 +35,43 @@ protected:
     }
 };
 
-const StatusFrame kHeating{.heating = true, .mode = 209, .temp = 455};
+const StatusFrame HEATING{.heating = true, .mode = 209, .temp = 455};
 
 } // namespace
 
 TEST_F(LinkLossTest, ASequenceCutByADropSendsNothingMoreOnTheNextLink) {
     struct Case {
         const char* what;
-        std::function<QCoro::Task<bool>(BluetoothService&)> run;
+        std::function<QCoro::Task<bool>(RigController&)> run;
         quint8 firstOpcode;
     };
     const Case cases[] = {
         {"hold entry",
-         [](BluetoothService& s) -> QCoro::Task<bool> {
+         [](RigController& s) -> QCoro::Task<bool> {
              co_await s.toggleHold();
              co_return false;
          },
          0xB9},
         {"curve upload",
-         [](BluetoothService& s) {
+         [](RigController& s) {
              return s.setCustomCurve({{400, 0}, {450, 20}, {500, 40}, {520, 60}});
          },
          0xB5},
-        {"name write",
-         [](BluetoothService& s) { return s.setDeviceName(QStringLiteral("Twenty-nine characters long")); }, 0xD1},
+        {"name write", [](RigController& s) { return s.setDeviceName(QStringLiteral("Twenty-nine characters long")); },
+         0xD1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         store.remove(QStringLiteral("switch2_device_name_switch2"));
-        linkByHand(kHeating);
+        linkByHand(HEATING);
         const std::size_t before = transport.writes.size();
         auto result = start(c.run(*service));
         ASSERT_EQ(transport.writes.size(), before + 1);
         EXPECT_EQ(static_cast<quint8>(transport.writes.back().value[0]), c.firstOpcode);
 
         clock.advance(10);
-        transport.dropLink(kRig);
+        transport.dropLink(RIG);
         EXPECT_FALSE(state().holdActive) << "hold ends with the link";
         const std::size_t afterDrop = transport.writes.size();
         linkByHand(StatusFrame{});
@@ -94,7 +94,7 @@ TEST_F(LinkLossTest, FramesQueuedForOneLinkNeverReachTheNext) {
     auto second = start(service->setTemperature(410));
     auto third = start(service->startClean());
     clock.advance(50);
-    transport.dropLink(kRig);
+    transport.dropLink(RIG);
     linkByHand(StatusFrame{}, 250); // its time frame waits for the slow write of the old link
     clock.advance(300);
     EXPECT_EQ(*second, false);
@@ -104,7 +104,7 @@ TEST_F(LinkLossTest, FramesQueuedForOneLinkNeverReachTheNext) {
 }
 
 TEST_F(LinkLossTest, UserDisconnectInHoldEndsHold) {
-    linkByHand(kHeating);
+    linkByHand(HEATING);
     spawn(service->toggleHold(), QStringLiteral("hold"));
     clock.advance(1000);
     ASSERT_TRUE(state().holdActive);

@@ -11,8 +11,8 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString kNewFirmware = QStringLiteral("V2-261202");
-const QString kOldFirmware = QStringLiteral("V1-250101");
+const QString NEW_FIRMWARE = QStringLiteral("V2-261202");
+const QString OLD_FIRMWARE = QStringLiteral("V1-250101");
 
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
@@ -43,12 +43,12 @@ void heatingDefaults(RigStatePatch& p) {
     p.maxExtensions = 6;
 }
 
-using Operation = std::function<QCoro::Task<bool>(BluetoothService&)>;
+using Operation = std::function<QCoro::Task<bool>(RigController&)>;
 
 class OperationsTest : public RigTest {
 protected:
     // A linked rig that has reported its status once, on firmware with quick adjust.
-    void linkedRig(std::optional<QString> firmware = kNewFirmware) {
+    void linkedRig(std::optional<QString> firmware = NEW_FIRMWARE) {
         linkAndReport(StatusFrame{}, std::move(firmware));
         published.clear();
         transport.writes.clear();
@@ -266,7 +266,7 @@ TEST_F(OperationsTest, EachOperationPublishesAtOnceAndSendsItsFrames) {
         {"nudgeTemp on older firmware is refused",
          [](RigStatePatch& p) {
              heatingDefaults(p);
-             p.linkFirmware = kOldFirmware;
+             p.linkFirmware = OLD_FIRMWARE;
          },
          [](auto& s) { return s.nudgeTemp(+1); },
          false,
@@ -303,7 +303,7 @@ TEST_F(OperationsTest, EachOperationPublishesAtOnceAndSendsItsFrames) {
          R"({"rigUnit":"C"})",
          {hex("b9 14 00 01 00 01 1a 01 0f 0c 00 aa 00 64 00 00 00 00 00 b9")}},
         {"setRigUnit C on older firmware",
-         [](RigStatePatch& p) { p.linkFirmware = kOldFirmware; },
+         [](RigStatePatch& p) { p.linkFirmware = OLD_FIRMWARE; },
          [](auto& s) { return s.setRigUnit(QStringLiteral("C")); },
          false,
          "{}",
@@ -314,7 +314,7 @@ TEST_F(OperationsTest, EachOperationPublishesAtOnceAndSendsItsFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         store = KeyValueStore();
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         service->setStateCallback([this](const RigStatePatch& patch) { published.push_back(patch); });
         linkedRig();
         RigStatePatch before;
@@ -359,7 +359,7 @@ TEST_F(OperationsTest, AddTimeGrantsTenSecondsUpToTheSessionsExtensions) {
 }
 
 TEST_F(OperationsTest, StartHeatWaitsForTheFirstStatusReportThenRestoresTheSession) {
-    link(QStringLiteral("switch2"), kNewFirmware); // no status report on this link yet
+    link(QStringLiteral("switch2"), NEW_FIRMWARE); // no status report on this link yet
     RigStatePatch before;
     before.countdown = 12;
     before.sessionExtend = 1;
@@ -394,7 +394,7 @@ TEST_F(OperationsTest, OnlyStartStopAndNudgeUndoTheirUpdateWhenTheWriteFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         linkedRig();
         RigStatePatch session;
         heatingDefaults(session);
@@ -411,7 +411,7 @@ TEST_F(OperationsTest, OnlyStartStopAndNudgeUndoTheirUpdateWhenTheWriteFails) {
 
 TEST_F(OperationsTest, HoldAtTheMeasuredTemperatureOnProfileThreeAndBack) {
     const StatusFrame report{.profile = 3, .heating = true, .mode = 209, .temp = 455};
-    linkAndReport(report, kNewFirmware);
+    linkAndReport(report, NEW_FIRMWARE);
     service->handleNotificationData(report.bytes()); // the mode of a newly reported profile comes with the next
     setState([] {
         RigStatePatch p;
@@ -481,12 +481,12 @@ TEST_F(OperationsTest, CurveUploadKeepsSixUsablePointsInThreeFramesAHundredMilli
               (QList<QByteArray>{hex("b5 05 01 f1 b5"), hex("ba 13 01 01 2c 00 94 00 01 5e 00 b0 0a 01 90 00 cc 14 ba"),
                                  hex("bb 13 01 01 c2 00 e8 1e 01 f4 01 04 28 02 26 01 1f 32 bb")}));
     EXPECT_EQ(writeTimes(), (std::vector<qint64>{0, 100, 200}));
-    EXPECT_EQ(QJsonDocument::fromJson(store.value(kProfileCustomCurvesKey).toUtf8()).object(),
+    EXPECT_EQ(QJsonDocument::fromJson(store.value(PROFILE_CUSTOM_CURVES_KEY).toUtf8()).object(),
               QJsonDocument::fromJson(R"({"1":[{"tempF":300,"timeSecs":0},{"tempF":350,"timeSecs":10},
                   {"tempF":400,"timeSecs":20},{"tempF":450,"timeSecs":30},{"tempF":500,"timeSecs":40},
                   {"tempF":550,"timeSecs":50}]})")
                   .object());
-    EXPECT_FALSE(stamps().modeChangedAt.within(clock.nowMs(), kModeChangeWindowMs)) << "no mode-change window";
+    EXPECT_FALSE(stamps().modeChangedAt.within(clock.nowMs(), MODE_CHANGE_WINDOW_MS)) << "no mode-change window";
 
     transport.writes.clear();
     auto other = start(service->setProfileCustomCurve(4, curve({{480, 0}, {500, 15}})));
@@ -517,6 +517,15 @@ TEST_F(OperationsTest, DeviceNameGoesOutInTwoFramesAndTheFirst29CharactersAreSto
     EXPECT_EQ(service->getDeviceName(), forty.left(29));
 }
 
+TEST_F(OperationsTest, TheStoredDeviceNameEndsOnAWholeCharacter) {
+    linkedRig();
+    const QString name = QString(28, u'x') + QStringLiteral("\U0001F525\U0001F525"); // 29th UTF-16 unit: half a pair
+    auto sent = start(service->setDeviceName(name));
+    clock.advance(100);
+    EXPECT_EQ(*sent, true);
+    EXPECT_EQ(service->getDeviceName(), QString(28, u'x') + QStringLiteral("\U0001F525"));
+}
+
 TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
     linkedRig();
     start(service->setProfileTemperature(2, 510));
@@ -525,10 +534,10 @@ TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
     start(service->setProfileCustomCurve(5, curve({{420, 0}, {470, 30}})));
     clock.advance(1000);
     RigState before = state();
-    store.set(kProfileCustomCurvesKey, QStringLiteral(R"({"5":[{"tempF":420,"timeSecs":0},{"tempF":200,"timeSecs":10},
+    store.set(PROFILE_CUSTOM_CURVES_KEY, QStringLiteral(R"({"5":[{"tempF":420,"timeSecs":0},{"tempF":200,"timeSecs":10},
         {"tempF":470,"timeSecs":30}]})"));
 
-    service = std::make_unique<BluetoothService>(clock, store, transport);
+    service = std::make_unique<RigController>(clock, store, transport);
     EXPECT_EQ(state().profileTemps, (ProfileValues{{2, 510}}));
     EXPECT_EQ(state().profileModes, before.profileModes);
     EXPECT_EQ(state().profileModes.value(1), 209);
@@ -538,11 +547,11 @@ TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
 }
 
 TEST_F(OperationsTest, AnUnreadableStoredMapEndsLoadingThere) {
-    store.set(kProfileModesKey, QStringLiteral(R"({"1":177,"2":193})"));
-    store.set(kProfileCustomCurvesKey, QStringLiteral("{not json"));
-    store.set(kProfileTempsKey, QStringLiteral(R"({"1":480})"));
+    store.set(PROFILE_MODES_KEY, QStringLiteral(R"({"1":177,"2":193})"));
+    store.set(PROFILE_CUSTOM_CURVES_KEY, QStringLiteral("{not json"));
+    store.set(PROFILE_TEMPS_KEY, QStringLiteral(R"({"1":480})"));
     testing::internal::CaptureStderr();
-    service = std::make_unique<BluetoothService>(clock, store, transport);
+    service = std::make_unique<RigController>(clock, store, transport);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Failed to load profile data:"), std::string::npos) << log;
     EXPECT_EQ(state().profileModes, (ProfileValues{{1, 177}, {2, 193}}));
@@ -556,7 +565,7 @@ TEST_F(OperationsTest, WithoutARigEveryOperationReturnsFalseAfterItsUpdate) {
     setState([] {
         RigStatePatch p;
         heatingDefaults(p);
-        p.linkFirmware = kNewFirmware;
+        p.linkFirmware = NEW_FIRMWARE;
         return p;
     }());
     const std::vector<std::pair<const char*, Operation>> operations = {

@@ -28,7 +28,7 @@ TEST_F(RigTest, ProfileTemperatureReports) {
     service->handleNotificationData(bytes({0xA3, 6, 9, 0x13, 0x88, 0xA3})); // neither profile nor value limited
     EXPECT_TRUE(hasFields(state(), R"({"targetTemp":450,"a3ReceivedCount":3,"linkA3":3,
                                       "profileTemps":{"2":450,"4":650,"9":5000}})"));
-    EXPECT_EQ(store.get(kProfileTempsKey), QStringLiteral("{\"2\":450,\"4\":650,\"9\":5000}"));
+    EXPECT_EQ(store.get(PROFILE_TEMPS_KEY), QStringLiteral("{\"2\":450,\"4\":650,\"9\":5000}"));
 }
 
 TEST_F(RigTest, ProfileModeReports) {
@@ -38,7 +38,7 @@ TEST_F(RigTest, ProfileModeReports) {
     service->handleNotificationData(bytes({0xA5, 5, 0, 177, 0xA5}));
     service->handleNotificationData(bytes({0xA5, 5, 6, 177, 0xA5}));
     EXPECT_TRUE(hasFields(state(), R"({"heatMode":7,"profileModes":{"2":7,"3":209}})"));
-    EXPECT_EQ(store.get(kProfileModesKey), QStringLiteral("{\"2\":7,\"3\":209}"));
+    EXPECT_EQ(store.get(PROFILE_MODES_KEY), QStringLiteral("{\"2\":7,\"3\":209}"));
 
     auto sent = start(service->writeModePacket(241));
     clock.advance(1999);
@@ -56,10 +56,12 @@ TEST_F(RigTest, HoldTimeReports) {
                                       bytes({0xA7, 7, 6, 0, 30, 0, 0xA7}), bytes({0xA7, 7, 0, 0, 30, 0, 0xA7})})
         service->handleNotificationData(ignored);
     EXPECT_TRUE(published.empty());
+    EXPECT_EQ(service->reportedProfiles().holdTimes, (ProfileValues{{3, 0}}))
+        << "0 s stays out of the record but is the rig's word for a profile written with 0 s";
     service->handleNotificationData(bytes({0xA7, 7, 3, 1, 45, 0, 0xA7})); // the high byte is not read
     service->handleNotificationData(bytes({0xA7, 6, 1, 0, 90, 0xA7}));
     EXPECT_TRUE(hasFields(state(), R"({"holdTime":45,"profileHoldTimes":{"1":90,"3":45}})"));
-    EXPECT_EQ(store.get(kProfileHoldTimesKey), std::nullopt) << "not stored";
+    EXPECT_EQ(store.get(PROFILE_HOLD_TIMES_KEY), std::nullopt) << "not stored";
 }
 
 TEST_F(RigTest, StatisticsReportsAndTheirPlausibilityLimits) {
@@ -111,10 +113,10 @@ TEST_F(RigTest, CurveReportsMergeWithThePresentCurve) {
     EXPECT_EQ(state().profileCustomCurves.value(5), (Curve{{250, 0}}));
     EXPECT_EQ(state().customCurve, afterTail) << "another profile leaves the current curve alone";
 
-    BluetoothServiceTestAccess::enterHold(*service, 455);
+    RigControllerTestAccess::enterHold(*service, 455);
     service->handleNotificationData(curveReport(0xAA, 2, {CurvePoint{260, 0}, {0, 0}, {0, 0}}));
     EXPECT_EQ(state().customCurve.value(0), (CurvePoint{260, 0})) << "hold does not block curves";
-    EXPECT_EQ(store.get(kProfileCustomCurvesKey), std::nullopt) << "curves from reports are not stored";
+    EXPECT_EQ(store.get(PROFILE_CUSTOM_CURVES_KEY), std::nullopt) << "curves from reports are not stored";
 }
 
 TEST_F(RigTest, SerialReports) {
@@ -133,7 +135,7 @@ TEST_F(RigTest, SerialReports) {
         {"too short for any text", bytes({0xC3, 3, 0xC3}), std::nullopt},
     };
     for (const Case& c : cases) {
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         store.remove(QStringLiteral("switch2_device_serial_switchgo"));
         link(QStringLiteral("switchgo"));
         service->handleNotificationData(c.report);

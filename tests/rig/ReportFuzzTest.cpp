@@ -32,12 +32,12 @@ TEST_F(RigTest, AnyBytesOfAnyLengthAreHandledWithoutCrashing) {
     });
     link(QStringLiteral("switchgo"), QStringLiteral("V2-261202"));
     int delivered = 0;
-    constexpr int kRounds = 2500;
-    for (int round = 0; round < kRounds; ++round) {
+    constexpr int ROUNDS = 2500;
+    for (int round = 0; round < ROUNDS; ++round) {
         if (round % 250 == 0)
             service->setStealthMode(round % 500 == 0);
         if (round % 300 == 0)
-            BluetoothServiceTestAccess::enterHold(*service, 455);
+            RigControllerTestAccess::enterHold(*service, 455);
         const int opcode = round % 9 == 8 ? static_cast<int>(random() & 0xFF) : opcodes[round % 8];
         const std::size_t length = random() % 40;
         std::vector<char> report(length);
@@ -57,7 +57,7 @@ TEST_F(RigTest, AnyBytesOfAnyLengthAreHandledWithoutCrashing) {
         clock.advance(static_cast<qint64>(random() % 400)); // lets echo windows, timers and sends run
     }
     clock.advance(10000);
-    EXPECT_GT(delivered, kRounds * 10);
+    EXPECT_GT(delivered, ROUNDS * 10);
     EXPECT_GT(published, 1000);
     EXPECT_GT(state().a9ReceivedCount, 0) << "some status reports were well-formed enough to decode";
     EXPECT_GE(state().connectionId, 1);

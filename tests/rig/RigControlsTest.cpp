@@ -10,16 +10,10 @@ namespace {
 class RigControlsTest : public RigTest {
 protected:
     std::vector<QJsonObject> controlsEvents;
-    rig::RigControls controls{facade, store, [this](const QString& name, const QJsonValue& payload) {
-                                  if (name == QLatin1String("rig:controls"))
-                                      controlsEvents.push_back(payload.toObject());
-                              }};
+    rig::RigControls controls{facade, store};
 
     RigControlsTest() {
-        service->setStateCallback([this](const rig::RigStatePatch& patch) {
-            published.push_back(patch);
-            controls.observe(patch);
-        });
+        controls.addChangeObserver([this] { controlsEvents.push_back(controls.toJson()); });
     }
 
     void runConnect(const QString& type) {
@@ -81,7 +75,7 @@ TEST_F(RigControlsTest, FireStopsWhatTheControllerSaysIsHeatingElseStartsInSteal
     for (const Case& c : {Case{false, false, 0xAA, 40}, Case{true, false, 0, 40}, Case{false, true, 0xAA, 100}}) {
         transport.writes.clear();
         linkAndReport(StatusFrame{.brightness = 40});
-        store.set(rig::RigControls::kStealthKey, QLatin1String(c.stealth ? "1" : "0"));
+        store.set(rig::RigControls::STEALTH_KEY, QLatin1String(c.stealth ? "1" : "0"));
         rig::RigStatePatch patch;
         patch.heating = c.heating;
         setState(patch);
@@ -96,7 +90,7 @@ TEST_F(RigControlsTest, FireStopsWhatTheControllerSaysIsHeatingElseStartsInSteal
 }
 
 TEST_F(RigControlsTest, StealthOnAtConnectDimsOnceThenOffRestoresTheLastBrightness) {
-    store.set(rig::RigControls::kStealthKey, QStringLiteral("1"));
+    store.set(rig::RigControls::STEALTH_KEY, QStringLiteral("1"));
     linkAndReport(StatusFrame{.brightness = 70});
     clock.advance(1000);
     EXPECT_EQ(b9Brightness(), std::vector<int>{0}) << "dimmed once, after the first status report";
@@ -107,7 +101,7 @@ TEST_F(RigControlsTest, StealthOnAtConnectDimsOnceThenOffRestoresTheLastBrightne
 }
 
 TEST_F(RigControlsTest, StealthOffRightAfterConnectSendsNothing) {
-    store.set(rig::RigControls::kStealthKey, QStringLiteral("0"));
+    store.set(rig::RigControls::STEALTH_KEY, QStringLiteral("0"));
     linkAndReport();
     controls.setAdvancedStealth(false);
     clock.advance(1000);
@@ -117,7 +111,7 @@ TEST_F(RigControlsTest, StealthOffRightAfterConnectSendsNothing) {
 TEST_F(RigControlsTest, StoredAutoConnectStartsTheReconnectLoopOnlyWhenOn) {
     for (const char* stored : {"0", "1"}) {
         store.set(QStringLiteral("switch2_device_id"), QStringLiteral("rig-1"));
-        store.set(rig::RigControls::kAutoConnectKey, QString::fromLatin1(stored));
+        store.set(rig::RigControls::AUTO_CONNECT_KEY, QString::fromLatin1(stored));
         controls.applyAutoConnectSetting();
         clock.advance(5000);
         const bool looking =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeBleTransport.h"
-#include "rig/BluetoothService.h"
+#include "rig/RigController.h"
 #include "rig/RigFacade.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
@@ -17,10 +17,10 @@ namespace vorpin::rig {
 
 // Lets report tests set echo windows and the hold state directly, without running the frame
 // sequences of the operations that normally set them.
-struct BluetoothServiceTestAccess {
-    static EchoStamps& stamps(BluetoothService& s) { return s.stamps_; }
-    static void enterHold(BluetoothService& s, int measuredTemp) { s.enterHoldState(measuredTemp); }
-    static bool settingsReceived(const BluetoothService& s) { return s.settingsReceived_; }
+struct RigControllerTestAccess {
+    static EchoStamps& stamps(RigController& s) { return s.stamps_; }
+    static void enterHold(RigController& s, int measuredTemp) { s.hold().enterState(measuredTemp); }
+    static bool settingsReceived(const RigController& s) { return s.settingsReceived_; }
 };
 
 } // namespace vorpin::rig
@@ -84,7 +84,7 @@ protected:
     VirtualScheduler clock;
     KeyValueStore store;
     FakeBleTransport transport{clock};
-    std::unique_ptr<rig::BluetoothService> service = std::make_unique<rig::BluetoothService>(clock, store, transport);
+    std::unique_ptr<rig::RigController> service = std::make_unique<rig::RigController>(clock, store, transport);
     std::vector<rig::RigStatePatch> published;
     // How the screens and the page's commands reach the controller.
     rig::RigFacade facade;
@@ -113,7 +113,7 @@ protected:
 
     void setState(const rig::RigStatePatch& patch) { service->updateState(patch); }
     const rig::RigState& state() const { return service->getState(); }
-    rig::EchoStamps& stamps() { return rig::BluetoothServiceTestAccess::stamps(*service); }
+    rig::EchoStamps& stamps() { return rig::RigControllerTestAccess::stamps(*service); }
 
     // Starts a coroutine and keeps its result for the test to read once it finished.
     template <class T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task) {

@@ -108,3 +108,32 @@ TEST(RigFrames, NameFramesAreCutAndZeroFilled) {
     EXPECT_EQ(longTail.mid(2, 12), QByteArray("RSTUVWXYZ012")) << "only the first 29 characters are sent";
     EXPECT_EQ(nameFrames(QStringLiteral("é€")).first.mid(2, 2), bytes({0xE9, 0xAC})) << "low 8 bits of each character";
 }
+
+TEST(RigFrames, NamesAreCutBetweenWholeCharacters) {
+    const QString a27 = QString(27, u'a');
+    const QString grin = QStringLiteral("\U0001F600"); // one character, two UTF-16 units
+    const QString eAcute = QStringLiteral("e\u0301");  // one character, two code points
+    const struct {
+        const char* what;
+        QString name;
+        QString kept;
+    } cases[] = {
+        {"short names stay whole", QStringLiteral("Rig \u00e9"), QStringLiteral("Rig \u00e9")},
+        {"29 code points in 31 UTF-16 units", a27 + grin + grin, a27 + grin + grin},
+        {"a pair that would be the 30th unit is not split", a27 + u'a' + grin + grin, a27 + u'a' + grin},
+        {"a character past the limit is dropped whole", a27 + u'a' + u'a' + grin, a27 + u'a' + u'a'},
+        {"a letter keeps its combining mark or goes with it", a27 + u'a' + eAcute, a27 + u'a'},
+        {"a mark that still fits stays with its letter", a27 + eAcute + u'z', a27 + eAcute},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(deviceNameForRig(c.name), c.kept) << c.what;
+        const auto [head, tail] = nameFrames(c.name);
+        const QList<uint> codePoints = c.kept.toUcs4();
+        QByteArray sent = head.mid(2, 17) + tail.mid(2, 12);
+        for (qsizetype i = 0; i < 29; ++i) {
+            const int expected = i < codePoints.size() ? int(codePoints[i] & 0xFF) : 0;
+            EXPECT_EQ(quint8(sent[i]), expected) << c.what << " at " << i;
+        }
+    }
+}

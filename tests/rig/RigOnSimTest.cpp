@@ -4,11 +4,10 @@
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
-#include "profiles/HoldDurationPush.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
-#include "rig/BluetoothService.h"
-#include "rig/RigCommands.h"
+#include "rig/HoldDurationSync.h"
+#include "rig/RigController.h"
 #include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
 #include "runtime/KeyValueStore.h"
@@ -27,8 +26,8 @@ using sim::SimulatedBluetooth;
 
 namespace {
 
-const QString kSwitch2Id = SimulatedBluetooth::kSwitch2Id;
-const QString kSwitch2Name = QStringLiteral("Switch 2 (simulated)");
+const QString SWITCH2_ID = SimulatedBluetooth::SWITCH2_ID;
+const QString SWITCH2_NAME = QStringLiteral("Switch 2 (simulated)");
 
 // Passes everything to the host transport; a test can make scanning fail, make the next
 // firmware reads slow, and see when connects and disconnects were asked for.
@@ -93,28 +92,27 @@ class RigOnSim : public ::testing::Test {
 protected:
     RigOnSim() {
         facade.attach(rig);
+        chooser.addRequestObserver([this](const ChooserRequest& request) { onChooserRequest(request); });
         QObject::connect(&bridge, &BleBridge::scanResult, [this](const BleScanEvent& e) {
-            if (e.deviceId == kSwitch2Id && !seenAt)
+            if (e.deviceId == SWITCH2_ID && !seenAt)
                 seenAt = clock.nowMs();
         });
     }
 
-    // The user picks `pick` in the page's chooser 300 ms after it opens (or closes it).
-    void onPageEvent(const QString& name, const QJsonValue& payload) {
-        if (name != QStringLiteral("ble:choose"))
-            return;
-        chooserServices << payload.toObject().value(QStringLiteral("services")).toVariant().toStringList();
-        const qint64 requestId = payload.toObject().value(QStringLiteral("requestId")).toInteger();
+    // The user picks `pick` in the chooser 300 ms after it opens (or closes it).
+    void onChooserRequest(const ChooserRequest& request) {
+        chooserServices << request.services;
+        const qint64 requestId = request.requestId;
         clock.callAfter(300, [this, requestId] {
             if (pick)
-                chooser.pick(requestId, BleDevice{*pick, kSwitch2Name});
+                chooser.pick(requestId, BleDevice{*pick, SWITCH2_NAME});
             else
                 chooser.cancel(requestId);
         });
     }
     bool connectByHand() {
-        pick = kSwitch2Id;
-        TaskProbe<bool> linked(rig.connect(kSwitch2));
+        pick = SWITCH2_ID;
+        TaskProbe<bool> linked(rig.connect(SWITCH2));
         clock.advance(1000);
         return linked.done() && linked.value();
     }
@@ -125,11 +123,11 @@ protected:
     VirtualScheduler clock;
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
-    PageDeviceChooser chooser{[this](const QString& name, const QJsonValue& payload) { onPageEvent(name, payload); }};
+    DialogDeviceChooser chooser;
     HostTransport host{bridge, chooser};
     ScriptedTransport transport{host, clock};
     KeyValueStore store;
-    BluetoothService rig{clock, store, transport};
+    RigController rig{clock, store, transport};
     RigFacade facade;
     std::optional<QString> pick;
     QList<QStringList> chooserServices;
@@ -140,12 +138,12 @@ protected:
 
 TEST_F(RigOnSim, ManualConnectThroughThePagesChooserThenHeat) {
     ASSERT_TRUE(connectByHand());
-    EXPECT_EQ(chooserServices, QList<QStringList>{{kSwitch2Layout.scanService}});
+    EXPECT_EQ(chooserServices, QList<QStringList>{{SWITCH2_LAYOUT.scanService}});
     EXPECT_TRUE(hasFields(state(), R"json({"connected":true,"deviceType":"switch2","linkName":"Switch 2 (simulated)",
         "linkFirmware":"SW2-261215-A","linkSerial":"SW2SIM000102","a3ReceivedCount":5,"profile":1})json"));
     EXPECT_GE(state().a9ReceivedCount, 1);
     EXPECT_EQ(static_cast<quint8>(simRig().frames().value(0).at(0)), 0xB1) << "the time frame first";
-    EXPECT_EQ(store.get(kDeviceIdKey), kSwitch2Id);
+    EXPECT_EQ(store.get(DEVICE_ID_KEY), SWITCH2_ID);
 
     TaskProbe<bool> heat(rig.startHeat());
     ASSERT_TRUE(heat.done());
@@ -158,10 +156,10 @@ TEST_F(RigOnSim, ManualConnectThroughThePagesChooserThenHeat) {
 }
 
 TEST_F(RigOnSim, CancelledChooserLeavesTheLoopWatching) {
-    store.set(kDeviceIdKey, kSwitch2Id);
+    store.set(DEVICE_ID_KEY, SWITCH2_ID);
     rig.setAutoConnectEnabled(true);
     pick.reset();
-    TaskProbe<bool> linked(rig.connect(kSwitch2));
+    TaskProbe<bool> linked(rig.connect(SWITCH2));
     clock.advance(300);
     ASSERT_TRUE(linked.done());
     EXPECT_FALSE(linked.value());
@@ -196,13 +194,13 @@ TEST_F(RigOnSim, OutOfRangeQuietTimeScanSettleAndReconnect) {
 }
 
 TEST_F(RigOnSim, AFailedAttemptPausesThenScansAgain) {
-    store.set(kDeviceIdKey, kSwitch2Id);
+    store.set(DEVICE_ID_KEY, SWITCH2_ID);
     rig.setAutoConnectEnabled(true);
     clock.advance(100);
     ASSERT_TRUE(seenAt);
     rigRadio().setInRange(false); // gone before the attempt
     const qint64 attemptAt = *seenAt + AUTO_CONNECT_SETTLE_MS;
-    clock.advance(attemptAt + kAutoConnectTimeoutMs - clock.nowMs() + 500);
+    clock.advance(attemptAt + AUTO_CONNECT_TIMEOUT_MS - clock.nowMs() + 500);
     EXPECT_FALSE(bridge.isScanning()) << "still in the retry pause";
     EXPECT_EQ(transport.connectStarts, QList<qint64>{attemptAt});
     clock.advance(600);
@@ -212,7 +210,7 @@ TEST_F(RigOnSim, AFailedAttemptPausesThenScansAgain) {
 
 TEST_F(RigOnSim, WithoutScanningDirectAttemptsUntilTheRigAnswers) {
     transport.scanFailure = QStringLiteral("Bluetooth is powered off");
-    store.set(kDeviceIdKey, kSwitch2Id);
+    store.set(DEVICE_ID_KEY, SWITCH2_ID);
     rigRadio().setInRange(false);
     rig.setAutoConnectEnabled(true);
     clock.advance(40000);
@@ -260,14 +258,14 @@ TEST_F(RigOnSim, ALateFirmwareResultIsDroppedAfterAReconnect) {
 }
 
 TEST_F(RigOnSim, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLetsGo) {
-    store.set(kDeviceIdKey, kSwitch2Id);
+    store.set(DEVICE_ID_KEY, SWITCH2_ID);
     rig.setAutoConnectEnabled(true);
     clock.advance(100);
     ASSERT_TRUE(seenAt);
     clock.advance(*seenAt + AUTO_CONNECT_SETTLE_MS + 50 - clock.nowMs()); // the attempt is connecting
     ASSERT_EQ(transport.connectStarts.size(), 1);
-    pick = kSwitch2Id;
-    TaskProbe<bool> manual(rig.connect(kSwitch2));
+    pick = SWITCH2_ID;
+    TaskProbe<bool> manual(rig.connect(SWITCH2));
     clock.advance(1000);
     ASSERT_TRUE(manual.done());
     EXPECT_TRUE(manual.value());
@@ -288,7 +286,6 @@ protected:
     profiles::HoldDurations holdDurations{store, clock};
     RigProfileOps ops{rig};
     profiles::ProfileWriter writer{ops, holdDurations, clock};
-    profiles::HoldDurationPush push{holdDurations, ops};
     QStringList progress;
 
     TaskProbe<bool> importProfile(profiles::ProfileImport profile) {
@@ -321,6 +318,25 @@ TEST_F(ProfilesOnSim, ImportWritesTheWholeProfileAndTheRigConfirmsIt) {
     EXPECT_EQ(holdDurations.holdDuration(2), 50);
 }
 
+// Hold time 0 is in the range a whole profile may carry; the rig's report of 0 confirms it.
+TEST_F(ProfilesOnSim, ImportOfAProfileWithHoldTimeZeroIsConfirmed) {
+    ASSERT_TRUE(connectByHand());
+    const struct { int slot, holdTime; } cases[] = {{4, 0}, {4, 45}, {1, -5}};
+    for (const auto& c : cases) {
+        progress.clear();
+        TaskProbe<bool> imported =
+            importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime});
+        qint64 started = clock.nowMs();
+        while (!imported.done() && clock.runNext()) {
+        }
+        ASSERT_TRUE(imported.done()) << c.holdTime;
+        EXPECT_TRUE(imported.value()) << c.holdTime;
+        EXPECT_LT(clock.nowMs() - started, 1500) << "confirmed at the first check, not after ten";
+        EXPECT_EQ(simRig().state().profiles[c.slot - 1].holdSecs, std::max(0, c.holdTime));
+        EXPECT_EQ(holdDurations.holdDuration(c.slot), std::max(0, c.holdTime));
+    }
+}
+
 TEST_F(ProfilesOnSim, ImportStopsAtTheFirstWriteTheRigRefuses) {
     ASSERT_TRUE(connectByHand());
     rigRadio().setRefuseWrites(true);
@@ -344,14 +360,14 @@ TEST_F(ProfilesOnSim, ImportFailsAfterTenChecksWhenTheRigDoesNotConfirm) {
             verifyingAt = clock.nowMs();
     ASSERT_TRUE(imported.done());
     EXPECT_FALSE(imported.value());
-    EXPECT_EQ(clock.nowMs() - verifyingAt, profiles::kVerifyAttempts * profiles::kVerifyIntervalMs);
+    EXPECT_EQ(clock.nowMs() - verifyingAt, profiles::VERIFY_ATTEMPTS * profiles::VERIFY_INTERVAL_MS);
     EXPECT_EQ(state().profileTemps.value(2), 505) << "the record holds the optimistic value all along";
 }
 
 TEST_F(ProfilesOnSim, HoldDurationsFollowTheRigAndGoToItOnConnectAndProfileChange) {
-    publishRigState(facade, holdDurations, push, [](const QString&, const QJsonValue&) {});
+    const HoldDurationSync sync{facade, holdDurations, ops};
     holdDurations.updateHoldDuration(3, 60);
-    clock.advance(profiles::kLocalEditWinsMs);
+    clock.advance(profiles::LOCAL_EDIT_WINS_MS);
     ASSERT_TRUE(connectByHand());
     EXPECT_EQ(holdDurations.holdDuration(2), 40) << "reported by the rig";
     EXPECT_EQ(holdDurations.holdDuration(3), 35) << "an older local edit gives way";

@@ -9,8 +9,8 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString kOldFirmware = QStringLiteral("V1-250101");
-const QString kNewFirmware = QStringLiteral("V2-261202");
+const QString OLD_FIRMWARE = QStringLiteral("V1-250101");
+const QString NEW_FIRMWARE = QStringLiteral("V2-261202");
 
 } // namespace
 
@@ -26,7 +26,7 @@ TEST_F(RigTest, SettingsFrameRestatesTheRecord) {
     p.heating = true;
     p.tempOffset = -15;
     p.rigUnit = QStringLiteral("C");
-    p.linkFirmware = kNewFirmware;
+    p.linkFirmware = NEW_FIRMWARE;
     setState(p);
 
     struct Case {
@@ -62,7 +62,7 @@ TEST_F(RigTest, SettingsFrameHidesUnitAndOffsetFromOlderFirmware) {
     p.heating = true;
     p.tempOffset = 20;
     p.rigUnit = QStringLiteral("C");
-    for (const std::optional<QString>& firmware : {std::optional<QString>(), std::optional<QString>(kOldFirmware)}) {
+    for (const std::optional<QString>& firmware : {std::optional<QString>(), std::optional<QString>(OLD_FIRMWARE)}) {
         p.linkFirmware = firmware;
         setState(p);
         const QByteArray frame = service->buildB9(true, 0, {.offset = -55});
@@ -73,7 +73,7 @@ TEST_F(RigTest, SettingsFrameHidesUnitAndOffsetFromOlderFirmware) {
 
 TEST_F(RigTest, SettingsFrameOffsetOnlyWhileHeatingAndProfileOneBeforeAnyReport) {
     RigStatePatch p;
-    p.linkFirmware = kNewFirmware;
+    p.linkFirmware = NEW_FIRMWARE;
     p.tempOffset = 10;
     setState(p);
     QByteArray frame = service->buildB9(true, 0);
@@ -106,12 +106,12 @@ TEST_F(RigTest, WritesGoToTheLinkedRigThroughItsModelsCharacteristic) {
 }
 
 TEST_F(RigTest, StartsWithTheSwitch2LayoutAndFollowsTheDeviceType) {
-    EXPECT_EQ(service->gattLayout().rigService, kSwitch2Layout.rigService);
+    EXPECT_EQ(service->gattLayout().rigService, SWITCH2_LAYOUT.rigService);
     service->useDeviceType(QStringLiteral("switchgo"));
-    EXPECT_EQ(service->gattLayout().writeChar, kSwitchGoLayout.writeChar);
-    EXPECT_EQ(service->gattLayout().notifyChar, kSwitchGoLayout.notifyChar);
+    EXPECT_EQ(service->gattLayout().writeChar, SWITCH_GO_LAYOUT.writeChar);
+    EXPECT_EQ(service->gattLayout().notifyChar, SWITCH_GO_LAYOUT.notifyChar);
     service->useDeviceType(std::nullopt);
-    EXPECT_EQ(service->gattLayout().rigService, kSwitch2Layout.rigService);
+    EXPECT_EQ(service->gattLayout().rigService, SWITCH2_LAYOUT.rigService);
 }
 
 TEST_F(RigTest, WithoutALinkedRigEveryWriteIsFalseAndNothingQueued) {

@@ -11,8 +11,8 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString kOldFirmware = QStringLiteral("V1-250101");
-const QString kNewFirmware = QStringLiteral("V2-261202");
+const QString OLD_FIRMWARE = QStringLiteral("V1-250101");
+const QString NEW_FIRMWARE = QStringLiteral("V2-261202");
 
 } // namespace
 
@@ -49,30 +49,55 @@ TEST_F(RigTest, StatusReportFieldsLandInTheRecord) {
         {"longer than 19 bytes", std::nullopt, StatusFrame{.battery = 12}.bytes(24), R"({"battery":12})"},
         {"Celsius, no firmware date: converted", std::nullopt, StatusFrame{.temp = 250, .unit = 12}.bytes(),
          R"({"temperature":482,"rigUnit":"F"})"},
-        {"Celsius, older firmware: taken as °F", kOldFirmware, StatusFrame{.temp = 250, .unit = 12}.bytes(),
+        {"Celsius, older firmware: taken as °F", OLD_FIRMWARE, StatusFrame{.temp = 250, .unit = 12}.bytes(),
          R"({"temperature":250,"rigUnit":"F"})"},
-        {"Celsius, gated firmware: converted, unit C", kNewFirmware, StatusFrame{.temp = 250, .unit = 12}.bytes(),
+        {"Celsius, gated firmware: converted, unit C", NEW_FIRMWARE, StatusFrame{.temp = 250, .unit = 12}.bytes(),
          R"({"temperature":482,"rigUnit":"C"})"},
-        {"Celsius zero stays zero", kNewFirmware, StatusFrame{.temp = 0, .unit = 12}.bytes(),
+        {"Celsius zero stays zero", NEW_FIRMWARE, StatusFrame{.temp = 0, .unit = 12}.bytes(),
          R"({"temperature":0,"rigUnit":"C"})"},
         {"firmware without a date converts", QStringLiteral("1.0"), StatusFrame{.temp = 200, .unit = 12}.bytes(),
          R"({"temperature":392})"},
-        {"any other unit byte is °F", kNewFirmware, StatusFrame{.temp = 480, .unit = 0}.bytes(),
+        {"any other unit byte is °F", NEW_FIRMWARE, StatusFrame{.temp = 480, .unit = 0}.bytes(),
          R"({"temperature":480,"rigUnit":"F"})"},
-        {"offset 251 is -5 on gated firmware", kNewFirmware, StatusFrame{.offset = 251}.bytes(),
+        {"offset 251 is -5 on gated firmware", NEW_FIRMWARE, StatusFrame{.offset = 251}.bytes(),
          R"({"tempOffset":-5})"},
-        {"offset ignored on older firmware", kOldFirmware, StatusFrame{.offset = 251}.bytes(), R"({"tempOffset":0})"},
+        {"offset ignored on older firmware", OLD_FIRMWARE, StatusFrame{.offset = 251}.bytes(), R"({"tempOffset":0})"},
         {"offset ignored without firmware", std::nullopt, StatusFrame{.offset = 10}.bytes(), R"({"tempOffset":0})"},
         {"countdown 90 reaches the ceiling", std::nullopt, StatusFrame{.countdown = 90}.bytes(),
          R"({"sessionMaxReached":true})"},
         {"countdown 89 does not", std::nullopt, StatusFrame{.countdown = 89}.bytes(), R"({"sessionMaxReached":false})"},
+        {"profile 0 is read as 1", std::nullopt, StatusFrame{.profile = 0, .mode = 177}.bytes(),
+         R"({"profile":1,"profileModes":{"1":177}})"},
+        {"profile above 5 is read as 5", std::nullopt, StatusFrame{.profile = 6, .mode = 177}.bytes(),
+         R"({"profile":5,"profileModes":{"5":177}})"},
+        {"profile 255 is read as 5", std::nullopt, StatusFrame{.profile = 255}.bytes(), R"({"profile":5})"},
+        {"battery above 100 is 100", std::nullopt, StatusFrame{.battery = 101}.bytes(), R"({"battery":100})"},
+        {"battery 255 is 100", std::nullopt, StatusFrame{.battery = 255}.bytes(), R"({"battery":100})"},
+        {"battery 100 stays", std::nullopt, StatusFrame{.battery = 100}.bytes(), R"({"battery":100})"},
+        {"battery 0 stays", std::nullopt, StatusFrame{.battery = 0}.bytes(), R"({"battery":0})"},
+        {"brightness above 100 is 100", std::nullopt, StatusFrame{.brightness = 180}.bytes(), R"({"brightness":100})"},
+        {"brightness 0 stays", std::nullopt, StatusFrame{.brightness = 0}.bytes(), R"({"brightness":0})"},
     };
     for (const Case& c : cases) {
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         link(QStringLiteral("switch2"), c.firmware);
         service->handleNotificationData(c.report);
         EXPECT_TRUE(hasFields(state(), c.expected)) << c.what;
     }
+}
+
+TEST_F(RigTest, AnOutOfRangeProfileByteSelectsTheNearestProfile) {
+    linkAndReport(StatusFrame{.profile = 2});
+    setState([] {
+        RigStatePatch p;
+        p.profileTemps = ProfileValues{{2, 450}, {5, 600}};
+        p.profileCustomCurves = ProfileCurves{{5, Curve{{500, 0}, {550, 30}}}};
+        return p;
+    }());
+    service->handleNotificationData(StatusFrame{.profile = 77}.bytes());
+    EXPECT_TRUE(hasFields(state(), R"({"profile":5,"targetTemp":600,"customCurve":[{"tempF":500,"timeSecs":0},
+                                       {"tempF":550,"timeSecs":30}]})"));
+    EXPECT_FALSE(state().profileModes.contains(77));
 }
 
 TEST_F(RigTest, StatusReportIsPublishedAsOnePartialUpdate) {
@@ -95,13 +120,13 @@ TEST_F(RigTest, ShortOrUnknownReportsAreDroppedSilently) {
           bytes({0xA7, 6, 1, 0, 30}), bytes({0x42, 3, 0x42}), bytes({0xAA, 19, 1, 1, 144}), bytes({0xC3, 2})})
         service->handleNotificationData(report);
     EXPECT_TRUE(published.empty());
-    EXPECT_FALSE(BluetoothServiceTestAccess::settingsReceived(*service));
+    EXPECT_FALSE(RigControllerTestAccess::settingsReceived(*service));
 }
 
 // ---- Echo windows
 
 TEST_F(RigTest, SettingsEchoKeepsFreshSettingsForItsWindow) {
-    linkAndReport(StatusFrame{.lightMode = 26}, kNewFirmware);
+    linkAndReport(StatusFrame{.lightMode = 26}, NEW_FIRMWARE);
     RigStatePatch unit;
     unit.rigUnit = QStringLiteral("C");
     setState(unit);
@@ -137,7 +162,7 @@ TEST_F(RigTest, NothingIsAnEchoRightAfterStart) {
 }
 
 TEST_F(RigTest, NudgeEchoKeepsTheOffset) {
-    linkAndReport({}, kNewFirmware);
+    linkAndReport({}, NEW_FIRMWARE);
     RigStatePatch p;
     p.tempOffset = 15;
     setState(p);
@@ -176,7 +201,7 @@ TEST_F(RigTest, HeatCommandsOutweighReportsForHalfASecond) {
          R"({"heating":true,"countdown":90,"sessionExtend":4,"sessionMaxReached":true})"},
     };
     for (const Case& c : cases) {
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         linkAndReport(StatusFrame{.heating = c.reportedBefore, .countdown = 40, .extensions = 2});
         RigStatePatch session;
         session.heating = c.reportedBefore;
@@ -272,7 +297,7 @@ TEST_F(RigTest, ModeChangeWindowAndUnknownModeCodes) {
     EXPECT_EQ(state().heatMode, 177) << "not a mode code: the stored mode of the profile";
     service->handleNotificationData(StatusFrame{.profile = 2, .mode = 241}.bytes());
     EXPECT_EQ(state().heatMode, 241);
-    EXPECT_EQ(store.get(kProfileModesKey), QStringLiteral("{\"2\":241}"));
+    EXPECT_EQ(store.get(PROFILE_MODES_KEY), QStringLiteral("{\"2\":241}"));
 }
 
 TEST_F(RigTest, HoldKeepsModeTargetAndProfileMaps) {
@@ -280,7 +305,7 @@ TEST_F(RigTest, HoldKeepsModeTargetAndProfileMaps) {
     maps.profileTemps = ProfileValues{{3, 600}};
     setState(maps);
     linkAndReport(StatusFrame{.profile = 1, .heating = true, .mode = 193});
-    BluetoothServiceTestAccess::enterHold(*service, 455);
+    RigControllerTestAccess::enterHold(*service, 455);
     service->handleNotificationData(StatusFrame{.profile = 1, .heating = true, .mode = 209}.bytes());
     EXPECT_TRUE(hasFields(state(), R"({"holdActive":true,"heatMode":161,"targetTemp":455})"));
     EXPECT_EQ(state().profileModes.value(1), 209) << "the map still follows the rig";
@@ -302,7 +327,7 @@ TEST_F(RigTest, StartEdgeSetsTheSessionAllowance) {
     };
     for (const Case& c :
          {Case{30, 0, 6}, Case{0, 45, 4}, Case{95, 0, 0}, Case{0, 95, 0}, Case{90, 10, 0}, Case{0, 0, 9}}) {
-        service = std::make_unique<BluetoothService>(clock, store, transport);
+        service = std::make_unique<RigController>(clock, store, transport);
         linkAndReport(StatusFrame{.heating = false});
         RigStatePatch p;
         p.holdTime = c.holdTime;
@@ -385,7 +410,7 @@ TEST_F(RigTest, RigEndingTheSessionEndsHoldAndRestoresModeAndTarget) {
     p.targetTemp = 520;
     setState(p);
     linkAndReport(StatusFrame{.profile = 3, .heating = true, .mode = 209});
-    BluetoothServiceTestAccess::enterHold(*service, 455);
+    RigControllerTestAccess::enterHold(*service, 455);
     clock.advance(3000);
     published.clear();
     service->handleNotificationData(StatusFrame{.profile = 3, .heating = false, .mode = 161}.bytes());
@@ -401,7 +426,7 @@ TEST_F(RigTest, RigEndingTheSessionEndsHoldAndRestoresModeAndTarget) {
 
 TEST_F(RigTest, HoldSurvivesASessionEndInsideItsEntryWindow) {
     linkAndReport(StatusFrame{.heating = true});
-    BluetoothServiceTestAccess::enterHold(*service, 455);
+    RigControllerTestAccess::enterHold(*service, 455);
     clock.advance(2999);
     service->handleNotificationData(StatusFrame{.heating = false}.bytes());
     EXPECT_TRUE(state().holdActive);
@@ -410,11 +435,11 @@ TEST_F(RigTest, HoldSurvivesASessionEndInsideItsEntryWindow) {
 
 TEST_F(RigTest, StoredModesCatchUpWithTheNextStatusReport) {
     linkAndReport(StatusFrame{.profile = 1, .mode = 161});
-    EXPECT_EQ(store.get(kProfileModesKey), QStringLiteral("{\"1\":161}"));
+    EXPECT_EQ(store.get(PROFILE_MODES_KEY), QStringLiteral("{\"1\":161}"));
     RigStatePatch unstored; // an operation that changes the map in memory only
     unstored.profileModes = ProfileValues{{1, 161}, {2, 177}};
     setState(unstored);
     service->handleNotificationData(StatusFrame{.profile = 1, .mode = 161}.bytes());
-    EXPECT_EQ(store.get(kProfileModesKey), QStringLiteral("{\"1\":161,\"2\":177}"))
+    EXPECT_EQ(store.get(PROFILE_MODES_KEY), QStringLiteral("{\"1\":161,\"2\":177}"))
         << "the whole map is stored again although the report changed no entry";
 }

@@ -49,3 +49,14 @@ TEST(KeyValueStore, FailedWriteKeepsTheValueForThisRun) {
     store.set(QStringLiteral("switch2_nav_hidden"), QStringLiteral("1"));
     EXPECT_EQ(store.get(QStringLiteral("switch2_nav_hidden")), QStringLiteral("1"));
 }
+
+TEST(KeyValueStore, TellsItsObserverOfEachChange) {
+    KeyValueStore store;
+    QStringList changed;
+    store.setChangeObserver([&changed](const QString& key) { changed << key; });
+    store.set(QStringLiteral("switch2_nav_hidden"), QStringLiteral("1"));
+    store.set(QStringLiteral("switch2_nav_hidden"), QStringLiteral("1")); // unchanged
+    store.remove(QStringLiteral("switch2_missing"));                      // nothing to remove
+    store.remove(QStringLiteral("switch2_nav_hidden"));
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("switch2_nav_hidden"), QStringLiteral("switch2_nav_hidden")}));
+}

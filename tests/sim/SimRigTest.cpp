@@ -10,8 +10,8 @@ using namespace vorpin::sim;
 
 namespace {
 
-const QString kNewFirmware = QStringLiteral("SW2-261215-A");
-const QString kOldFirmware = QStringLiteral("SW2-250101-A");
+const QString NEW_FIRMWARE = QStringLiteral("SW2-261215-A");
+const QString OLD_FIRMWARE = QStringLiteral("SW2-250101-A");
 
 int u8(const QByteArray& b, int i) {
     return static_cast<unsigned char>(b[i]);
@@ -57,7 +57,7 @@ QByteArray heatOff() {
 
 class RigOnVirtualTime : public ::testing::Test {
 protected:
-    void SetUp() override { start(kNewFirmware); }
+    void SetUp() override { start(NEW_FIRMWARE); }
     void start(const QString& firmware) {
         rig = std::make_unique<SimRig>(clock, SimRig::Identity{QStringLiteral("switch2"), QStringLiteral("Rig"),
                                                                QStringLiteral("SER-42"), firmware});
@@ -68,7 +68,7 @@ protected:
     }
     // Reports the rig sends within 50 ms of a frame (before its next status tick).
     QList<QByteArray> answerTo(const QByteArray& frame) {
-        const qint64 phase = (clock.nowMs() - startedAt) % SimRig::kStatusEveryMs;
+        const qint64 phase = (clock.nowMs() - startedAt) % SimRig::STATUS_EVERY_MS;
         clock.advance(phase <= 100 ? 100 - phase : 1100 - phase); // just after a status report
         reports.clear();
         rig->receive(frame);
@@ -131,6 +131,8 @@ TEST_F(RigOnVirtualTime, AppliesEachCommandFrameAndAnswers) {
          [](const SimRig& r) { return r.state().profiles[1].mode == 177; }},
         {"hold time", QByteArray::fromHex("b70604003cb7"), "a7a9",
          [](const SimRig& r) { return r.state().profiles[3].holdSecs == 60; }},
+        {"hold time 0: the default session length", QByteArray::fromHex("b706040000b7"), "a7a9",
+         [](const SimRig& r) { return r.state().profiles[3].holdSecs == 0; }},
         {"hold time above 90", QByteArray::fromHex("b70604005bb7"), "",
          [](const SimRig& r) { return r.state().profiles[3].holdSecs == 45; }},
         {"settings", settings(2, 5, 10, 12, false, false, 0, 40, 0), "a9",
@@ -170,7 +172,7 @@ TEST_F(RigOnVirtualTime, AppliesEachCommandFrameAndAnswers) {
         {"unknown opcode", QByteArray::fromHex("ee03ee"), "", [](const SimRig&) { return true; }},
     };
     for (const Case& c : cases) {
-        start(kNewFirmware);
+        start(NEW_FIRMWARE);
         EXPECT_EQ(opcodes(answerTo(c.frame)), QByteArray(c.answer)) << c.name;
         EXPECT_TRUE(c.applied(*rig)) << c.name;
         EXPECT_EQ(rig->frames().last(), c.frame) << c.name << ": every frame is logged";
@@ -209,7 +211,7 @@ TEST_F(RigOnVirtualTime, OnlyNewFirmwareShowsCelsiusAndTakesQuickAdjust) {
         QString firmware;
         int unit, offsetByte;
     };
-    const Case cases[] = {{kNewFirmware, 12, 251}, {kOldFirmware, 15, 0}, {QStringLiteral("1.0"), 15, 0}};
+    const Case cases[] = {{NEW_FIRMWARE, 12, 251}, {OLD_FIRMWARE, 15, 0}, {QStringLiteral("1.0"), 15, 0}};
     for (const Case& c : cases) {
         start(c.firmware);
         answerTo(settings(1, 26, 15, 12, false, true, 0, 100, -5));

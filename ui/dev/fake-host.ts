@@ -2,7 +2,8 @@
 // browser. The scene comes from the address: ?scene=connect|connecting|error|loading|syncing|
 // control|heating|custom|celsius|hold|sheet. Never part of the shipped page.
 
-import { vocabularyFixture } from "../src/test/vocabularyFixture";
+import { screenFixture } from "../src/test/screenFixture";
+import { modelsFixture, vocabularyFixture } from "../src/test/vocabularyFixture";
 
 type Handler = (payload: any) => void;
 
@@ -68,18 +69,25 @@ function update(partial: Record<string, unknown>) {
   emit("rig:state", partial);
 }
 
+// What C++ would tell the control screen in each scene (cases of the shared table).
+const screens: Record<string, string> = {
+  celsius: "°C shows half degrees",
+  heating: "heating with quick adjust",
+  custom: "the active profile's reported mode wins",
+  hold: "holding",
+};
+
 const answers: Record<string, (args: any) => unknown> = {
   rig_get_state: () => state,
-  rig_has_quick_adjust: () => true,
+  rig_models: () => modelsFixture,
+  rig_screen_state: () => screenFixture(screens[scene] ?? (state.connected ? "connected and idle" : "before any rig")),
   profile_vocabulary: () => vocabulary,
   profile_hold_durations: () => ({ "1": 30, "2": 45, "3": 30, "4": 60, "5": 30 }),
   profile_update_hold_duration: ({ profile, seconds }) => ({ [String(profile)]: seconds }),
   rig_set_profile: ({ profile }) => update({ profile }),
   rig_set_heat_mode: ({ mode }) => update({ heatMode: mode, profileModes: { ...(state.profileModes as object), [String(state.profile)]: mode } }),
-  rig_set_temperature: ({ temp }) => update({ targetTemp: Math.min(650, Math.max(300, temp)) }),
   rig_start_heat: () => update({ heating: true, countdown: 30 }),
   rig_stop_heat: () => update({ heating: false, countdown: 0 }),
-  rig_set_rig_unit: ({ unit }) => update({ rigUnit: unit }),
   rig_disconnect: () => update({ connected: false }),
   store_get: () => (params.get("nav") === "hidden" ? "1" : null),
 };

@@ -4,6 +4,7 @@ import "@fontsource/jetbrains-mono/700.css";
 import "./styles/tokens.css";
 import "./styles/app.css";
 import "./styles/control.css";
+import "./styles/chooser.css";
 import { render } from "preact";
 import { installKeyboardMarks } from "./shell/keyboardMarks";
 import { App } from "./shell/App";

@@ -63,7 +63,6 @@ test("scans with the request's services, lists devices and answers with the pick
   expect(screen.getByRole("heading").textContent).toBe("Available devices");
   expect(screen.getByRole("status").textContent).toBe("Scanning for Switch...");
   expect(calls[0]).toEqual(["ble_scan_start", { services: ["0000fee7-0000-1000-8000-00805f9b34fb"] }]);
-  expect(document.querySelectorAll("#ble-picker-css").length).toBe(1);
 
   act(() => {
     vi.advanceTimersByTime(10000);

@@ -2,7 +2,6 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { host } from "../host/host";
 import { ChooserRow, mergeScan, NOTHING_FOUND_AFTER_MS, ScanEvent, signalLabel, TEXTS } from "./chooserModel";
 import { Dialog } from "../ui/Dialog";
-import { ensureChooserStyle } from "./chooserStyle";
 
 interface ChooseRequest {
   requestId: number;
@@ -54,7 +53,6 @@ function DeviceChooser({ request, onClosed }: Props) {
   const cancel = () => finish(() => host().invoke("ble_choose_cancel", { requestId }));
 
   useEffect(() => {
-    ensureChooserStyle();
     const timer = setTimeout(() => {
       if (rowsNow.current.length === 0) setStatus(TEXTS.nothingFound);
     }, NOTHING_FOUND_AFTER_MS);

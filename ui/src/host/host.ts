@@ -8,9 +8,18 @@ export interface VorpinHost {
   on(name: string, handler: EventHandler): () => void;
 }
 
+/**
+ * What the application publishes for the page's first frame, before any command could answer
+ * (window.vorpinStart, set when the document is created).
+ */
+export interface StartValues {
+  navHidden?: boolean;
+}
+
 declare global {
   interface Window {
     vorpinHost?: VorpinHost;
+    vorpinStart?: StartValues;
   }
 }
 
@@ -21,4 +30,8 @@ const missingHost: VorpinHost = {
 
 export function host(): VorpinHost {
   return window.vorpinHost ?? missingHost;
+}
+
+export function startValues(): StartValues {
+  return window.vorpinStart ?? {};
 }

@@ -12,12 +12,17 @@ export const rigOps = {
   clearError: () => call("rig_clear_error"),
   controlsState: () => call<{ connecting: boolean; error: string | null }>("rig_controls_state"),
   getState: () => call<RigState>("rig_get_state"),
-  hasQuickAdjust: () => call<boolean>("rig_has_quick_adjust"),
-  setTemperature: (temp: number) => call<boolean>("rig_set_temperature", { temp }),
   setProfile: (profile: number) => call<boolean>("rig_set_profile", { profile }),
   setHeatMode: (mode: number) => call<boolean>("rig_set_heat_mode", { mode }),
   setHoldTime: (seconds: number, profile: number) => call<boolean>("rig_set_hold_time", { seconds, profile }),
-  setRigUnit: (unit: "F" | "C") => call<boolean>("rig_set_rig_unit", { unit }),
+  /** The screen's unit; the rig's own display follows where it can. */
+  setScreenUnit: (unit: "F" | "C") => call("rig_set_screen_unit", { unit }),
+  /** Commits typed target text, read in the screen's unit; answers the number read, or null. */
+  setTargetText: (text: string) => call<{ typed: number | null }>("rig_set_target_text", { text }),
+  /** One stepper value in the screen's unit. */
+  stepTarget: (value: number) => call<boolean>("rig_step_target", { value }),
+  /** Commits typed hold-time text for the active profile. */
+  commitHoldText: (text: string) => call("rig_commit_hold_text", { text }),
   nudgeTemp: (direction: 1 | -1) => call<boolean>("rig_nudge_temp", { direction }),
   startHeat: () => call<boolean>("rig_start_heat"),
   stopHeat: () => call<boolean>("rig_stop_heat"),
@@ -25,7 +30,6 @@ export const rigOps = {
   /** Stop when the controller says heating, else start (in stealth with Advanced stealth on). */
   pressFire: () => call<boolean>("rig_press_fire"),
   addTime: () => call<boolean>("rig_add_time"),
-  toggleHold: () => call("rig_toggle_hold"),
 };
 
 export type RigOps = typeof rigOps;

@@ -1,3 +1,4 @@
+import { useModels } from "../rig/controlScreen";
 import type { DeviceType } from "../rig/rigState";
 import { BluetoothIcon } from "../ui/icons";
 
@@ -7,6 +8,7 @@ interface Props {
 }
 
 export function ConnectScreen({ connecting, onConnect }: Props) {
+  const models = useModels();
   return (
     <section class="connect-screen">
       <div class="connect-badge" aria-hidden="true">
@@ -17,12 +19,17 @@ export function ConnectScreen({ connecting, onConnect }: Props) {
         Turn your rig on and pick which one it is. Your profiles and temps load as soon as it connects.
       </p>
       <div class="connect-buttons">
-        <button type="button" class="btn-primary" disabled={connecting} onClick={() => onConnect("switch2")}>
-          Switch 2
-        </button>
-        <button type="button" class="btn-primary" disabled={connecting} onClick={() => onConnect("switchgo")}>
-          Switch Go
-        </button>
+        {models.map((model) => (
+          <button
+            key={model.deviceType}
+            type="button"
+            class="btn-primary"
+            disabled={connecting}
+            onClick={() => onConnect(model.deviceType)}
+          >
+            {model.name}
+          </button>
+        ))}
       </div>
       {connecting && <p class="muted connect-scanning">Scanning…</p>}
     </section>

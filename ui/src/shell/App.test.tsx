@@ -7,7 +7,7 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 async function start(answers: Record<string, Answer> = {}) {
-  const host = installFakeHost({ rig_has_quick_adjust: () => false, ...answers });
+  const host = installFakeHost(answers);
   render(<App />);
   await settle();
   return host;
@@ -56,30 +56,13 @@ describe("loading overlay", () => {
 });
 
 describe("connect screen", () => {
-  test.each([
-    ["a connect that links nothing resumes the scan when auto-connect is on", false, true, true],
-    ["with auto-connect off the scan stays stopped", false, false, false],
-    ["a linked rig needs no scan", true, true, false],
-  ])("%s", async (_, result, autoConnect, resumes) => {
-    const host = await start({
-      rig_stop_background_scan: () => null,
-      rig_start_background_scan: () => null,
-      rig_connect: () => result,
-      settings_get: ({ key }) => key === "autoConnect" && autoConnect,
-    });
+  test("a model button connects that model; C++ pauses and resumes the background scan itself", async () => {
+    const host = await start({ rig_connect: () => false });
     fireEvent.click(screen.getByRole("button", { name: "Switch Go" }));
     await settle();
-    const scan = ["rig_stop_background_scan", "rig_connect", ...(resumes ? ["rig_start_background_scan"] : [])];
-    const startUp = ["rig_get_state", "rig_controls_state"];
-    expect(host.sent("rig_").filter((n) => !startUp.includes(n))).toEqual(scan);
+    const startUp = ["rig_get_state", "rig_controls_state", "rig_models", "rig_screen_state"];
+    expect(host.sent("rig_").filter((n) => !startUp.includes(n))).toEqual(["rig_connect"]);
     expect(host.argsOf("rig_connect")).toEqual([{ deviceType: "switchgo" }]);
-  });
-
-  test("without the settings command auto-connect counts as off", async () => {
-    const host = await start({ rig_stop_background_scan: () => null, rig_connect: () => false });
-    fireEvent.click(screen.getByRole("button", { name: "Switch 2" }));
-    await settle();
-    expect(host.sent("rig_start_background_scan")).toEqual([]);
   });
 
   test("while connecting the model buttons are disabled and it says Scanning…", async () => {
@@ -153,12 +136,32 @@ describe("device bar", () => {
 });
 
 describe("bottom navigation", () => {
-  test("hidden at start when stored so: its buttons cannot be reached; showing it stores 0", async () => {
-    const host = await start({ store_get: ({ key }) => (key === "switch2_nav_hidden" ? "1" : null), store_set: () => null });
+  const navState = () => {
     const controller = screen.getByText("Controller");
-    expect(controller.tabIndex).toBe(-1);
-    expect(controller.closest("[inert]")).not.toBeNull();
-    expect(document.documentElement.classList.contains("nav-hidden")).toBe(true);
+    return {
+      barHidden: controller.closest("nav")!.classList.contains("hidden"),
+      reachable: controller.tabIndex !== -1 && controller.closest("[inert]") === null,
+      pageMarked: document.documentElement.classList.contains("nav-hidden"),
+      toggle: screen.getByRole("button", { name: /navigation bar/ }).getAttribute("aria-label"),
+    };
+  };
+
+  // The first render is the first frame: nothing has been answered yet.
+  test.each([
+    ["hidden from the first frame when the application says so", { navHidden: true }, { barHidden: true, reachable: false, pageMarked: true, toggle: "Show the navigation bar" }],
+    ["shown from the first frame when the application says so", { navHidden: false }, { barHidden: false, reachable: true, pageMarked: false, toggle: "Hide the navigation bar" }],
+    ["shown from the first frame without start values", undefined, { barHidden: false, reachable: true, pageMarked: false, toggle: "Hide the navigation bar" }],
+  ])("%s", (_, startValues, expected) => {
+    installFakeHost({}, startValues);
+    render(<App />);
+    expect(navState()).toEqual(expected);
+  });
+
+  test("hidden at start when stored so: its buttons cannot be reached; showing it stores 0", async () => {
+    const host = installFakeHost({ rig_has_quick_adjust: () => false, store_set: () => null }, { navHidden: true });
+    render(<App />);
+    await settle();
+    expect(navState()).toMatchObject({ barHidden: true, reachable: false, pageMarked: true });
     fireEvent.click(screen.getByRole("button", { name: "Show the navigation bar" }));
     expect(host.argsOf("store_set")).toEqual([{ key: "switch2_nav_hidden", value: "0" }]);
     expect(document.documentElement.classList.contains("nav-hidden")).toBe(false);

@@ -1,11 +1,9 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import { DeviceChooserHost } from "../ble/DeviceChooser";
-import { settingOn } from "../host/commands";
 import { host } from "../host/host";
-import type { TemperatureUnit } from "../profiles/units";
-import { useHoldDurations, useVocabulary } from "../profiles/vocabulary";
+import { useVocabulary } from "../profiles/vocabulary";
+import { useControlScreen } from "../rig/controlScreen";
 import { rigOps } from "../rig/rigControls";
-import type { DeviceType } from "../rig/rigState";
 import { useRig } from "../rig/useRig";
 import { ConnectScreen } from "../screens/ConnectScreen";
 import { ControlScreen } from "../screens/control/ControlScreen";
@@ -34,25 +32,13 @@ function useAutomationNotice(): string | null {
 export function App() {
   const { state, controls } = useRig();
   const vocabulary = useVocabulary();
-  const hold = useHoldDurations();
-  const [unit, setUnit] = useState<TemperatureUnit>("F");
+  const screen = useControlScreen();
   const [view, setView] = useState<View>("controller");
   const [sheet, setSheet] = useState<SheetName | null>(null);
   const [tools, setTools] = useState<HTMLDivElement | null>(null);
   const [navHidden, toggleNav] = useNavHidden();
   const notice = useAutomationNotice();
   const loading = useLoadingOverlay(state, controls.connecting);
-  const connected = useRef(state.connected);
-  connected.current = state.connected;
-
-  // A manual connect pauses the background scan; it resumes when that did not link a rig.
-  const connect = async (deviceType: DeviceType) => {
-    await rigOps.stopBackgroundScan();
-    const linked = await rigOps.connect(deviceType);
-    if (linked !== true && !connected.current && (await settingOn("autoConnect"))) {
-      await rigOps.startBackgroundScan();
-    }
-  };
 
   const selectView = (next: View) => {
     if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
@@ -73,16 +59,9 @@ export function App() {
       {sheet && <Sheet key={sheet} title={SHEET_TITLES[sheet]} anchor={tools} onClose={() => setSheet(null)} />}
       <main class={`app-main${state.connected ? " connected" : ""}`}>
         {state.connected ? (
-          <ControlScreen
-            state={state}
-            unit={unit}
-            onUnit={setUnit}
-            vocabulary={vocabulary}
-            holdDurations={hold.durations}
-            updateHoldDuration={hold.update}
-          />
+          <ControlScreen state={state} screen={screen} vocabulary={vocabulary} />
         ) : (
-          <ConnectScreen connecting={controls.connecting} onConnect={(type) => void connect(type)} />
+          <ConnectScreen connecting={controls.connecting} onConnect={(type) => void rigOps.connect(type)} />
         )}
       </main>
       {view === "social" && <section class="social-view" aria-label="Social" />}

@@ -1,4 +1,5 @@
 import type { Ref } from "preact";
+import { useModels } from "../rig/controlScreen";
 import type { RigState } from "../rig/rigState";
 import { BulbIcon, ChartIcon, CupIcon, GearIcon, PowerIcon, ShareIcon } from "../ui/icons";
 
@@ -27,11 +28,9 @@ export function batteryColor(battery: number, charging: boolean): string {
   return "#22c55e";
 }
 
-export function modelName(deviceType: RigState["deviceType"]): string {
-  return deviceType === "switchgo" ? "Switch Go" : "Switch 2";
-}
 
 export function DeviceBar({ state, openSheet, onToggleSheet, toolsRef, onShare, onSupport, onDisconnect }: Props) {
+  const models = useModels();
   return (
     <header class="device-bar" data-device-bar>
       <div class="brand">
@@ -66,7 +65,7 @@ export function DeviceBar({ state, openSheet, onToggleSheet, toolsRef, onShare, 
         <div class="bar-link">
           <span class="link-chip">
             <span class="link-dot" aria-hidden="true" />
-            <span class="link-model">{modelName(state.deviceType)}</span>
+            <span class="link-model">{models.find((m) => m.deviceType === state.deviceType)?.name ?? ""}</span>
             <span class="link-battery" style={{ color: batteryColor(state.battery, state.charging) }}>
               {state.charging ? "⚡" : ""}
               {state.battery}%

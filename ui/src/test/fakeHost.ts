@@ -1,24 +1,28 @@
 import { act } from "@testing-library/preact";
-import type { EventHandler } from "../host/host";
-import { vocabularyFixture } from "./vocabularyFixture";
+import type { EventHandler, StartValues } from "../host/host";
+import { screenFixture } from "./screenFixture";
+import { modelsFixture, vocabularyFixture } from "./vocabularyFixture";
 
-export { vocabularyFixture };
+export { screenFixture, vocabularyFixture };
 
 export type Answer = (args: Record<string, any>) => unknown;
 
 
 /**
  * A stand-in for window.vorpinHost: records every command, answers the ones given (others are
- * refused as unknown, as the real host does) and lets a test push events.
+ * refused as unknown, as the real host does) and lets a test push events. The start values are
+ * what the application publishes with the page (window.vorpinStart).
  */
-export function installFakeHost(answers: Record<string, Answer> = {}) {
+export function installFakeHost(answers: Record<string, Answer> = {}, start?: StartValues) {
+  window.vorpinStart = start;
   const calls: { name: string; args: Record<string, any> }[] = [];
   const handlers = new Map<string, Set<EventHandler>>();
   const all: Record<string, Answer> = {
     rig_get_state: () => null,
     store_get: () => null,
     profile_vocabulary: () => vocabularyFixture,
-    profile_hold_durations: () => ({ "1": 30, "2": 30, "3": 30, "4": 30, "5": 30 }),
+    rig_models: () => modelsFixture,
+    rig_screen_state: () => screenFixture("before any rig"),
     ...answers,
   };
   window.vorpinHost = {

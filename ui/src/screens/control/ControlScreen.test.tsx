@@ -1,8 +1,12 @@
 import { fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import type { ControlScreenState } from "../../rig/controlScreen";
 import type { RigState } from "../../rig/rigState";
 import { App } from "../../shell/App";
-import { installFakeHost, settle, type Answer } from "../../test/fakeHost";
+import { installFakeHost, screenFixture, settle, type Answer } from "../../test/fakeHost";
+
+// The control screen draws what C++ decides (the cases of tests/fixtures/control-screen.json)
+// and hands typed text and stepped values to C++, which reads and converts them.
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -10,43 +14,39 @@ afterEach(() => vi.useRealTimers());
 const rig: Partial<RigState> = {
   connected: true,
   deviceType: "switch2",
-  temperature: 440,
-  targetTemp: 450,
+  temperature: 451,
+  targetTemp: 480,
   profile: 2,
   heatMode: 161,
-  profileModes: { "2": 161 },
   a3ReceivedCount: 5,
   a9ReceivedCount: 1,
 };
 
 const rigCommands = Object.fromEntries(
   [
-    "rig_set_temperature",
+    "rig_set_target_text",
+    "rig_step_target",
     "rig_nudge_temp",
-    "rig_start_heat",
     "rig_stop_heat",
-    "rig_stealth_fire",
     "rig_add_time",
     "rig_set_hold_time",
-    "rig_toggle_hold",
-    "rig_set_rig_unit",
+    "rig_commit_hold_text",
+    "rig_set_screen_unit",
+    "profile_update_hold_duration",
   ].map((name) => [name, () => true]),
 );
 
-async function connected(state: Partial<RigState> = {}, answers: Record<string, Answer> = {}) {
-  const host = installFakeHost({
-    rig_has_quick_adjust: () => false,
-    profile_update_hold_duration: ({ profile, seconds }) => ({ [profile]: Math.min(90, Math.max(15, seconds)) }),
-    ...rigCommands,
-    ...answers,
-  });
+async function connected(shown: ControlScreenState, state: Partial<RigState> = {}, answers: Record<string, Answer> = {}) {
+  const host = installFakeHost({ ...rigCommands, rig_set_target_text: ({ text }) => ({ typed: Number(text) || null }), ...answers });
   render(<App />);
   await settle();
   host.emit("rig:state", { ...rig, ...state });
+  host.emit("rig:screen", shown);
   await settle();
   return host;
 }
 
+const idle = () => screenFixture("connected and idle");
 const field = () => screen.getByRole("textbox", { name: /Target/ }) as HTMLInputElement;
 // Buttons hidden from assistive technology have no accessible name; find those by their label.
 const button = (name: string) =>
@@ -57,89 +57,94 @@ const press = (b: HTMLElement) => {
 };
 
 describe("target field", () => {
-  test.each([
-    ["F", "280", 280], // the binding in C++ raises it to 300
-    ["C", "176,5", 350],
-    ["C", "343.5", 650],
-  ])("in °%s typing %s sends %i °F on leaving the field", async (unit, typed, sent) => {
-    const host = await connected();
-    if (unit === "C") fireEvent.click(button("°C"));
-    fireEvent.focus(field());
-    fireEvent.input(field(), { target: { value: typed } });
-    fireEvent.blur(field());
-    expect(host.argsOf("rig_set_temperature")).toEqual([{ temp: sent }]);
+  test("shows the target and temperature in the screen's unit, as C++ tells them", async () => {
+    const host = await connected(idle());
+    expect(field().value).toBe("480");
+    host.emit("rig:screen", screenFixture("°C shows half degrees"));
+    expect(field().value).toBe("343.5");
+    expect(screen.getByText("176.5")).toBeTruthy();
   });
 
-  test("an unreadable entry sends nothing and the field shows the target again", async () => {
-    const host = await connected();
+  test("typed text goes to C++ on leaving the field; the field then shows C++'s target", async () => {
+    const host = await connected(idle());
     fireEvent.focus(field());
-    fireEvent.input(field(), { target: { value: "" } });
+    fireEvent.input(field(), { target: { value: "280" } });
     fireEvent.blur(field());
-    await settle();
-    expect(host.sent("rig_set_temperature")).toEqual([]);
-    expect(field().value).toBe("450");
+    expect(host.argsOf("rig_set_target_text")).toEqual([{ text: "280" }]);
+    expect(field().value).toBe("480");
   });
 
-  test("a stepped value is not undone by the rig's echo for 400 ms after the release", async () => {
-    const host = await connected();
+  test("a stepped value is sent in the screen's unit and not undone by the rig's echo for 400 ms", async () => {
+    const host = await connected(idle());
     press(button("Raise target"));
-    expect(host.argsOf("rig_set_temperature")).toEqual([{ temp: 451 }]);
-    host.emit("rig:state", { targetTemp: 450 });
-    expect(field().value).toBe("451");
+    expect(host.argsOf("rig_step_target")).toEqual([{ value: 481 }]);
+    host.emit("rig:screen", idle());
+    expect(field().value).toBe("481");
     vi.advanceTimersByTime(400);
     await settle();
-    expect(field().value).toBe("450");
+    expect(field().value).toBe("480");
+  });
+
+  test("stepping from typed text starts from the number C++ read", async () => {
+    const host = await connected(idle());
+    fireEvent.focus(field());
+    fireEvent.input(field(), { target: { value: "500" } });
+    press(button("Raise target"));
+    await settle();
+    expect(host.argsOf("rig_set_target_text")).toEqual([{ text: "500" }]);
+    expect(host.argsOf("rig_step_target")).toEqual([{ value: 501 }]);
   });
 });
 
 describe("stepper during a session", () => {
-  test("on firmware without quick adjust both buttons are invisible and out of reach", async () => {
-    await connected({ heating: true, countdown: 20 });
+  test("hidden by C++: both buttons are invisible and out of reach", async () => {
+    await connected(screenFixture("heating on older firmware"), { heating: true, countdown: 20 });
     for (const name of ["Lower target", "Raise target"]) {
       const b = button(name);
       expect([b.classList.contains("invisible"), b.tabIndex, b.hasAttribute("disabled")]).toEqual([true, -1, true]);
     }
   });
 
-  test("with quick adjust at +50 °F only lowering is offered, as a nudge, and the offset is shown", async () => {
-    const host = await connected({ heating: true, countdown: 20, tempOffset: 50 }, { rig_has_quick_adjust: () => true });
+  test("only the nudge C++ allows is offered, and the offset text is shown", async () => {
+    const host = await connected(screenFixture("above 80 s no +10"), { heating: true, countdown: 81 });
     expect(button("Raise this session 5°F").hasAttribute("disabled")).toBe(true);
     const lower = button("Lower this session 5°F");
     expect(lower.hasAttribute("disabled")).toBe(false);
     press(lower);
     expect(host.argsOf("rig_nudge_temp")).toEqual([{ direction: -1 }]);
-    expect(host.sent("rig_set_temperature")).toEqual([]);
+    expect(host.sent("rig_step_target")).toEqual([]);
     expect(screen.getByText(/\+50°F/)).toBeTruthy();
-    fireEvent.click(button("°C"));
-    host.emit("rig:state", { tempOffset: -5 });
+    host.emit("rig:screen", screenFixture("at −50 °F only raise, shown in °C"));
     expect(screen.getByText(/\u22123°C/)).toBeTruthy();
   });
 });
 
 describe("fire control", () => {
   test("Fire leaves the choice between start, stealth start and stop to the host", async () => {
-    const host = await connected({}, { rig_press_fire: () => true });
+    const host = await connected(idle(), {}, { rig_press_fire: () => true });
     fireEvent.click(button("Fire"));
     await settle();
     expect(host.sent("rig_")).toContain("rig_press_fire");
-    expect(host.sent("rig_s").filter((n) => n !== "rig_set_hold_time")).toEqual([]);
   });
 
   test.each([
-    [80, 0, 6, false, true],
-    [81, 0, 6, false, false],
-    [40, 6, 6, false, false],
-    [40, 1, 6, true, false],
-  ])("countdown %i, %i of %i extensions, ceiling %s: +10 offered %s", async (countdown, sessionExtend, maxExtensions, sessionMaxReached, shown) => {
-    await connected({ heating: true, countdown, sessionExtend, maxExtensions, sessionMaxReached });
+    ["heating with quick adjust", true],
+    ["above 80 s no +10", false],
+    ["no extension left", false],
+  ])("%s: +10 offered %s", async (what, shown) => {
+    const host = await connected(screenFixture(what), { heating: true, countdown: 20 });
     expect(screen.queryByRole("button", { name: "+10" }) !== null).toBe(shown);
-    expect(screen.getByText(`${countdown}s remaining`)).toBeTruthy();
+    expect(screen.getByText("20s remaining")).toBeTruthy();
+    if (shown) {
+      fireEvent.click(button("+10"));
+      expect(host.sent("rig_add_time")).toHaveLength(1);
+    }
   });
 });
 
 describe("hold time", () => {
   test("moving the slider stores each value and sends one setHoldTime 400 ms after the last", async () => {
-    const host = await connected();
+    const host = await connected(idle());
     const slider = screen.getByRole("slider", { name: "Hold time" });
     for (const seconds of [33, 37, 41, 45]) {
       fireEvent.input(slider, { target: { value: String(seconds) } });
@@ -153,33 +158,20 @@ describe("hold time", () => {
     expect(host.argsOf("rig_set_hold_time")).toEqual([{ seconds: 45, profile: 2 }]);
   });
 
-  test("a typed hold time goes out clamped by C++ at once", async () => {
-    const host = await connected();
-    const input = screen.getByRole("textbox", { name: "Hold time in seconds" });
+  test("typed hold text goes to C++, and the field shows the duration C++ publishes", async () => {
+    const host = await connected(idle());
+    const input = screen.getByRole("textbox", { name: "Hold time in seconds" }) as HTMLInputElement;
     fireEvent.focus(input);
     fireEvent.input(input, { target: { value: "120s" } });
     fireEvent.blur(input);
     await settle();
-    expect(host.argsOf("profile_update_hold_duration")).toEqual([{ profile: 2, seconds: 120 }]);
-    expect(host.argsOf("rig_set_hold_time")).toEqual([{ seconds: 90, profile: 2 }]);
-  });
-
-  test("a hold ends by itself after the profile's hold duration", async () => {
-    const host = await connected({}, { profile_hold_durations: () => ({ "2": 45 }) });
-    host.emit("rig:state", { holdActive: true });
-    vi.advanceTimersByTime(44999);
-    expect(host.sent("rig_toggle_hold")).toEqual([]);
-    vi.advanceTimersByTime(1);
-    expect(host.sent("rig_toggle_hold")).toHaveLength(1);
-    host.emit("rig:state", { holdActive: false });
-    host.emit("rig:state", { holdActive: true });
-    host.emit("rig:state", { holdActive: false });
-    vi.advanceTimersByTime(60000);
-    expect(host.sent("rig_toggle_hold")).toHaveLength(1);
+    expect(host.argsOf("rig_commit_hold_text")).toEqual([{ text: "120s" }]);
+    host.emit("rig:screen", { ...idle(), holdDuration: 90 });
+    expect(input.value).toBe("90");
   });
 
   test("in Custom mode the curve sets the hold time and the target stepper is hidden", async () => {
-    await connected({ profileModes: { "2": 241 } });
+    await connected(screenFixture("the active profile's reported mode wins"), { profileModes: { "2": 241 } });
     expect(screen.getByText("Hold time set by curve end point")).toBeTruthy();
     expect(screen.getByRole("slider", { name: "Hold time", hidden: true }).closest("[aria-hidden=true]")).not.toBeNull();
     expect(button("Raise target").classList.contains("invisible")).toBe(true);
@@ -187,14 +179,11 @@ describe("hold time", () => {
 });
 
 describe("unit", () => {
-  test("with quick adjust the toggle sets the rig's unit, and the screen follows the rig's unit", async () => {
-    const host = await connected({}, { rig_has_quick_adjust: () => true });
+  test("the toggle asks C++ for the unit and shows the unit C++ publishes", async () => {
+    const host = await connected(idle());
     fireEvent.click(button("°C"));
-    expect(host.argsOf("rig_set_rig_unit")).toEqual([{ unit: "C" }]);
-    expect(field().value).toBe("232");
-    host.emit("rig:state", { rigUnit: "C" });
-    host.emit("rig:state", { rigUnit: "F" });
-    expect(field().value).toBe("450");
-    expect(button("°F").getAttribute("aria-pressed")).toBe("true");
+    expect(host.argsOf("rig_set_screen_unit")).toEqual([{ unit: "C" }]);
+    host.emit("rig:screen", screenFixture("°C shows half degrees"));
+    expect(button("°C").getAttribute("aria-pressed")).toBe("true");
   });
 });

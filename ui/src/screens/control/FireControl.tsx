@@ -4,20 +4,15 @@ import { emptyRing, nextRing, ringProgress } from "./countdownRing";
 
 const RADIUS = 48;
 const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
-/** "+10" is offered only while the session has at most this many seconds left. */
-const ADD_TIME_MAX_COUNTDOWN = 80;
-
-type Session = Pick<RigState, "heating" | "countdown" | "sessionExtend" | "maxExtensions" | "sessionMaxReached">;
+type Session = Pick<RigState, "heating" | "countdown">;
 
 interface Props {
   session: Session;
+  /** Whether "+10" is offered; C++ decides. */
+  canAddTime: boolean;
   onFire: () => void;
   onStop: () => void;
   onAddTime: () => void;
-}
-
-export function canAddTime(s: Session): boolean {
-  return s.countdown <= ADD_TIME_MAX_COUNTDOWN && s.sessionExtend < s.maxExtensions && !s.sessionMaxReached;
 }
 
 function CountdownRing({ progress }: { progress: number | null }) {
@@ -40,11 +35,11 @@ function CountdownRing({ progress }: { progress: number | null }) {
 }
 
 /** The fire button in its countdown ring; while heating it splits into Stop and "+10". */
-export function FireControl({ session, onFire, onStop, onAddTime }: Props) {
+export function FireControl({ session, canAddTime, onFire, onStop, onAddTime }: Props) {
   const ring = useRef(emptyRing);
   ring.current = nextRing(ring.current, session.heating, session.countdown);
   const progress = ringProgress(ring.current, session.heating, session.countdown);
-  const addable = session.heating && canAddTime(session);
+  const addable = session.heating && canAddTime;
 
   return (
     <div class={`fire-control${session.heating ? " heating" : ""}`}>

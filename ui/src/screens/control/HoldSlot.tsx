@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState } from "preact/hooks";
-import { readLeadingInteger } from "../../profiles/units";
 import type { Range } from "../../profiles/vocabulary";
 import { blurOnEnter, keepSelectionOnMouseUp, selectOnFocus } from "../../ui/selectOnFocus";
 
@@ -12,8 +11,8 @@ interface Props {
   duration: number;
   range: Range | null;
   disabled: boolean;
-  /** Typed value (committed on leaving the field). */
-  onCommit: (seconds: number) => void;
+  /** Typed text (committed on leaving the field; C++ reads it). */
+  onCommit: (text: string) => void;
   /** Every slider movement. */
   onSlide: (seconds: number) => void;
   /** The slider's value once it has rested for a moment. */
@@ -36,8 +35,7 @@ export function HoldSlot({ setByCurve, duration, range, disabled, onCommit, onSl
 
   const commit = (value: string) => {
     setFocused(false);
-    const seconds = readLeadingInteger(value);
-    if (seconds !== null) onCommit(seconds);
+    onCommit(value);
   };
   const slide = (seconds: number) => {
     setSlider(seconds);

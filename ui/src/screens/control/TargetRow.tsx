@@ -1,24 +1,18 @@
 import type { JSX } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
-import {
-  CELSIUS_STEPPER_MAX,
-  CELSIUS_STEPPER_MIN,
-  celsiusToFahrenheit,
-  fahrenheitDeltaToHalfCelsius,
-  readScreenTemperature,
-  readTemperatureEntry,
-  TARGET_MAX_F,
-  TARGET_MIN_F,
-  toScreenUnit,
-  type TemperatureUnit,
-} from "../../profiles/units";
+import type { TemperatureUnit } from "../../rig/controlScreen";
+import { rigOps } from "../../rig/rigControls";
 import { MinusIcon, PlusIcon } from "../../ui/icons";
 import { blurOnEnter, keepSelectionOnMouseUp, selectOnFocus } from "../../ui/selectOnFocus";
 import { TargetStepper } from "./targetStepper";
 
 export interface TargetRowProps {
-  targetTemp: number;
-  tempOffset: number;
+  /** The target in the screen's unit; null while the rig has none. */
+  target: number | null;
+  /** The stepper's range in the screen's unit; null until known. */
+  targetRange: [number, number] | null;
+  /** The session's offset as shown ("+10°F"), or null. */
+  offsetText: string | null;
   unit: TemperatureUnit;
   connected: boolean;
   heating: boolean;
@@ -27,23 +21,10 @@ export interface TargetRowProps {
   lowerAllowed: boolean;
   raiseAllowed: boolean;
   stepperHidden: boolean;
-  onSetTemperature: (fahrenheit: number) => void;
-  onNudge: (direction: 1 | -1) => void;
 }
 
-const STEPPER_BOUNDS: Record<TemperatureUnit, [number, number]> = {
-  F: [TARGET_MIN_F, TARGET_MAX_F],
-  C: [CELSIUS_STEPPER_MIN, CELSIUS_STEPPER_MAX],
-};
-
-function shownTarget(targetTemp: number, unit: TemperatureUnit): string {
-  return targetTemp === 0 ? "" : String(toScreenUnit(targetTemp, unit));
-}
-
-/** "+10°F", "−3°C": the session's offset in the screen unit. */
-export function offsetText(offsetF: number, unit: TemperatureUnit): string {
-  const shown = unit === "C" ? fahrenheitDeltaToHalfCelsius(offsetF) : offsetF;
-  return `${offsetF > 0 ? "+" : "\u2212"}${Math.abs(shown)}°${unit}`;
+function shownTarget(target: number | null): string {
+  return target === null ? "" : String(target);
 }
 
 function typedCharacters(text: string, unit: TemperatureUnit): string {
@@ -51,16 +32,16 @@ function typedCharacters(text: string, unit: TemperatureUnit): string {
 }
 
 export function TargetRow(props: TargetRowProps) {
-  const { targetTemp, unit, heating, stepperHidden, quickAdjustSession } = props;
+  const { target, unit, heating, stepperHidden, quickAdjustSession } = props;
   const latest = useRef(props);
   latest.current = props;
   const field = useRef<HTMLInputElement>(null);
-  const [text, setText] = useState(() => shownTarget(targetTemp, unit));
+  const [text, setText] = useState(() => shownTarget(target));
   const [focused, setFocused] = useState(false);
   const [, setTick] = useState(0);
   const stepper = useRef<TargetStepper>();
   stepper.current ??= new TargetStepper({
-    send: (f) => latest.current.onSetTemperature(f),
+    send: (value) => void rigOps.stepTarget(value),
     show: (value) => setText(String(value)),
     changed: () => setTick((t) => t + 1),
   });
@@ -72,34 +53,39 @@ export function TargetRow(props: TargetRowProps) {
     if (heating) stepper.current!.cancel();
   }, [heating]);
   useEffect(() => {
-    if (!held) setText(shownTarget(targetTemp, unit));
-  }, [targetTemp, unit, held]);
+    if (!held) setText(shownTarget(target));
+  }, [target, unit, held]);
 
+  // C++ reads the typed text in the screen's unit; its answer is the number it read, if any.
+  const committed = useRef<Promise<number | null>>(Promise.resolve(null));
   const commit = () => {
     setFocused(false);
-    const fahrenheit = readTemperatureEntry(field.current!.value, unit);
-    if (fahrenheit !== null) props.onSetTemperature(fahrenheit);
+    committed.current = rigOps.setTargetText(field.current!.value).then((answer) => answer?.typed ?? null);
   };
 
-  const press = (direction: 1 | -1) => {
+  // A press that ended before its stepping could start still takes its one step.
+  const pressed = useRef(0);
+  const press = async (direction: 1 | -1) => {
     const p = latest.current;
     if (p.heating) {
-      if (direction < 0 ? p.lowerAllowed : p.raiseAllowed) p.onNudge(direction);
+      if (direction < 0 ? p.lowerAllowed : p.raiseAllowed) void rigOps.nudgeTemp(direction);
       return;
     }
+    if (!p.targetRange) return;
+    const press = ++pressed.current;
     // A typed value is committed before stepping on from it.
-    if (document.activeElement === field.current) field.current!.blur();
-    const [min, max] = STEPPER_BOUNDS[p.unit];
-    const from = readScreenTemperature(field.current!.value, p.unit) ?? toScreenUnit(p.targetTemp, p.unit);
-    stepper.current!.press({
-      direction,
-      from,
-      min,
-      max,
-      toFahrenheit: p.unit === "C" ? celsiusToFahrenheit : (value) => value,
-    });
+    const typed = document.activeElement === field.current;
+    if (typed) field.current!.blur();
+    const from = (typed ? await committed.current : null) ?? latest.current.target;
+    if (from === null) return;
+    const [min, max] = latest.current.targetRange ?? p.targetRange;
+    stepper.current!.press({ direction, from, min, max });
+    if (press !== pressed.current) stepper.current!.release();
   };
-  const release = () => stepper.current!.release();
+  const release = () => {
+    ++pressed.current;
+    stepper.current!.release();
+  };
 
   const stepButton = (direction: 1 | -1) => {
     const lower = direction < 0;
@@ -111,7 +97,7 @@ export function TargetRow(props: TargetRowProps) {
     const onKeyDown = (e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) => {
       if ((e.key === " " || e.key === "Enter") && !e.repeat) {
         e.preventDefault();
-        press(direction);
+        void press(direction);
       }
     };
     const onKeyUp = (e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) => {
@@ -126,7 +112,7 @@ export function TargetRow(props: TargetRowProps) {
         disabled={disabled}
         tabIndex={stepperHidden ? -1 : undefined}
         aria-hidden={stepperHidden || undefined}
-        onPointerDown={(e) => e.button === 0 && press(direction)}
+        onPointerDown={(e) => e.button === 0 && void press(direction)}
         onPointerUp={release}
         onPointerLeave={release}
         onPointerCancel={release}
@@ -138,7 +124,7 @@ export function TargetRow(props: TargetRowProps) {
     );
   };
 
-  const offset = quickAdjustSession && props.tempOffset !== 0 ? offsetText(props.tempOffset, unit) : null;
+  const offset = props.offsetText;
   return (
     <div class="target-row">
       {stepButton(-1)}

@@ -1,7 +1,8 @@
-import { toScreenUnit, type TemperatureUnit } from "../../profiles/units";
+import type { TemperatureUnit } from "../../rig/controlScreen";
 
 interface Props {
-  temperature: number;
+  /** In the screen's unit; null until known. */
+  temperature: number | null;
   unit: TemperatureUnit;
   onUnit: (unit: TemperatureUnit) => void;
 }
@@ -12,7 +13,7 @@ export function TemperatureRow({ temperature, unit, onUnit }: Props) {
   return (
     <div class="temperature-row">
       <div class="temperature" aria-live="off">
-        <span class="temperature-value">{toScreenUnit(temperature, unit)}</span>
+        <span class="temperature-value">{temperature ?? ""}</span>
         <span class="temperature-unit">°{unit}</span>
       </div>
       <div class="unit-toggle" role="group" aria-label="Temperature unit">

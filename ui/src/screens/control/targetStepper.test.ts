@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { celsiusToFahrenheit } from "../../profiles/units";
 import { TargetStepper, type StepRun } from "./targetStepper";
 
 beforeEach(() => vi.useFakeTimers({ now: 0 }));
@@ -21,7 +20,6 @@ const fahrenheit = (from: number, direction: 1 | -1 = 1): StepRun => ({
   from,
   min: 300,
   max: 650,
-  toFahrenheit: (v) => v,
 });
 
 describe("press-and-hold stepping", () => {
@@ -65,14 +63,15 @@ describe("press-and-hold stepping", () => {
     expect(sent.map((x) => x.value)).toEqual([451]);
   });
 
-  test("in °C holding + from 340 stops at 343 and sends 649 °F", () => {
+  // C++ converts the sent screen value (343 °C is 649 °F).
+  test("in °C holding + from 340 stops at the range's top and sends it last", () => {
     const { s, shown, sent } = stepper();
-    s.press({ direction: 1, from: 340, min: 149, max: 343, toFahrenheit: celsiusToFahrenheit });
+    s.press({ direction: 1, from: 340, min: 149, max: 343 });
     vi.advanceTimersByTime(1500);
     s.release();
     expect(Math.max(...shown.map((x) => x.value))).toBe(343);
     expect(shown[shown.length - 1].value).toBe(343);
-    expect(sent[sent.length - 1].value).toBe(649);
+    expect(sent[sent.length - 1].value).toBe(343);
   });
 
   test("a session that starts while stepping drops the unsent value", () => {

@@ -18,12 +18,11 @@ export interface StepRun {
   from: number;
   min: number;
   max: number;
-  /** Whole °F of a value in the screen unit. */
-  toFahrenheit: (value: number) => number;
 }
 
 export interface StepperEvents {
-  send: (fahrenheit: number) => void;
+  /** A value in the screen unit, for C++ to convert and send. */
+  send: (value: number) => void;
   show: (value: number) => void;
   /** stepping or guarded changed */
   changed: () => void;
@@ -97,13 +96,13 @@ export class TargetStepper {
     const run = this.run!;
     this.value = Math.min(run.max, Math.max(run.min, this.value + run.direction));
     this.events.show(this.value);
-    this.pending = run.toFahrenheit(this.value);
+    this.pending = this.value;
     if (Date.now() - this.lastSendAt >= SEND_SPACING_MS) this.sendNow(this.pending);
   }
 
-  private sendNow(fahrenheit: number) {
+  private sendNow(value: number) {
     this.pending = null;
     this.lastSendAt = Date.now();
-    this.events.send(fahrenheit);
+    this.events.send(value);
   }
 }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fails when an area includes or links the page bridge, the page layer or the app: those are
+# the outer layers, and only src/page registers page commands and events.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+areas=(runtime ble rig profiles automation settings social sim)
+status=0
+for area in "${areas[@]}"; do
+  dir=src/$area
+  [ -d "$dir" ] || continue
+  if grep -rnE '#include "(bridge|page|app)/' "$dir"; then
+    echo "error: $dir includes an outer layer (above)" >&2
+    status=1
+  fi
+  if [ -f "$dir/CMakeLists.txt" ] && grep -nE 'vorpin_(bridge|page|app)\b' "$dir/CMakeLists.txt"; then
+    echo "error: $dir/CMakeLists.txt links an outer layer (above)" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "layers ok: ${areas[*]} know nothing of bridge, page or app"
+exit $status

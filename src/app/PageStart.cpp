@@ -1,0 +1,27 @@
+#include "app/PageStart.h"
+
+#include "runtime/KeyValueStore.h"
+
+#include <QJsonDocument>
+
+namespace vorpin {
+namespace {
+
+const QString NAV_HIDDEN_KEY = QStringLiteral("switch2_nav_hidden");
+
+} // namespace
+
+QJsonObject pageStartValues(const KeyValueStore& store) {
+    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")}};
+}
+
+bool isPageStartKey(const QString& key) {
+    return key == NAV_HIDDEN_KEY;
+}
+
+QString pageStartScript(const QJsonObject& values) {
+    const QString json = QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+    return QStringLiteral("Object.defineProperty(window, \"vorpinStart\", {value: Object.freeze(%1)});").arg(json);
+}
+
+} // namespace vorpin

@@ -1,0 +1,203 @@
+#include "page/RigCommands.h"
+
+#include "bridge/CommandRegistry.h"
+#include "profiles/HeatModes.h"
+#include "profiles/ProfileJson.h"
+#include "profiles/ProfileWriter.h"
+#include "profiles/Rounding.h"
+#include "rig/RigFacade.h"
+
+namespace vorpin::page {
+
+using rig::Curve;
+using rig::RigFacade;
+
+namespace {
+
+using Args = QJsonObject;
+using Handler = CommandRegistry::AsyncHandler;
+
+QString text(const char* s) {
+    return QString::fromLatin1(s);
+}
+ArgSpec whole(const char* name) {
+    return arg(text(name), ArgType::Integer);
+}
+ArgSpec number(const char* name) {
+    return arg(text(name), ArgType::Number);
+}
+ArgSpec flag(const char* name) {
+    return arg(text(name), ArgType::Boolean);
+}
+ArgSpec string(const char* name) {
+    return arg(text(name), ArgType::String);
+}
+ArgSpec points() {
+    return arg(QStringLiteral("points"), ArgType::Array);
+}
+// Numbers are whole °F, seconds, percent...: rounded halves up, saturating far outside int.
+int intOf(const Args& a, const char* name) {
+    return profiles::toIntSaturated(a.value(text(name)).toDouble());
+}
+bool flagOf(const Args& a, const char* name) {
+    return a.value(text(name)).toBool();
+}
+QString stringOf(const Args& a, const char* name) {
+    return a.value(text(name)).toString();
+}
+QJsonValue orNull(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
+    co_return CommandResult::ok(co_await operation);
+}
+QCoro::Task<CommandResult> answerNull(QCoro::Task<> operation) {
+    co_await operation;
+    co_return CommandResult::ok(QJsonValue::Null);
+}
+QCoro::Task<CommandResult> refuse(QString error) {
+    co_return CommandResult::fail(std::move(error));
+}
+
+// A command whose answer is the operation's write result; `run` reads the arguments at once.
+template <class Run> Handler writes(Run run) {
+    return [run](const Args& a) { return answer(run(a)); };
+}
+// A command whose operation gives nothing.
+template <class Run> Handler runs(Run run) {
+    return [run](const Args& a) { return answerNull(run(a)); };
+}
+
+Handler setCurve(RigFacade& rig, bool withProfile) {
+    const QString command = withProfile ? text("rig_set_profile_custom_curve") : text("rig_set_custom_curve");
+    return [&rig, command, withProfile](const Args& a) {
+        Result<Curve> curve =
+            profiles::readPoints(command, QStringLiteral("points"), a.value(QStringLiteral("points")));
+        if (!curve)
+            return refuse(curve.error());
+        if (withProfile)
+            return answer(rig.setProfileCustomCurve(intOf(a, "profile"), std::move(curve).value()));
+        return answer(rig.setCustomCurve(std::move(curve).value()));
+    };
+}
+
+Handler setRigUnit(RigFacade& rig) {
+    return [&rig](const Args& a) {
+        const QString unit = stringOf(a, "unit");
+        if (unit != QStringLiteral("F") && unit != QStringLiteral("C"))
+            return refuse(QStringLiteral("rig_set_rig_unit: argument \"unit\" must be \"F\" or \"C\""));
+        return answer(rig.setRigUnit(unit));
+    };
+}
+
+QCoro::Task<CommandResult> runImport(profiles::ProfileWriter& writer, profiles::ProfileImport profile,
+                                     EventSink events) {
+    const profiles::ProgressFn progress = [events](const QString& line) {
+        events(QStringLiteral("profiles:import_progress"), QJsonObject{{QStringLiteral("text"), line}});
+    };
+    co_return CommandResult::ok(co_await writer.importProfile(std::move(profile), progress));
+}
+
+Handler importProfile(profiles::ProfileWriter& writer, EventSink events) {
+    return [&writer, events](const Args& a) {
+        profiles::ProfileImport profile{.slot = intOf(a, "slot"),
+                                        .temperature = intOf(a, "temperature"),
+                                        .modeCode = profiles::modeCodeOfShareIndex(intOf(a, "modeIdx")),
+                                        .holdTime = intOf(a, "holdTime"),
+                                        .curve = std::nullopt};
+        const QJsonValue curve = a.value(QStringLiteral("customCurve"));
+        if (!curve.isNull() && !curve.isUndefined()) {
+            const Result<profiles::Curve> points =
+                profiles::readPoints(text("profile_import"), QStringLiteral("customCurve"), curve);
+            if (!points)
+                return refuse(points.error());
+            profile.curve = points.value();
+        }
+        return runImport(writer, std::move(profile), events);
+    };
+}
+
+} // namespace
+
+void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::ProfileWriter& profileWriter,
+                         EventSink events) {
+    RigFacade& r = rig;
+    const auto add = [&registry](const char* name, QList<ArgSpec> args, Handler handler) {
+        registry.add(text(name), std::move(args), std::move(handler));
+    };
+    // Connection
+    add("rig_disconnect", {}, runs([&r](const Args&) { return r.disconnect(); }));
+    registry.addSync(text("rig_set_auto_connect_enabled"), {flag("enabled")}, [&r](const Args& a) {
+        r.setAutoConnectEnabled(flagOf(a, "enabled"));
+        return CommandResult::ok(QJsonValue::Null);
+    });
+    registry.addSync(text("rig_start_background_scan"), {}, [&r](const Args&) {
+        r.startBackgroundScan();
+        return CommandResult::ok(QJsonValue::Null);
+    });
+    add("rig_stop_background_scan", {}, runs([&r](const Args&) { return r.stopBackgroundScan(); }));
+    add("rig_try_auto_connect", {}, writes([&r](const Args&) { return r.tryAutoConnect(); }));
+    // Temperatures, profiles, modes, curves, hold time
+    add("rig_set_profile_temperature", {whole("profile"), number("temp")},
+        writes([&r](const Args& a) { return r.setProfileTemperature(intOf(a, "profile"), intOf(a, "temp")); }));
+    add("rig_set_profile", {whole("profile")},
+        writes([&r](const Args& a) { return r.setProfile(intOf(a, "profile")); }));
+    add("rig_set_heat_mode", {whole("mode")}, writes([&r](const Args& a) { return r.setHeatMode(intOf(a, "mode")); }));
+    add("rig_set_profile_mode", {whole("profile"), whole("mode")},
+        writes([&r](const Args& a) { return r.setProfileMode(intOf(a, "profile"), intOf(a, "mode")); }));
+    add("rig_set_custom_curve", {points()}, setCurve(r, false));
+    add("rig_set_profile_custom_curve", {whole("profile"), points()}, setCurve(r, true));
+    add("rig_set_hold_time", {number("seconds"), optionalArg(text("profile"), ArgType::Integer)},
+        writes([&r](const Args& a) {
+            const std::optional<int> profile = a.contains(text("profile")) && !a.value(text("profile")).isNull()
+                                                   ? std::optional(intOf(a, "profile"))
+                                                   : std::nullopt;
+            return r.setHoldTime(intOf(a, "seconds"), profile);
+        }));
+    // Heating session
+    add("rig_start_heat", {}, writes([&r](const Args&) { return r.startHeat(); }));
+    add("rig_stop_heat", {}, writes([&r](const Args&) { return r.stopHeat(); }));
+    add("rig_add_time", {}, writes([&r](const Args&) { return r.addTime(); }));
+    add("rig_fire", {}, writes([&r](const Args&) { return r.fire(); }));
+    add("rig_stealth_fire", {}, writes([&r](const Args&) { return r.stealthFire(); }));
+    registry.addSync(text("rig_set_stealth_mode"), {flag("enabled")}, [&r](const Args& a) {
+        r.setStealthMode(flagOf(a, "enabled"));
+        return CommandResult::ok(QJsonValue::Null);
+    });
+    add("rig_nudge_temp", {whole("direction")},
+        writes([&r](const Args& a) { return r.nudgeTemp(intOf(a, "direction")); }));
+    add("rig_toggle_hold", {}, runs([&r](const Args&) { return r.toggleHold(); }));
+    // Device settings, cleaning, identity
+    add("rig_set_haptic", {flag("enabled")}, writes([&r](const Args& a) { return r.setHaptic(flagOf(a, "enabled")); }));
+    add("rig_set_brightness", {number("percent")},
+        writes([&r](const Args& a) { return r.setBrightness(intOf(a, "percent")); }));
+    add("rig_set_light_mode", {whole("mode")},
+        writes([&r](const Args& a) { return r.setLightMode(intOf(a, "mode")); }));
+    add("rig_set_auto_shut_off", {number("minutes")},
+        writes([&r](const Args& a) { return r.setAutoShutOff(intOf(a, "minutes")); }));
+    add("rig_set_rig_unit", {string("unit")}, setRigUnit(r));
+    add("rig_start_clean", {}, writes([&r](const Args&) { return r.startClean(); }));
+    add("rig_stop_clean", {}, writes([&r](const Args&) { return r.stopClean(); }));
+    registry.addSync(text("rig_get_device_name"), {},
+                     [&r](const Args&) { return CommandResult::ok(orNull(r.getDeviceName())); });
+    add("rig_set_device_name", {string("name")},
+        writes([&r](const Args& a) { return r.setDeviceName(stringOf(a, "name")); }));
+    registry.addSync(text("rig_get_device_serial"), {},
+                     [&r](const Args&) { return CommandResult::ok(orNull(r.getDeviceSerial())); });
+    registry.addSync(text("rig_get_state"), {},
+                     [&r](const Args&) { return CommandResult::ok(rig::toJson(rig::fullPatch(r.getState()))); });
+    // Whole profiles
+    add("profile_import",
+        {whole("slot"), number("temperature"), number("holdTime"), whole("modeIdx"),
+         optionalArg(QStringLiteral("customCurve"), ArgType::Array)},
+        importProfile(profileWriter, events));
+}
+
+void publishRigState(RigFacade& rig, EventSink events) {
+    rig.addStateObserver([events = std::move(events)](const rig::RigStatePatch& patch) {
+        events(QStringLiteral("rig:state"), rig::toJson(patch));
+    });
+}
+
+} // namespace vorpin::page

@@ -1,0 +1,85 @@
+#include "rig/ControlDecisions.h"
+
+#include "profiles/HeatModes.h"
+#include "rig/FirmwareVersion.h"
+#include "rig/RigEncoding.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace vorpin::rig {
+
+using profiles::TemperatureUnit;
+
+int effectiveMode(const RigState& state) {
+    return state.profileModes.value(state.profile, state.heatMode);
+}
+
+bool quickAdjustAvailable(const RigState& state) {
+    return state.connected && hasQuickAdjust(firmwareDate(state.linkFirmware));
+}
+
+bool canAddTime(const RigState& state) {
+    return state.heating && state.countdown <= ADD_TIME_MAX_COUNTDOWN && state.sessionExtend < state.maxExtensions &&
+           !state.sessionMaxReached;
+}
+
+bool canNudge(const RigState& state, int direction) {
+    if (!state.heating || !quickAdjustAvailable(state) || state.holdActive)
+        return false;
+    return direction > 0 ? state.tempOffset < MAX_OFFSET_F : state.tempOffset > -MAX_OFFSET_F;
+}
+
+bool stepperHidden(const RigState& state) {
+    return state.heating ? !quickAdjustAvailable(state) : effectiveMode(state) == profiles::MODE_CUSTOM;
+}
+
+double inScreenUnit(int fahrenheit, TemperatureUnit unit) {
+    return unit == TemperatureUnit::Celsius ? profiles::fahrenheitToHalfCelsius(fahrenheit) : fahrenheit;
+}
+
+QString offsetText(int offsetF, TemperatureUnit unit) {
+    const double shown = unit == TemperatureUnit::Celsius ? profiles::fahrenheitDeltaToHalfCelsius(offsetF) : offsetF;
+    return QStringLiteral("%1%2°%3")
+        .arg(offsetF > 0 ? QStringLiteral("+") : QStringLiteral("\u2212"))
+        .arg(std::abs(shown))
+        .arg(unit == TemperatureUnit::Celsius ? QLatin1Char('C') : QLatin1Char('F'));
+}
+
+namespace {
+
+QJsonArray targetRange(TemperatureUnit unit) {
+    if (unit == TemperatureUnit::Celsius)
+        return {profiles::celsiusStepperMin(), profiles::celsiusStepperMax()};
+    return {profiles::TARGET_MIN_F, profiles::TARGET_MAX_F};
+}
+
+} // namespace
+
+QJsonObject controlDecisionsJson(const RigState& state, TemperatureUnit unit, int holdDuration) {
+    const bool quickAdjust = quickAdjustAvailable(state);
+    const bool session = state.heating && quickAdjust;
+    const int mode = effectiveMode(state);
+    const QJsonValue offset =
+        session && state.tempOffset != 0 ? QJsonValue(offsetText(state.tempOffset, unit)) : QJsonValue();
+    return {
+        {QStringLiteral("unit"), unit == TemperatureUnit::Celsius ? QStringLiteral("C") : QStringLiteral("F")},
+        {QStringLiteral("temperature"), inScreenUnit(state.temperature, unit)},
+        {QStringLiteral("target"),
+         state.targetTemp == 0 ? QJsonValue() : QJsonValue(inScreenUnit(state.targetTemp, unit))},
+        {QStringLiteral("targetRange"), targetRange(unit)},
+        {QStringLiteral("offsetText"), offset},
+        {QStringLiteral("quickAdjust"), quickAdjust},
+        {QStringLiteral("quickAdjustSession"), session},
+        {QStringLiteral("canNudgeUp"), canNudge(state, 1)},
+        {QStringLiteral("canNudgeDown"), canNudge(state, -1)},
+        {QStringLiteral("stepperHidden"), stepperHidden(state)},
+        {QStringLiteral("canAddTime"), canAddTime(state)},
+        {QStringLiteral("effectiveMode"), mode},
+        {QStringLiteral("custom"), mode == profiles::MODE_CUSTOM},
+        {QStringLiteral("holdDuration"), holdDuration},
+    };
+}
+
+} // namespace vorpin::rig
