@@ -12,3 +12,5 @@ echo "=== start-up"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
 echo "=== report to screen, click to frame"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs
+echo "=== local control API: round trip, reads against nginx, soak"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/local-api.mjs

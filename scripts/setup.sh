@@ -10,7 +10,7 @@ packages=(
   qt6-connectivity-dev qt6-websockets-dev qcoro-qt6-dev qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev
   ccache libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xdg-utils imagemagick procps
-  postgresql-15
+  postgresql-15 chromium nginx
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 [ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev) # make fuzz: clang with libFuzzer
@@ -28,7 +28,7 @@ if ((${#missing[@]})); then
 fi
 
 # npm ci only when the lock changed since the last install.
-for dir in ui tests/e2e backend; do
+for dir in ui tests/e2e backend bench/local-api; do
   stamp="$dir/node_modules/.vorpin-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
     echo "setup: npm ci in $dir"

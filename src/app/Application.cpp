@@ -4,12 +4,14 @@
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
 #include "ble/QtBleBackend.h"
+#include "page/AutomationPage.h"
 #include "page/BleCommands.h"
 #include "page/ProfileCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
+#include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
 #include <QCoreApplication>
@@ -26,12 +28,21 @@ std::unique_ptr<BleBackend> makeBleBackend(bool simulate, Scheduler& scheduler, 
     return radio;
 }
 
+automation::LocalServerOptions localServerOptions(int port) {
+    automation::LocalServerOptions options;
+    options.port = port;
+    return options;
+}
+
 } // namespace
 
 Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
-      transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_), windowState_(paths_.windowStateFile()),
+      transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_), credentials_(QString::fromUtf8(config::identifier)),
+      localServer_(localServerOptions(options_.localPort)),
+      automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
+      windowState_(paths_.windowStateFile()),
       window_(bridge_) {
     rigFacade_.attach(rig_);
     // The page hears of every change first; the other observers may change the record again.
@@ -47,6 +58,8 @@ Application::Application(AppOptions options, DataPaths paths)
         if (isPageStartKey(key))
             window_.setStartValues(pageStartValues(store_));
     });
+    localServer_.start();
+    spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
@@ -69,8 +82,23 @@ void Application::registerCommands() {
     page::publishRigControls(*controls_, pageEvents());
     page::registerControlScreenCommands(registry_, *controlScreen_);
     page::publishControlScreen(*controlScreen_, pageEvents());
+    page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     if (simulation_)
         page::registerSimCommands(registry_, *simulation_, transport_);
+}
+
+// What automation commands read and call. There is no cleaning assist or profile naming in the
+// application yet, so cleaning reads as not running and profile names as none.
+automation::AutomationContext Application::automationContext() {
+    return automation::AutomationContext{
+        .rig = rigFacade_,
+        .stealth = [this] { return controls_->advancedStealth(); },
+        .cleaning = [] { return false; },
+        .holdDurations = [this] { return holdDurations_.all(); },
+        .profileNames = [] { return std::optional<QStringList>(); },
+        .updateHoldDuration = [this](int profile, int seconds) { holdDurations_.updateHoldDuration(profile, seconds); },
+        .setStealth = [this](bool enabled) { controls_->setAdvancedStealth(enabled); },
+    };
 }
 
 void Application::restoreWindow() {

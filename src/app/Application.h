@@ -4,6 +4,9 @@
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
 #include "app/WindowStateStore.h"
+#include "automation/AutomationRunner.h"
+#include "automation/AutomationSwitches.h"
+#include "automation/LocalServer.h"
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
@@ -18,6 +21,7 @@
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 #include "rig/RigProfileOps.h"
+#include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
 
@@ -41,6 +45,7 @@ public:
 
 private:
     void registerCommands();
+    automation::AutomationContext automationContext();
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -65,6 +70,10 @@ private:
     std::optional<rig::RigControls> controls_;
     std::optional<rig::ControlScreenModel> controlScreen_;
     std::optional<rig::HoldRelease> holdRelease_;
+    KeychainCredentialStore credentials_;
+    automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
+    automation::AutomationSwitches automationSwitches_{store_};
+    automation::AutomationRunner automation_;
     WindowStateStore windowState_;
     MainWindow window_;
 };

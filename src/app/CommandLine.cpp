@@ -21,7 +21,11 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
                                      QStringLiteral("DIR"));
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Use simulated rigs instead of the Bluetooth adapter."));
-    parser.addOptions({help, version, dataDir, simulate});
+    const QCommandLineOption localPort(
+        QStringLiteral("local-port"),
+        QStringLiteral("Serve the local control API on PORT of 127.0.0.1 (default 8787)."), QStringLiteral("PORT"),
+        QStringLiteral("8787"));
+    parser.addOptions({help, version, dataDir, simulate, localPort});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
@@ -38,7 +42,15 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         exitCode = 0;
         return std::nullopt;
     }
+    bool portOk = false;
+    const int port = parser.value(localPort).toInt(&portOk);
+    if (!portOk || port < 1 || port > 65535) {
+        std::fprintf(stderr, "--local-port must be a port number from 1 to 65535\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
     AppOptions options;
+    options.localPort = port;
     options.dataDir = parser.value(dataDir);
     options.simulate = parser.isSet(simulate);
     return options;

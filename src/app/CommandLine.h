@@ -10,6 +10,7 @@ namespace vorpin {
 struct AppOptions {
     QString dataDir; // empty: the platform's folders
     bool simulate = false;
+    int localPort = 8787; // the local control server's port
 };
 
 // Parses the command line. Prints help or version and yields nullopt when the process

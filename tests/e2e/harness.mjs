@@ -19,7 +19,7 @@ export function freshDataDir() {
   return mkdtempSync(path.join(os.tmpdir(), "vorpin-e2e-"));
 }
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.unref();

@@ -50,7 +50,7 @@ struct Host {
 TEST(PageFixtures, EqualWhatTheHostAnswers) {
     Host host;
     const QJsonObject answers = fixture("page-answers.json");
-    for (const QString command : {QStringLiteral("profile_vocabulary"), QStringLiteral("rig_models")})
+    for (const QString& command : {QStringLiteral("profile_vocabulary"), QStringLiteral("rig_models")})
         EXPECT_EQ(host.answer(command), answers.value(command)) << command.toStdString();
     // fakeHost answers rig_screen_state with this case: the screen before any rig.
     const QJsonObject before = fixture("control-screen.json").value(QStringLiteral("cases")).toArray()[0].toObject();

@@ -36,12 +36,12 @@ export function ErrorToast({ error, onClear }: { error: string | null; onClear: 
   );
 }
 
-/** The last command run from outside, while automation reports it. */
+/** The last command run from outside, while automation reports it: one line, not clickable. */
 export function AutomationNotice({ text }: { text: string | null }) {
   if (!text) return null;
   return (
-    <div class="toast toast-notice" role="status">
-      <span class="toast-text">{text}</span>
+    <div class="remote-notice" role="status">
+      {text}
     </div>
   );
 }

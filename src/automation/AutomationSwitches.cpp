@@ -1,0 +1,30 @@
+#include "automation/AutomationSwitches.h"
+
+#include "runtime/KeyValueStore.h"
+
+namespace vorpin::automation {
+
+bool AutomationSwitches::readLocalEnabled() const {
+    return store_.value(kLocalEnabledKey) == QStringLiteral("1");
+}
+
+void AutomationSwitches::writeLocalEnabled(bool enabled) {
+    write(kLocalEnabledKey, enabled);
+}
+
+bool AutomationSwitches::readCloudEnabled() const {
+    return store_.value(kCloudEnabledKey) == QStringLiteral("1");
+}
+
+void AutomationSwitches::writeCloudEnabled(bool enabled) {
+    write(kCloudEnabledKey, enabled);
+}
+
+void AutomationSwitches::write(const QString& key, bool enabled) {
+    store_.set(key, enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    const auto subscribers = subscribers_; // a subscriber may subscribe again
+    for (const auto& notify : subscribers)
+        notify();
+}
+
+} // namespace vorpin::automation

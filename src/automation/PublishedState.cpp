@@ -1,0 +1,50 @@
+#include "automation/PublishedState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace vorpin::automation {
+namespace {
+
+// Any JSON value as compact text: wrapped in a one-element array, then unwrapped.
+QByteArray jsonText(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+bool isOnline(const PublishedState& published, std::chrono::steady_clock::time_point now) {
+    if (!published.publishedAt || !published.enabled || published.state.isEmpty())
+        return false;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *published.publishedAt);
+    return elapsed < kPublishedStateFreshFor;
+}
+
+} // namespace
+
+PublishedState makePublishedState(bool enabled, const QJsonValue& state, const QString& updatedAt,
+                                  std::chrono::steady_clock::time_point now) {
+    PublishedState published;
+    published.enabled = enabled;
+    if (!state.isNull() && !state.isUndefined())
+        published.state = jsonText(state);
+    if (!updatedAt.isEmpty())
+        published.updatedAt = jsonText(updatedAt);
+    published.publishedAt = now;
+    return published;
+}
+
+QByteArray stateObjectJson(const PublishedState& published, std::chrono::steady_clock::time_point now) {
+    const bool online = isOnline(published, now);
+    QByteArray body;
+    body.reserve(64 + published.updatedAt.size() + (online ? published.state.size() : 0));
+    body += online ? "{\"online\":true" : "{\"online\":false";
+    body += published.enabled ? ",\"remote_enabled\":true" : ",\"remote_enabled\":false";
+    body += ",\"updated_at\":";
+    body += published.updatedAt;
+    body += ",\"state\":";
+    body += online ? published.state : QByteArray("null");
+    body += '}';
+    return body;
+}
+
+} // namespace vorpin::automation
