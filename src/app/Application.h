@@ -11,6 +11,7 @@
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
 #include "bridge/CommandRegistry.h"
+#include "bridge/EventSink.h"
 #include "bridge/PageBridge.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace vorpin {
 
 // A list of callbacks told of the same thing, in the order they were added. A callback may
 // add or remove observers, or cause another notification, while it is being told: each
-// notification runs over the list as it was when it started.
+// notification runs over the list as it was when it started. Callbacks are shared, not copied,
+// so a callback that keeps state of its own (a mutable lambda) keeps it across notifications.
 template <class... Args> class Observers {
 public:
     using Callback = std::function<void(Args...)>;
@@ -18,7 +20,7 @@ public:
 
     Id add(Callback callback) {
         const Id id = nextId_++;
-        list_.emplace_back(id, std::move(callback));
+        list_.emplace_back(id, std::make_shared<const Callback>(std::move(callback)));
         return id;
     }
     void remove(Id id) {
@@ -27,12 +29,12 @@ public:
     void notify(const Args&... args) const {
         const auto list = list_;
         for (const auto& entry : list)
-            entry.second(args...);
+            (*entry.second)(args...);
     }
     bool empty() const { return list_.empty(); }
 
 private:
-    std::vector<std::pair<Id, Callback>> list_;
+    std::vector<std::pair<Id, std::shared_ptr<const Callback>>> list_;
     Id nextId_ = 1;
 };
 

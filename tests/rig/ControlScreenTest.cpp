@@ -8,6 +8,7 @@
 #include "rig/ControlScreenModel.h"
 #include "rig/HoldRelease.h"
 #include "rig/RigControls.h"
+#include "support/Fixtures.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ protected:
         std::vector<int> out;
         for (const QByteArray& frame : transport.writtenFrames())
             if (static_cast<quint8>(frame[0]) == 0xB3)
-                out.push_back((static_cast<quint8>(frame[4]) << 8) | static_cast<quint8>(frame[5]));
+                out.push_back((static_cast<quint8>(frame[3]) << 8) | static_cast<quint8>(frame[4]));
         return out;
     }
 };

@@ -325,7 +325,7 @@ TEST_F(ProfilesOnSim, ImportOfAProfileWithHoldTimeZeroIsConfirmed) {
     for (const auto& c : cases) {
         progress.clear();
         TaskProbe<bool> imported =
-            importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime});
+            importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime, .curve = std::nullopt});
         qint64 started = clock.nowMs();
         while (!imported.done() && clock.runNext()) {
         }

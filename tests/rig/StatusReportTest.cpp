@@ -79,6 +79,7 @@ TEST_F(RigTest, StatusReportFieldsLandInTheRecord) {
         {"brightness 0 stays", std::nullopt, StatusFrame{.brightness = 0}.bytes(), R"({"brightness":0})"},
     };
     for (const Case& c : cases) {
+        store.remove(PROFILE_MODES_KEY); // each case starts from a rig never seen before
         service = std::make_unique<RigController>(clock, store, transport);
         link(QStringLiteral("switch2"), c.firmware);
         service->handleNotificationData(c.report);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(bytes);
     const auto decoded = decodeShareCode(text);
     if (!decoded) {
-        fuzz::require(decoded.error() == kInvalidShareCode, "a refused code says \"Invalid code\"");
+        fuzz::require(decoded.error() == INVALID_SHARE_CODE, "a refused code says \"Invalid code\"");
         fuzz::require(shareCodeBytes(text).size() < 12, "only a code shorter than its header is refused");
         return 0;
     }
