@@ -31,8 +31,19 @@ function b9(heat, extensions) {
   return bytes.map((b) => b.toString(16).padStart(2, "0")).join("");
 }
 
+// The control re-renders as the rig's state arrives: a click on a node replaced meanwhile is
+// tried again on the new one.
 async function clickWhenReady(page, selector) {
-  await (await page.waitForSelector(selector, LONG)).click();
+  await waitFor(async () => {
+    const element = await page.waitForSelector(selector, LONG);
+    try {
+      await element.click();
+      return true;
+    } catch (error) {
+      if (/detached/i.test(error.message)) return false;
+      throw error;
+    }
+  }, `a click on ${selector}`);
 }
 
 test("connecting counts the profiles to 5 / 5, then the screen follows the heating rig and Fire, Stop, Fire, +10 send exact frames", async () => {

@@ -170,6 +170,7 @@ TEST_F(HoldReleaseTest, HoldEndsAfterTheProfilesHoldDurationOnTheScheduler) {
     clock.advance(1);
     EXPECT_FALSE(state().holdActive) << "released after 45 s";
     EXPECT_FALSE(release.isPending());
+    clock.advance(5'000); // the leave sequence sends its frames
 }
 
 TEST_F(HoldReleaseTest, AHoldThatEndsFirstDropsTheRelease) {
@@ -186,6 +187,7 @@ TEST_F(HoldReleaseTest, AHoldThatEndsFirstDropsTheRelease) {
     EXPECT_TRUE(state().holdActive) << "a new hold takes its own full duration (30 s by default)";
     clock.advance(1);
     EXPECT_FALSE(state().holdActive);
+    clock.advance(5'000); // the leave sequence sends its frames
 }
 
 } // namespace

@@ -324,8 +324,8 @@ TEST_F(ProfilesOnSim, ImportOfAProfileWithHoldTimeZeroIsConfirmed) {
     const struct { int slot, holdTime; } cases[] = {{4, 0}, {4, 45}, {1, -5}};
     for (const auto& c : cases) {
         progress.clear();
-        TaskProbe<bool> imported =
-            importProfile({.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime, .curve = std::nullopt});
+        TaskProbe<bool> imported = importProfile(
+            {.slot = c.slot, .temperature = 420, .modeCode = 161, .holdTime = c.holdTime, .curve = std::nullopt});
         qint64 started = clock.nowMs();
         while (!imported.done() && clock.runNext()) {
         }
