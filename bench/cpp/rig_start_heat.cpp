@@ -118,6 +118,6 @@ void StartHeatToRigLog(benchmark::State& state) {
     state.counters["median_us"] = samples[samples.size() / 2] * 1e6;
     state.counters["p99_us"] = samples[samples.size() * 99 / 100] * 1e6;
 }
-BENCHMARK(StartHeatToRigLog)->UseManualTime()->Unit(benchmark::MICROSECOND);
+BENCHMARK(StartHeatToRigLog)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
