@@ -15,9 +15,10 @@ names=("C++ tests" "page tests" "end-to-end tests" "backend tests")
 steps=(cpp_tests page_tests e2e_tests backend_tests)
 declare -A outcome passed failed
 
+# The whole tree `make build` builds (benchmarks too), so a break there fails the run.
 build_app() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF >/dev/null &&
-    cmake --build build -j "$jobs" --target vorpin-controller
+    cmake --build build -j "$jobs"
 }
 cpp_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORPIN_SANITIZE=ON -DVORPIN_BUILD_APP=OFF \
