@@ -6,6 +6,7 @@
 #include "ble/QtBleBackend.h"
 #include "page/AutomationPage.h"
 #include "page/BleCommands.h"
+#include "page/CurveEditorCommands.h"
 #include "page/ProfileCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
@@ -49,6 +50,7 @@ Application::Application(AppOptions options, DataPaths paths)
     holdDurationSync_.emplace(rigFacade_, holdDurations_, profileOps_);
     controls_.emplace(rigFacade_, store_);
     controlScreen_.emplace(rigFacade_, *controls_, holdDurations_);
+    curveEditorLink_.emplace(rigFacade_, *controlScreen_, curveEditor_);
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     registerCommands();
     controls_->applyAutoConnectSetting();
@@ -81,6 +83,8 @@ void Application::registerCommands() {
     page::publishRigControls(*controls_, pageEvents());
     page::registerControlScreenCommands(registry_, *controlScreen_);
     page::publishControlScreen(*controlScreen_, pageEvents());
+    page::registerCurveEditorCommands(registry_, curveEditor_, *curveEditorLink_);
+    page::publishCurveEditor(curveEditor_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     if (simulation_)
         page::registerSimCommands(registry_, *simulation_, transport_);

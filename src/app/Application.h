@@ -13,9 +13,11 @@
 #include "bridge/CommandRegistry.h"
 #include "bridge/EventSink.h"
 #include "bridge/PageBridge.h"
+#include "profiles/CurveEditor.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
 #include "rig/ControlScreenModel.h"
+#include "rig/CurveEditorLink.h"
 #include "rig/HoldDurationSync.h"
 #include "rig/HoldRelease.h"
 #include "rig/RigController.h"
@@ -70,6 +72,8 @@ private:
     std::optional<rig::HoldDurationSync> holdDurationSync_; // made after the page's observer
     std::optional<rig::RigControls> controls_;
     std::optional<rig::ControlScreenModel> controlScreen_;
+    profiles::CurveEditor curveEditor_{store_};
+    std::optional<rig::CurveEditorLink> curveEditorLink_;
     std::optional<rig::HoldRelease> holdRelease_;
     KeychainCredentialStore credentials_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say

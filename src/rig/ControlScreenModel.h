@@ -43,7 +43,8 @@ public:
     void commitHoldText(QStringView text);
 
     QJsonObject toJson() const;
-    void addChangeObserver(std::function<void()> observer) { changed_.add(std::move(observer)); }
+    Observers<>::Id addChangeObserver(std::function<void()> observer) { return changed_.add(std::move(observer)); }
+    void removeChangeObserver(Observers<>::Id id) { changed_.remove(id); }
 
 private:
     void observe(const RigStatePatch& patch);

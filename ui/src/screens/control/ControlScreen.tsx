@@ -3,7 +3,7 @@ import { colorsOfProfile, updateHoldDuration, type Vocabulary } from "../../prof
 import type { ControlScreenState } from "../../rig/controlScreen";
 import { rigOps } from "../../rig/rigControls";
 import type { RigState } from "../../rig/rigState";
-import { CurvePanel } from "./CurvePanel";
+import { DeviceCurveEditor } from "./curve/DeviceCurveEditor";
 import { FireControl } from "./FireControl";
 import { HeatModes } from "./HeatModes";
 import { HoldSlot } from "./HoldSlot";
@@ -59,7 +59,7 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
         />
       </section>
       <div class="ctl-lower">
-        {custom && <CurvePanel curve={s.customCurve ?? []} vocabulary={vocabulary} />}
+        {custom && <DeviceCurveEditor />}
         <p class="countdown-line" aria-live="polite">
           {s.heating && s.countdown > 0 ? `${s.countdown}s remaining` : ""}
         </p>
