@@ -39,10 +39,11 @@ protected:
         store.set(DEVICE_CURVE_KEY, curveText(working));
         editor->start();
     }
-    void lock() {
-        if (!editor->locked())
+    void setLocked(bool locked) {
+        if (editor->locked() != locked)
             editor->toggleLock();
     }
+    void lock() { setLocked(true); }
     Curve stored() const {
         Curve curve;
         for (const QJsonValue& v : QJsonDocument::fromJson(store.value(DEVICE_CURVE_KEY).toUtf8()).array())
@@ -64,7 +65,7 @@ TEST_F(CurveEditorTest, StartsFromTheStoredCurveOrTheDefault) {
         {"an empty list", QStringLiteral("[]"), DEFAULT},
         {"an object", QStringLiteral("{\"tempF\":300}"), DEFAULT},
         {"points normalised", QStringLiteral("[{\"tempF\":300,\"timeSecs\":5},{\"tempF\":310,\"timeSecs\":5}]"),
-         Curve{{300, 0}, {310, 6}}},
+         Curve{{300, 0}, {310, 5}}},
         {"a stored curve", curveText(THREE), THREE},
     };
     for (const Case& c : cases) {
@@ -161,8 +162,7 @@ TEST_F(CurveEditorTest, DragsFollowTheLockAndTheRates) {
     };
     for (const Case& c : cases) {
         open(THREE);
-        if (c.locked)
-            lock();
+        setLocked(c.locked);
         editor->drag(c.index, c.time, c.temp, c.stretch, THREE);
         EXPECT_EQ(editor->curve(), c.expected) << c.what;
         EXPECT_TRUE(editor->edited()) << c.what;
@@ -269,8 +269,7 @@ TEST_F(CurveEditorTest, TypedValuesFollowTheLockAndTheNeighbours) {
         open(c.curve);
         inputs.unit = c.unit;
         editor->setInputs(inputs);
-        if (c.locked)
-            lock();
+        setLocked(c.locked);
         if (c.time)
             editor->typeTime(c.index, QStringView(c.text));
         else

@@ -1,0 +1,139 @@
+// The curve editor under a real mouse, on the real clock, with the simulated Switch 2:
+//   move to path:  a pointer move on the chart -> the curve path redrawn with that position (or a
+//                  newer one) and the animation frame after it; each move is stamped by the
+//                  page (event.timeStamp) and each drag request is tagged with the newest move
+//                  when it was sent, so moves dropped while a request was in flight count until
+//                  a newer position is drawn;
+//   frames:        the longest gap between animation frames during a 10 s drag that ends held
+//                  at the right edge (the span growing);
+//   CPU:           the process tree and the X server with the editor open and idle, then
+//                  collapsed.
+// Run under an X display: xvfb-run -a node bench/curve-drag.mjs [seconds]
+import { connectThroughChooser, invoke, launchApp } from "../tests/e2e/harness.mjs";
+import { cpuWithXServer } from "./processTree.mjs";
+
+const dragSeconds = Number(process.argv[2] ?? 10);
+const cpuWindowMs = 10000;
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function summary(name, samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  const fmt = (v) => v.toFixed(2).padStart(7);
+  console.log(
+    `${name.padEnd(24)} n=${sorted.length}  median ${fmt(at(0.5))} ms  p95 ${fmt(at(0.95))} ms  p99 ${fmt(at(0.99))} ms  max ${fmt(sorted.at(-1))} ms`,
+  );
+}
+
+function cpuLine(name, { tree, xServer, total }) {
+  const pct = (v) => `${v.toFixed(1).padStart(5)} %`;
+  console.log(`CPU ${name.padEnd(20)} ${pct(total)} of a core  (app tree ${pct(tree)}, X server ${pct(xServer)})`);
+}
+
+// Page side: pointer moves, drag requests with the newest move they carry, the frame after
+// each redrawn path, and every animation frame.
+function instrument(page) {
+  return page.evaluate(() => {
+    const b = (window.__bench = { moves: [], requests: [], frames: [], drawnWaiting: [] });
+    document.addEventListener("pointermove", (e) => b.moves.push(e.timeStamp), true);
+    const real = window.vorpinHost;
+    window.vorpinHost = Object.freeze({
+      on: real.on,
+      invoke(name, args) {
+        if (name !== "curve_editor_drag") return real.invoke(name, args);
+        const request = { lastMove: b.moves.length - 1, frame: null };
+        b.requests.push(request);
+        return real.invoke(name, args).then((value) => {
+          b.drawnWaiting.push(request);
+          return value;
+        });
+      },
+    });
+    new MutationObserver(() => {
+      const drawn = b.drawnWaiting.splice(0);
+      if (drawn.length) requestAnimationFrame(() => drawn.forEach((r) => (r.frame = performance.now())));
+    }).observe(document.querySelector(".dcg-canvas"), { subtree: true, attributes: true, attributeFilter: ["d"] });
+    const frame = (t) => {
+      b.frames.push(t);
+      if (!b.stopFrames) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
+async function chartBox(page) {
+  return page.evaluate(() => {
+    const svg = document.querySelector(".dcg-canvas");
+    svg.scrollIntoView({ block: "center" });
+    return svg.getBoundingClientRect().toJSON();
+  });
+}
+
+async function lastNode(page, box) {
+  return page.evaluate((bx) => {
+    const nodes = document.querySelectorAll(".dcg-node");
+    const n = nodes[nodes.length - 1];
+    return { x: bx.left + (Number(n.getAttribute("cx")) / 320) * bx.width, y: bx.top + (Number(n.getAttribute("cy")) / 168) * bx.height };
+  }, box);
+}
+
+// One 60 Hz mouse: sweeps the last point around the plot, then holds it at the right edge.
+async function dragFor(page, box, seconds) {
+  const start = await lastNode(page, box);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  const began = Date.now();
+  const sweepMs = (seconds * 1000) / 2;
+  for (let i = 0; Date.now() - began < seconds * 1000; i++) {
+    const elapsed = Date.now() - began;
+    const phase = elapsed / 1000;
+    const x =
+      elapsed < sweepMs
+        ? box.left + box.width * (0.55 + 0.3 * Math.sin(phase * 2.1))
+        : box.right - 1 - (i % 2); // held at the edge, with the hand's tremble
+    const y = box.top + box.height * (0.45 + 0.25 * Math.sin(phase * 3.3));
+    await page.mouse.move(x, y);
+    await pause(16);
+  }
+  await page.mouse.up();
+}
+
+const app = await launchApp({});
+try {
+  const { page, proc } = app;
+  await connectThroughChooser(page);
+  await page.$$eval(".mode-btn", (buttons) => buttons.find((b) => b.textContent.trim() === "Custom").click());
+  await (await page.waitForSelector(".device-curve-toggle", { timeout: 30000 })).click();
+  await page.waitForSelector(".dcg-canvas", { timeout: 30000 });
+  await pause(500); // the panel's own smooth scroll
+  const box = await chartBox(page);
+  await instrument(page);
+  await dragFor(page, box, dragSeconds);
+  await pause(500);
+  const b = await page.evaluate(() => {
+    window.__bench.stopFrames = true;
+    return window.__bench;
+  });
+
+  const latencies = [];
+  let previous = -1;
+  for (const r of b.requests) {
+    if (r.frame === null) continue;
+    for (let m = previous + 1; m <= r.lastMove; m++) latencies.push(r.frame - b.moves[m]);
+    previous = Math.max(previous, r.lastMove);
+  }
+  const gaps = b.frames.slice(1).map((t, i) => t - b.frames[i]);
+  const state = (await invoke(page, "curve_editor_state")).value;
+  console.log(
+    `drag of ${dragSeconds} s: ${b.moves.length} pointer moves, ${b.requests.length} drag requests, span grew to ${state.settledSpan} s`,
+  );
+  summary("move to path on screen:", latencies);
+  summary("animation frame gap:", gaps);
+
+  cpuLine("editor open, idle:", await cpuWithXServer(proc.pid, cpuWindowMs));
+  await page.click(".device-curve-toggle");
+  await page.waitForSelector(".device-curve-collapsed", { timeout: 30000 });
+  cpuLine("editor collapsed:", await cpuWithXServer(proc.pid, cpuWindowMs));
+} finally {
+  await app.stop();
+}
