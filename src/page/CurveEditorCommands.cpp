@@ -65,10 +65,9 @@ void registerCurveEditorCommands(CommandRegistry& registry, CurveEditor& editor,
                      {indexArg, timeArg, tempArg, arg(QStringLiteral("stretch"), ArgType::Boolean),
                       arg(QStringLiteral("points"), ArgType::Array)},
                      [&editor](const QJsonObject& a) { return drag(editor, a); });
-    registry.addSync(QStringLiteral("curve_editor_insert_at"), {timeArg, tempArg},
-                     acting(editor, [](CurveEditor& e, const QJsonObject& a) {
-                         e.insertAt(number(a, TIME), number(a, TEMP));
-                     }));
+    registry.addSync(
+        QStringLiteral("curve_editor_insert_at"), {timeArg, tempArg},
+        acting(editor, [](CurveEditor& e, const QJsonObject& a) { e.insertAt(number(a, TIME), number(a, TEMP)); }));
     registry.addSync(QStringLiteral("curve_editor_add_point"), {},
                      acting(editor, [](CurveEditor& e, const QJsonObject&) { e.addPoint(); }));
     registry.addSync(QStringLiteral("curve_editor_remove_point"), {indexArg},

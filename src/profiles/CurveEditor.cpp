@@ -311,8 +311,8 @@ QJsonObject CurveEditor::toJson() const {
         {QStringLiteral("collapsed"), collapsed_},
         {QStringLiteral("disabled"), inputs_.disabled},
         {QStringLiteral("locked"), lock},
-        {QStringLiteral("lockTitle"), lock ? QStringLiteral("Curve shape locked: tap to unlock")
-                                           : QStringLiteral("Lock curve shape")},
+        {QStringLiteral("lockTitle"),
+         lock ? QStringLiteral("Curve shape locked: tap to unlock") : QStringLiteral("Lock curve shape")},
         {QStringLiteral("unit"), unitText(inputs_.unit)},
         {QStringLiteral("points"), pointsJson(curve_)},
         {QStringLiteral("rows"), rows},

@@ -49,9 +49,8 @@ TEST_F(CurveEditorCommandsTest, ActionsAnswerAndPublishTheNewState) {
     linkAndReport();
     const CommandResult started = call(QStringLiteral("curve_editor_start"));
     ASSERT_TRUE(started);
-    const CommandResult dragged =
-        call(QStringLiteral("curve_editor_drag"),
-             R"({"index":1,"time":20.4,"temp":470,"stretch":false,
+    const CommandResult dragged = call(QStringLiteral("curve_editor_drag"),
+                                       R"({"index":1,"time":20.4,"temp":470,"stretch":false,
                  "points":[{"tempF":400,"timeSecs":0},{"tempF":450,"timeSecs":15}]})");
     ASSERT_TRUE(dragged);
     const QJsonObject state = dragged.value().toObject();

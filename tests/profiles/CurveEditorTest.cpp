@@ -148,12 +148,22 @@ TEST_F(CurveEditorTest, DragsFollowTheLockAndTheRates) {
     };
     const Case cases[] = {
         {"free: time and temperature rounded", false, 1, 24.6, 470.4, false, {{400, 0}, {470, 25}, {500, 40}}},
-        {"free: time kept 1 s from the next point, temperature within its rates", false, 1, 60, 450, false,
+        {"free: time kept 1 s from the next point, temperature within its rates",
+         false,
+         1,
+         60,
+         450,
+         false,
          {{400, 0}, {490, 39}, {500, 40}}},
         {"free: no hotter than the rise allows", false, 1, 5, 640, false, {{400, 0}, {450, 5}, {500, 40}}},
         {"free: the first point stays at 0", false, 0, 12, 380, false, {{380, 0}, {450, 20}, {500, 40}}},
         {"free: the last point up to 90 s", false, 2, 140, 500, false, {{400, 0}, {450, 20}, {500, 90}}},
-        {"locked middle point: whole curve shifted, times kept", true, 1, 35, 500, false,
+        {"locked middle point: whole curve shifted, times kept",
+         true,
+         1,
+         35,
+         500,
+         false,
          {{450, 0}, {500, 20}, {550, 40}}},
         {"locked: shift stops at 650", true, 1, 20, 640, false, {{550, 0}, {600, 20}, {650, 40}}},
         {"locked last point pulled sideways: stretched", true, 2, 60, 900, true, {{400, 0}, {450, 30}, {500, 60}}},
@@ -253,13 +263,33 @@ TEST_F(CurveEditorTest, TypedValuesFollowTheLockAndTheNeighbours) {
     const auto F = TemperatureUnit::Fahrenheit;
     const Curve hot{{600, 0}, {620, 30}, {600, 60}};
     const Case cases[] = {
-        {"343.5 °C is 650 °F where the neighbours allow", hot, false, C, false, 1, u"343.5", {{600, 0}, {650, 30}, {600, 60}}},
+        {"343.5 °C is 650 °F where the neighbours allow",
+         hot,
+         false,
+         C,
+         false,
+         1,
+         u"343.5",
+         {{600, 0}, {650, 30}, {600, 60}}},
         {"a comma reads as the point", hot, false, C, false, 1, u"343,5", {{600, 0}, {650, 30}, {600, 60}}},
-        {"clamped to the rise from the previous point", THREE, false, F, false, 1, u"640", {{400, 0}, {560, 20}, {500, 40}}},
+        {"clamped to the rise from the previous point",
+         THREE,
+         false,
+         F,
+         false,
+         1,
+         u"640",
+         {{400, 0}, {560, 20}, {500, 40}}},
         {"unreadable text changes nothing", THREE, false, F, false, 1, u"hot", THREE},
         {"locked: the whole curve shifts", THREE, true, F, false, 0, u"380", {{380, 0}, {430, 20}, {480, 40}}},
         {"time within the neighbours", THREE, false, F, true, 1, u"55", {{400, 0}, {490, 39}, {500, 40}}},
-        {"time moves the temperature into the rates", {{400, 0}, {600, 30}, {600, 60}}, false, F, true, 1, u"5",
+        {"time moves the temperature into the rates",
+         {{400, 0}, {600, 30}, {600, 60}},
+         false,
+         F,
+         true,
+         1,
+         u"5",
          {{400, 0}, {450, 5}, {600, 60}}},
         {"the first point's time is fixed", THREE, false, F, true, 0, u"5", THREE},
         {"locked middle time changes nothing", THREE, true, F, true, 1, u"25", THREE},
@@ -290,7 +320,8 @@ TEST_F(CurveEditorTest, TheLockIsKeptPerProfile) {
     EXPECT_TRUE(editor->locked());
     editor->toggleLock();
     EXPECT_EQ(QJsonDocument::fromJson(store.value(CURVE_LOCK_KEY).toUtf8()).object(),
-              (QJsonObject{{QStringLiteral("1"), true}})) << "a lock turned off loses its key";
+              (QJsonObject{{QStringLiteral("1"), true}}))
+        << "a lock turned off loses its key";
 
     store.set(CURVE_LOCK_KEY, QStringLiteral("not json"));
     open(THREE);
