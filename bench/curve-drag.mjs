@@ -11,24 +11,11 @@
 // Run under an X display: xvfb-run -a node bench/curve-drag.mjs [seconds]
 import { connectThroughChooser, invoke, launchApp } from "../tests/e2e/harness.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
+import { cpuLine, summary } from "./report.mjs";
 
 const dragSeconds = Number(process.argv[2] ?? 10);
 const cpuWindowMs = 10000;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function summary(name, samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const fmt = (v) => v.toFixed(2).padStart(7);
-  console.log(
-    `${name.padEnd(24)} n=${sorted.length}  median ${fmt(at(0.5))} ms  p95 ${fmt(at(0.95))} ms  p99 ${fmt(at(0.99))} ms  max ${fmt(sorted.at(-1))} ms`,
-  );
-}
-
-function cpuLine(name, { tree, xServer, total }) {
-  const pct = (v) => `${v.toFixed(1).padStart(5)} %`;
-  console.log(`CPU ${name.padEnd(20)} ${pct(total)} of a core  (app tree ${pct(tree)}, X server ${pct(xServer)})`);
-}
 
 // Page side: pointer moves, drag requests with the newest move they carry, the frame after
 // each redrawn path, and every animation frame.
@@ -127,13 +114,13 @@ try {
   console.log(
     `drag of ${dragSeconds} s: ${b.moves.length} pointer moves, ${b.requests.length} drag requests, span grew to ${state.settledSpan} s`,
   );
-  summary("move to path on screen:", latencies);
-  summary("animation frame gap:", gaps);
+  summary("move to path on screen:", latencies, 24);
+  summary("animation frame gap:", gaps, 24);
 
-  cpuLine("editor open, idle:", await cpuWithXServer(proc.pid, cpuWindowMs));
+  cpuLine("editor open, idle:", await cpuWithXServer(proc.pid, cpuWindowMs), 20);
   await page.click(".device-curve-toggle");
   await page.waitForSelector(".device-curve-collapsed", { timeout: 30000 });
-  cpuLine("editor collapsed:", await cpuWithXServer(proc.pid, cpuWindowMs));
+  cpuLine("editor collapsed:", await cpuWithXServer(proc.pid, cpuWindowMs), 20);
 } finally {
   await app.stop();
 }

@@ -11,6 +11,7 @@
 //                    or, for the CPU figures alone: xvfb-run -a node bench/screen.mjs --cpu
 import { connectThroughChooser, invoke, launchApp, SWITCH2, waitFor } from "../tests/e2e/harness.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
+import { cpuLine, summary } from "./report.mjs";
 
 const cpuOnly = process.argv.includes("--cpu");
 const counts = process.argv.slice(2).filter((a) => !a.startsWith("--"));
@@ -18,13 +19,6 @@ const reports = Number(counts[0] ?? 300);
 const clicks = Number(counts[1] ?? 100);
 const cpuWindowMs = 10000;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function summary(name, samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const fmt = (v) => v.toFixed(2).padStart(7);
-  console.log(`${name.padEnd(34)} n=${sorted.length}  median ${fmt(at(0.5))} ms  p95 ${fmt(at(0.95))} ms  p99 ${fmt(at(0.99))} ms  max ${fmt(sorted.at(-1))} ms`);
-}
 
 // Page side: when each temperature first appeared, and the frame after it.
 function watchTemperature(page) {
@@ -87,11 +81,6 @@ async function clickToFrame(page, pauseMs) {
     await pause(pauseMs);
   }
   summary(`click -> 0xB9, clicks ${pauseMs} ms apart`, samples);
-}
-
-function cpuLine(name, { tree, xServer, total }) {
-  const pct = (v) => `${v.toFixed(1).padStart(5)} %`;
-  console.log(`CPU ${name.padEnd(17)} ${pct(total)} of a core  (app tree ${pct(tree)}, X server ${pct(xServer)})`);
 }
 
 async function cpuUse(page, pid) {

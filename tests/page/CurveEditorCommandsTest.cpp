@@ -1,14 +1,9 @@
 // The curve editor's page commands: each answers with the editor's state after the action, the
 // same state goes out as "curve:editor", and bad arguments are refused with a text.
-#include "rig/RigFixture.h"
+#include "rig/CurveEditorFixture.h"
 
 #include "bridge/CommandRegistry.h"
 #include "page/CurveEditorCommands.h"
-#include "profiles/CurveEditor.h"
-#include "profiles/HoldDurations.h"
-#include "rig/ControlScreenModel.h"
-#include "rig/CurveEditorLink.h"
-#include "rig/RigControls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,13 +11,8 @@
 namespace vorpin::test {
 namespace {
 
-class CurveEditorCommandsTest : public RigTest {
+class CurveEditorCommandsTest : public CurveEditorRigTest {
 protected:
-    profiles::HoldDurations holdDurations{store, clock};
-    rig::RigControls controls{facade, store};
-    rig::ControlScreenModel screen{facade, controls, holdDurations};
-    profiles::CurveEditor editor{store};
-    rig::CurveEditorLink curveLink{facade, screen, editor};
     CommandRegistry registry;
     QList<QJsonObject> events;
 

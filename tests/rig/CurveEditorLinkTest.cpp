@@ -1,12 +1,7 @@
 // The curve editor fed by the rig: a new connection or profile resets it, hold and a lost link
 // disable it, and "Apply to device" writes the capped curve to the active profile.
-#include "RigFixture.h"
+#include "CurveEditorFixture.h"
 
-#include "profiles/CurveEditor.h"
-#include "profiles/HoldDurations.h"
-#include "rig/ControlScreenModel.h"
-#include "rig/CurveEditorLink.h"
-#include "rig/RigControls.h"
 #include "rig/RigFrames.h"
 
 namespace vorpin::test {
@@ -14,14 +9,8 @@ namespace {
 
 using profiles::Curve;
 
-class CurveEditorLinkTest : public RigTest {
+class CurveEditorLinkTest : public CurveEditorRigTest {
 protected:
-    profiles::HoldDurations holdDurations{store, clock};
-    rig::RigControls controls{facade, store};
-    rig::ControlScreenModel screen{facade, controls, holdDurations};
-    profiles::CurveEditor editor{store};
-    rig::CurveEditorLink curveLink{facade, screen, editor};
-
     void showProfile(int profile, const Curve& curve) {
         rig::RigStatePatch patch;
         patch.profile = profile;

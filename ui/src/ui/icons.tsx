@@ -3,7 +3,7 @@ import type { ComponentChildren } from "preact";
 // Line icons on a 24 by 24 grid, drawn in the current text colour and hidden from assistive
 // technology (their buttons carry the names).
 
-function Icon({ size = 18, children }: { size?: number; children: ComponentChildren }) {
+export function Icon({ size = 18, children }: { size?: number; children: ComponentChildren }) {
   return (
     <svg
       class="icon"
