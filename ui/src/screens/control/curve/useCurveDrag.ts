@@ -64,6 +64,10 @@ export function useCurveDrag(state: CurveEditorState, send: CurveEditorCall, lat
     liveRef.current = value;
     setLive(value);
   };
+  // A drag that began while the span settled keeps its own live span.
+  const clearLiveUnlessDragging = () => {
+    if (!drag.current) setLiveSpan(null);
+  };
   const current = () => latest() ?? state;
   const growsAtEdge = (d: Drag) => d.last && (!current().locked || d.kind === "stretch");
   const targetOf = (d: Drag): ChartPoint => ({
@@ -117,7 +121,7 @@ export function useCurveDrag(state: CurveEditorState, send: CurveEditorCall, lat
         return;
       }
       settle.current = null;
-      void send("curve_editor_settle_span", { seconds: to }).then(() => setLiveSpan(null));
+      void send("curve_editor_settle_span", { seconds: to }).then(clearLiveUnlessDragging);
     };
     settle.current = requestAnimationFrame(step);
   };
@@ -133,7 +137,7 @@ export function useCurveDrag(state: CurveEditorState, send: CurveEditorCall, lat
     const from = liveRef.current ?? current().settledSpan;
     if (Math.abs(from - target) <= SETTLE_SNAP) {
       await send("curve_editor_settle_span", { seconds: target });
-      setLiveSpan(null);
+      clearLiveUnlessDragging();
     } else {
       animateTo(from, target);
     }
