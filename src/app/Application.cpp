@@ -86,7 +86,7 @@ void Application::registerCommands() {
     page::registerCurveEditorCommands(registry_, curveEditor_, *curveEditorLink_);
     page::publishCurveEditor(curveEditor_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
-    if (simulation_)
+    if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
 
