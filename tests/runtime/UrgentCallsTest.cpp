@@ -15,7 +15,8 @@ using namespace vorpin;
 TEST(UrgentCalls, RunOnTheOwningThreadAheadOfEventsAlreadyWaiting) {
     UrgentCalls calls;
     std::vector<QString> order;
-    QMetaObject::invokeMethod(&calls, [&order] { order.push_back(QStringLiteral("queued first")); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &calls, [&order] { order.push_back(QStringLiteral("queued first")); }, Qt::QueuedConnection);
     std::thread other([&calls, &order] {
         calls.post([&order, owner = QThread::currentThread()] {
             EXPECT_NE(QThread::currentThread(), owner);
