@@ -25,6 +25,10 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
+#include "settings/AppSettings.h"
+#include "settings/CleaningAssist.h"
+#include "settings/LowBatteryAlert.h"
+#include "settings/SystemNotifier.h"
 
 #include <memory>
 #include <optional>
@@ -47,6 +51,7 @@ public:
 private:
     void registerCommands();
     automation::AutomationContext automationContext();
+    void makeSettingsParts();
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -71,6 +76,10 @@ private:
     std::optional<rig::RigControls> controls_;
     std::optional<rig::ControlScreenModel> controlScreen_;
     std::optional<rig::HoldRelease> holdRelease_;
+    settings::AppSettingsStore appSettings_{store_};
+    std::unique_ptr<settings::SystemNotifier> notifier_;
+    std::optional<settings::LowBatteryAlert> lowBattery_;
+    std::optional<settings::CleaningAssist> cleaning_;
     KeychainCredentialStore credentials_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
