@@ -96,21 +96,29 @@ void Application::registerCommands() {
 // The low-battery warning (dialog on the page, system notification while the window is not
 // visible) and the cleaning assist.
 void Application::makeSettingsParts() {
-    notifier_ = settings::makeSystemNotifier(QString::fromUtf8(config::productName), QString::fromUtf8(config::identifier));
-    lowBattery_.emplace(appSettings_, settings::LowBatteryAlert::Effects{
-        .openDialog = [this](int battery) {
-            bridge_.emitEvent(QStringLiteral("settings:low_battery"), QJsonObject{{QStringLiteral("battery"), battery}});
-        },
-        .notify = [this](int battery) { notifier_->showLowBattery(settings::LOW_BATTERY_TITLE, settings::lowBatteryText(battery)); },
-        .inBackground = [this] { return !window_.isVisible() || window_.isMinimized(); },
-        .requestPermission = [this] { notifier_->requestPermission(); },
-    });
+    notifier_ =
+        settings::makeSystemNotifier(QString::fromUtf8(config::productName), QString::fromUtf8(config::identifier));
+    lowBattery_.emplace(appSettings_,
+                        settings::LowBatteryAlert::Effects{
+                            .openDialog =
+                                [this](int battery) {
+                                    bridge_.emitEvent(QStringLiteral("settings:low_battery"),
+                                                      QJsonObject{{QStringLiteral("battery"), battery}});
+                                },
+                            .notify =
+                                [this](int battery) {
+                                    notifier_->showLowBattery(settings::LOW_BATTERY_TITLE,
+                                                              settings::lowBatteryText(battery));
+                                },
+                            .inBackground = [this] { return !window_.isVisible() || window_.isMinimized(); },
+                            .requestPermission = [this] { notifier_->requestPermission(); },
+                        });
     cleaning_.emplace(scheduler_, settings::CleaningAssist::Rig{
-        .startClean = [this] { return rigFacade_.startClean(); },
-        .stopClean = [this] { return rigFacade_.stopClean(); },
-        .connected = [this] { return rigFacade_.getState().connected; },
-        .temperature = [this] { return rigFacade_.getState().temperature; },
-    });
+                                      .startClean = [this] { return rigFacade_.startClean(); },
+                                      .stopClean = [this] { return rigFacade_.stopClean(); },
+                                      .connected = [this] { return rigFacade_.getState().connected; },
+                                      .temperature = [this] { return rigFacade_.getState().temperature; },
+                                  });
 }
 
 // What automation commands read and call. There is no profile naming in the application yet,
@@ -123,7 +131,8 @@ automation::AutomationContext Application::automationContext() {
         .holdDurations = [this] { return holdDurations_.all(); },
         .profileNames = [] { return std::optional<QStringList>(); },
         .updateHoldDuration = [this](int profile, int seconds) { holdDurations_.updateHoldDuration(profile, seconds); },
-        .setStealth = [this](bool enabled) { appSettings_.writeAppSetting(settings::AppSetting::AdvancedStealth, enabled); },
+        .setStealth =
+            [this](bool enabled) { appSettings_.writeAppSetting(settings::AppSetting::AdvancedStealth, enabled); },
     };
 }
 

@@ -41,24 +41,15 @@ QJsonObject limitJson(const Limit& limit) {
 
 QJsonObject settingsJson(const AppSettingsStore& store) {
     return {{QStringLiteral("settings"), toJson(store.readAppSettings())},
-            {QStringLiteral("limits"),
-             QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
-                         {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
-                         {QStringLiteral("warnAt"), limitJson(WARN_AT)},
-                         {QStringLiteral("deviceNameLength"), DEVICE_NAME_LENGTH},
-                         {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}}};
+            {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
+                                                   {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
+                                                   {QStringLiteral("warnAt"), limitJson(WARN_AT)},
+                                                   {QStringLiteral("deviceNameLength"), DEVICE_NAME_LENGTH},
+                                                   {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}}};
 }
 
 CommandResult fail(const QString& text) {
     return CommandResult::fail(QStringLiteral("settings_write: %1").arg(text));
-}
-
-// Auto connect: stored, handed to the controller, and the background scan follows it.
-void setAutoConnect(const SettingsParts& p, bool enabled) {
-    p.settings.writeAppSetting(AppSetting::AutoConnect, enabled);
-    p.controls.applyAutoConnectSetting();
-    if (!enabled)
-        spawn(p.controls.rig().stopBackgroundScan(), QStringLiteral("stop background scan"));
 }
 
 CommandResult writeSetting(const SettingsParts& p, const QJsonObject& a) {
@@ -76,8 +67,6 @@ CommandResult writeSetting(const SettingsParts& p, const QJsonObject& a) {
         p.settings.writeAppSetting(*setting, value.isNull() ? SettingValue() : SettingValue(value.toString()));
     } else if (!value.isBool()) {
         return fail(QStringLiteral("\"%1\" takes true or false").arg(a.value(NAME).toString()));
-    } else if (*setting == AppSetting::AutoConnect) {
-        setAutoConnect(p, value.toBool());
     } else if (*setting == AppSetting::LowBatteryEnabled) {
         p.lowBattery.setEnabled(value.toBool());
     } else {
@@ -87,7 +76,9 @@ CommandResult writeSetting(const SettingsParts& p, const QJsonObject& a) {
 }
 
 CommandResult commitNumber(const QJsonObject& a) {
-    const auto whole = [&a](const char* key) { return profiles::toIntSaturated(a.value(QLatin1String(key)).toDouble()); };
+    const auto whole = [&a](const char* key) {
+        return profiles::toIntSaturated(a.value(QLatin1String(key)).toDouble());
+    };
     const std::optional<int> value =
         numberBoxCommit(a.value(QStringLiteral("text")).toString(), whole("value"), whole("min"), whole("max"));
     return CommandResult::ok(QJsonObject{{VALUE, value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null)}});
@@ -146,6 +137,13 @@ void registerSettingsCommands(CommandRegistry& registry, const SettingsParts& pa
 
 namespace {
 
+// Auto connect: handed to the controller, and the background scan follows it.
+void applyAutoConnect(const SettingsParts& p, bool enabled) {
+    p.controls.applyAutoConnectSetting();
+    if (!enabled)
+        spawn(p.controls.rig().stopBackgroundScan(), QStringLiteral("stop background scan"));
+}
+
 BatteryReading readingOf(const rig::RigState& state) {
     return {.connected = state.connected, .battery = state.battery, .charging = state.charging};
 }
@@ -154,12 +152,17 @@ BatteryReading readingOf(const rig::RigState& state) {
 
 void connectSettings(const SettingsParts& parts, EventSink events) {
     const SettingsParts p = parts;
-    p.settings.subscribeAppSettings([p, events](const AppSettings& s, const QString& source) {
-        // Applies the setting to a connected rig; nothing is sent when it did not change.
-        p.controls.setAdvancedStealth(s.advancedStealth);
-        events(QStringLiteral("settings:changed"),
-               QJsonObject{{QStringLiteral("settings"), toJson(s)}, {QStringLiteral("source"), source}});
-    });
+    p.settings.subscribeAppSettings(
+        [p, events, seen = p.settings.readAppSettings()](const AppSettings& s, const QString& source) mutable {
+            // From the sheet or the online account alike: the controller and the rig follow.
+            if (s.autoConnect != seen.autoConnect)
+                applyAutoConnect(p, s.autoConnect);
+            if (s.advancedStealth != seen.advancedStealth)
+                p.controls.setAdvancedStealth(s.advancedStealth);
+            seen = s;
+            events(QStringLiteral("settings:changed"),
+                   QJsonObject{{QStringLiteral("settings"), toJson(s)}, {QStringLiteral("source"), source}});
+        });
     p.cleaning.addChangeObserver([p, events] { events(QStringLiteral("cleaning:state"), p.cleaning.toJson()); });
     p.controls.rig().addStateObserver(
         [p, reading = readingOf(p.controls.rig().getState())](const rig::RigStatePatch& patch) mutable {

@@ -23,8 +23,8 @@ const QString INVALID = QStringLiteral("Invalid code — check it was copied cor
 
 // Slot 1 to 5 of the rig as the dialog carries it; unreported values as 500 °F, 30 s, Steady.
 SharedProfile rigProfile(const rig::RigState& state, int slot) {
-    const auto curve = state.profileCustomCurves.contains(slot) ? std::optional(state.profileCustomCurves.value(slot))
-                                                                : std::nullopt;
+    const auto curve =
+        state.profileCustomCurves.contains(slot) ? std::optional(state.profileCustomCurves.value(slot)) : std::nullopt;
     return sharedProfileOf(state.profileTemps.value(slot, SHARE_DEFAULT_TEMP_F),
                            state.profileModes.value(slot, MODE_STEADY),
                            state.profileHoldTimes.value(slot, SHARE_DEFAULT_HOLD_SECS), curve);
@@ -83,10 +83,9 @@ void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const
                      [&rig](const QJsonObject& a) {
                          return exportCode(rig.getState(), a.value(QStringLiteral("include")).toArray());
                      });
-    registry.addSync(QStringLiteral("share_preview"), {arg(QStringLiteral("code"), ArgType::String)},
-                     [&screen](const QJsonObject& a) {
-                         return preview(a.value(QStringLiteral("code")).toString(), screen.unit());
-                     });
+    registry.addSync(
+        QStringLiteral("share_preview"), {arg(QStringLiteral("code"), ArgType::String)},
+        [&screen](const QJsonObject& a) { return preview(a.value(QStringLiteral("code")).toString(), screen.unit()); });
     registry.add(QStringLiteral("share_import_profile"),
                  {arg(QStringLiteral("slot"), ArgType::Integer), arg(QStringLiteral("temperature"), ArgType::Number),
                   arg(QStringLiteral("holdTime"), ArgType::Number), arg(QStringLiteral("modeIdx"), ArgType::Integer),
@@ -97,8 +96,9 @@ void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const
                                           .modeIdx = whole(a, "modeIdx"),
                                           .customCurve = std::nullopt};
                      if (a.value(QStringLiteral("customCurve")).isArray()) {
-                         const auto points = readPoints(QStringLiteral("share_import_profile"),
-                                                        QStringLiteral("customCurve"), a.value(QStringLiteral("customCurve")));
+                         const auto points =
+                             readPoints(QStringLiteral("share_import_profile"), QStringLiteral("customCurve"),
+                                        a.value(QStringLiteral("customCurve")));
                          if (points)
                              shared.customCurve = points.value();
                      }

@@ -22,7 +22,8 @@ QJsonArray profilesOf(const SimRig& rig) {
         QJsonArray curve;
         for (const auto& point : p.curve)
             if (point)
-                curve.append(QJsonObject{{QStringLiteral("tempF"), point->tempF}, {QStringLiteral("timeSecs"), point->timeSecs}});
+                curve.append(QJsonObject{{QStringLiteral("tempF"), point->tempF},
+                                         {QStringLiteral("timeSecs"), point->timeSecs}});
         profiles.append(QJsonObject{{QStringLiteral("tempF"), p.tempF},
                                     {QStringLiteral("mode"), p.mode},
                                     {QStringLiteral("holdSecs"), p.holdSecs},

@@ -90,7 +90,8 @@ AppSettings AppSettingsStore::readAppSettings() const {
     settings.advancedStealth = isOne(AppSetting::AdvancedStealth);
     if (const auto promo = raw(AppSetting::NativePromoDismissed))
         settings.nativePromoDismissed = *promo != QLatin1String("0");
-    if (const auto answer = raw(AppSetting::TamselShown); answer == QLatin1String("yes") || answer == QLatin1String("no"))
+    if (const auto answer = raw(AppSetting::TamselShown);
+        answer == QLatin1String("yes") || answer == QLatin1String("no"))
         settings.tamselShown = answer;
     return settings;
 }

@@ -1,5 +1,5 @@
-#include "profiles/HeatModes.h"
 #include "profiles/ShareDetail.h"
+#include "profiles/HeatModes.h"
 
 #include <gtest/gtest.h>
 

@@ -42,7 +42,8 @@ TEST(AppSettings, StoredTextsReadAsTheTableSays) {
         {"switch2_lowbat_threshold", "2", [](const AppSettings& s) { return s.lowBatteryThreshold == 5; }},
         {"switch2_lowbat_threshold", "lots", [](const AppSettings& s) { return s.lowBatteryThreshold == 20; }},
         {"switch2_lowbat_threshold", "35.9", [](const AppSettings& s) { return s.lowBatteryThreshold == 35; }},
-        {"switch2_lowbat_threshold", "99999999999999999999", [](const AppSettings& s) { return s.lowBatteryThreshold == 50; }},
+        {"switch2_lowbat_threshold", "99999999999999999999",
+         [](const AppSettings& s) { return s.lowBatteryThreshold == 50; }},
         {"switch2_autoconnect", "1", [](const AppSettings& s) { return s.autoConnect; }},
         {"switch2_autoconnect", "true", [](const AppSettings& s) { return !s.autoConnect; }},
         {"switch2_lowbat_enabled", "0", [](const AppSettings& s) { return !s.lowBatteryEnabled; }},
@@ -61,9 +62,16 @@ TEST(AppSettings, StoredTextsReadAsTheTableSays) {
 }
 
 TEST(AppSettings, ClampThresholdRoundsAndClampsFiniteNumbersOnly) {
-    const std::vector<std::pair<double, int>> cases{
-        {3, 5}, {5, 5}, {22.5, 23}, {22.4, 22}, {50, 50}, {51, 50}, {-10, 5},
-        {std::nan(""), 20}, {std::numeric_limits<double>::infinity(), 20}, {-std::numeric_limits<double>::infinity(), 20}};
+    const std::vector<std::pair<double, int>> cases{{3, 5},
+                                                    {5, 5},
+                                                    {22.5, 23},
+                                                    {22.4, 22},
+                                                    {50, 50},
+                                                    {51, 50},
+                                                    {-10, 5},
+                                                    {std::nan(""), 20},
+                                                    {std::numeric_limits<double>::infinity(), 20},
+                                                    {-std::numeric_limits<double>::infinity(), 20}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(clampThreshold(in), out) << in;
 }
@@ -72,9 +80,11 @@ TEST(AppSettings, WritesStoreTheirTextAndTellEveryListenerLocal) {
     KeyValueStore store;
     AppSettingsStore settings(store);
     std::vector<Told> told;
-    settings.subscribeAppSettings([](const AppSettings&, const QString&) { throw std::runtime_error("broken listener"); });
-    const auto remove = settings.subscribeAppSettings(
-        [&told](const AppSettings& s, const QString& source) { told.push_back({s, source}); });
+    settings.subscribeAppSettings(
+        [](const AppSettings&, const QString&) { throw std::runtime_error("broken listener"); });
+    const auto remove = settings.subscribeAppSettings([&told](const AppSettings& s, const QString& source) {
+        told.push_back({s, source});
+    });
 
     settings.writeAppSetting(AppSetting::AutoConnect, true);
     settings.writeAppSetting(AppSetting::LowBatteryThreshold, 35);
@@ -100,7 +110,9 @@ TEST(AppSettings, RemoteSettingsAreClampedFilteredAndToldOnce) {
     KeyValueStore store;
     AppSettingsStore settings(store);
     std::vector<Told> told;
-    settings.subscribeAppSettings([&told](const AppSettings& s, const QString& source) { told.push_back({s, source}); });
+    settings.subscribeAppSettings([&told](const AppSettings& s, const QString& source) {
+        told.push_back({s, source});
+    });
 
     const AppSettings after = settings.applyRemoteSettings(
         {.lowBatteryThreshold = 3, .advancedStealth = true, .tamselShown = QStringLiteral("later")});

@@ -37,12 +37,14 @@ TEST(DBusNotifierOnSessionBus, SendsTitleBodyIconAndReplacesThePreviousOne) {
     notifier.showLowBattery(QStringLiteral("Low battery"), QStringLiteral("Your Switch is at 20% battery remaining."));
     ASSERT_TRUE(waitForLog(QStringLiteral("Your Switch is at 20% battery remaining.")));
     const QString first = loggedCalls();
-    EXPECT_TRUE(first.contains(QStringLiteral("Notify \"Vorpin Switch Controller\" 0 \"com.vorpin.dabber.desktop\" \"Low battery\"")))
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("Notify \"Vorpin Switch Controller\" 0 \"com.vorpin.dabber.desktop\" \"Low battery\"")))
         << first.toStdString();
     // The service answered with the notification's id: the next one replaces it.
     notifier.showLowBattery(QStringLiteral("Low battery"), QStringLiteral("Your Switch is at 15% battery remaining."));
     ASSERT_TRUE(waitForLog(QStringLiteral("Your Switch is at 15% battery remaining.")));
-    EXPECT_TRUE(loggedCalls().contains(QStringLiteral("Notify \"Vorpin Switch Controller\" 1 \"com.vorpin.dabber.desktop\"")))
+    EXPECT_TRUE(
+        loggedCalls().contains(QStringLiteral("Notify \"Vorpin Switch Controller\" 1 \"com.vorpin.dabber.desktop\"")))
         << loggedCalls().toStdString();
 }
 

@@ -20,7 +20,9 @@ struct AlertFixture : ::testing::Test {
                            .inBackground = [this] { return background; },
                            .requestPermission = [this] { ++permissionRequests; }}};
 
-    void level(int battery, bool charging = false) { alert.evaluate({.connected = true, .battery = battery, .charging = charging}); }
+    void level(int battery, bool charging = false) {
+        alert.evaluate({.connected = true, .battery = battery, .charging = charging});
+    }
     void levels(std::initializer_list<int> list) {
         for (int b : list)
             level(b);

@@ -11,8 +11,14 @@ TEST(NumberBox, CommitReadsClampsAndSkipsTheSameValue) {
         std::optional<int> commit;
     };
     const std::vector<Case> cases{
-        {"45", 15, 45}, {"99", 15, 60}, {"0", 15, 0}, {"", 15, std::nullopt}, {"abc", 15, std::nullopt},
-        {"15", 15, std::nullopt}, {"75", 60, std::nullopt}, {"007", 15, 7},
+        {"45", 15, 45},
+        {"99", 15, 60},
+        {"0", 15, 0},
+        {"", 15, std::nullopt},
+        {"abc", 15, std::nullopt},
+        {"15", 15, std::nullopt},
+        {"75", 60, std::nullopt},
+        {"007", 15, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(numberBoxCommit(QString::fromLatin1(c.text), c.current, 0, 60), c.commit) << c.text;
