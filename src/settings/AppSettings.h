@@ -44,13 +44,13 @@ using SettingValue = std::variant<std::monostate, bool, int, QString>;
 
 // Settings that arrive from the user's online account; absent fields are left alone.
 struct AppSettingsPatch {
-    std::optional<bool> autoConnect;
-    std::optional<bool> lowBatteryEnabled;
-    std::optional<double> lowBatteryThreshold;
-    std::optional<bool> lowBatteryDismissed;
-    std::optional<bool> advancedStealth;
-    std::optional<bool> nativePromoDismissed;
-    std::optional<QString> tamselShown;
+    std::optional<bool> autoConnect = std::nullopt;
+    std::optional<bool> lowBatteryEnabled = std::nullopt;
+    std::optional<double> lowBatteryThreshold = std::nullopt;
+    std::optional<bool> lowBatteryDismissed = std::nullopt;
+    std::optional<bool> advancedStealth = std::nullopt;
+    std::optional<bool> nativePromoDismissed = std::nullopt;
+    std::optional<QString> tamselShown = std::nullopt;
 };
 
 inline const QString SOURCE_LOCAL = QStringLiteral("local");

@@ -26,10 +26,10 @@ inline const QString LOW_BATTERY_TITLE = QStringLiteral("Low battery");
 class LowBatteryAlert {
 public:
     struct Effects {
-        std::function<void(int battery)> openDialog;
-        std::function<void(int battery)> notify;
-        std::function<bool()> inBackground; // the window is not visible
-        std::function<void()> requestPermission;
+        std::function<void(int battery)> openDialog = {};
+        std::function<void(int battery)> notify = {};
+        std::function<bool()> inBackground = {}; // the window is not visible
+        std::function<void()> requestPermission = {};
     };
 
     LowBatteryAlert(AppSettingsStore& settings, Effects effects);

@@ -6,7 +6,7 @@
 #include "profiles/ProfileWriter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/RigControls.h"
-#include "rig/RigFixture.h"
+#include "page/PageCommandTest.h"
 #include "rig/RigProfileOps.h"
 #include "settings/AppSettings.h"
 #include "settings/CleaningAssist.h"
@@ -23,7 +23,7 @@ using namespace vorpin::test;
 
 namespace {
 
-class SettingsCommandsTest : public RigTest {
+class SettingsCommandsTest : public PageCommandTest {
 protected:
     SettingsCommandsTest() {
         const page::SettingsParts parts{settings, lowBattery, cleaning, controls};
@@ -31,26 +31,10 @@ protected:
         page::connectSettings(parts, sink());
         page::registerShareCommands(registry, facade, screen, writer, sink());
     }
-    EventSink sink() {
-        return [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload); };
-    }
-    CommandResult invoke(const char* name, const char* args = "{}") {
-        auto result = start(registry.invoke(QString::fromLatin1(name), QJsonDocument::fromJson(args).object()));
-        clock.advance(5000);
-        return result->has_value() ? **result : CommandResult::fail(QStringLiteral("still running"));
-    }
-    QList<QJsonValue> payloadsOf(const char* name) const {
-        QList<QJsonValue> found;
-        for (const auto& [event, payload] : events)
-            if (event == QLatin1String(name))
-                found << payload;
-        return found;
-    }
     QByteArray lastWrite() const {
         return transport.writes.empty() ? QByteArray() : transport.writes.back().value.toHex();
     }
 
-    CommandRegistry registry;
     settings::AppSettingsStore settings{store};
     std::vector<int> dialogs;
     settings::LowBatteryAlert lowBattery{settings, {.openDialog = [this](int b) { dialogs.push_back(b); }}};
@@ -64,7 +48,6 @@ protected:
     ControlScreenModel screen{facade, controls, holdDurations};
     RigProfileOps ops{*service};
     profiles::ProfileWriter writer{ops, holdDurations, clock};
-    QList<std::pair<QString, QJsonValue>> events;
 };
 
 } // namespace
@@ -124,10 +107,10 @@ TEST_F(SettingsCommandsTest, DeviceNameIsTrimmedAndAnEmptyOneIsNotSent) {
 }
 
 TEST_F(SettingsCommandsTest, NumberBoxCommitsClampedChanges) {
-    EXPECT_EQ(invoke("settings_number_commit", R"({"text":"75","value":15,"min":0,"max":60})").value(),
-              QJsonObject{{QStringLiteral("value"), 60}});
-    EXPECT_EQ(invoke("settings_number_commit", R"({"text":"x","value":15,"min":0,"max":60})").value(),
-              QJsonObject{{QStringLiteral("value"), QJsonValue::Null}});
+    const QJsonObject sixty{{QStringLiteral("value"), 60}};
+    EXPECT_EQ(invoke("settings_number_commit", R"({"text":"75","value":15,"min":0,"max":60})").value(), sixty);
+    const QJsonObject none{{QStringLiteral("value"), QJsonValue::Null}};
+    EXPECT_EQ(invoke("settings_number_commit", R"({"text":"x","value":15,"min":0,"max":60})").value(), none);
 }
 
 TEST_F(SettingsCommandsTest, TheRigsBatteryReachesTheWarning) {

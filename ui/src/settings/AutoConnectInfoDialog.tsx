@@ -1,5 +1,4 @@
-import { useEffect, useState } from "preact/hooks";
-import { call } from "../host/commands";
+import { CopyButton } from "../ui/CopyButton";
 import { Dialog } from "../ui/Dialog";
 
 const FLAGS = [
@@ -9,22 +8,10 @@ const FLAGS = [
 const COPIED_MS = 1500;
 
 function FlagRow({ flag }: { flag: string }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), COPIED_MS);
-    return () => clearTimeout(timer);
-  }, [copied]);
   return (
     <div class="flag-row">
       <code>{flag}</code>
-      <button
-        type="button"
-        class="btn-small"
-        onClick={async () => setCopied((await call<boolean>("app_copy_text", { text: flag })) === true)}
-      >
-        {copied ? "Copied" : "Copy"}
-      </button>
+      <CopyButton text={flag} copiedMs={COPIED_MS} />
     </div>
   );
 }

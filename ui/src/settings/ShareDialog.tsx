@@ -2,6 +2,7 @@ import { useEffect, useState } from "preact/hooks";
 import { call } from "../host/commands";
 import { host } from "../host/host";
 import type { CurvePoint, RigState } from "../rig/rigState";
+import { CopyButton } from "../ui/CopyButton";
 import { Dialog } from "../ui/Dialog";
 import { keepSelectionOnMouseUp, selectOnFocus } from "../ui/selectOnFocus";
 
@@ -81,24 +82,6 @@ function useExportRows(open: boolean, state: Pick<RigState, "profileTemps" | "pr
   return rows;
 }
 
-function CopyButton({ text }: { text: string }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), COPIED_MS);
-    return () => clearTimeout(timer);
-  }, [copied]);
-  return (
-    <button
-      type="button"
-      class="btn-small"
-      onClick={async () => setCopied((await call<boolean>("app_copy_text", { text })) === true)}
-    >
-      {copied ? "Copied" : "Copy"}
-    </button>
-  );
-}
-
 function ExportTab({ rows, state, update }: { rows: ExportRow[]; state: ShareState; update: ReturnType<typeof useShareState>[1] }) {
   const generate = async () => {
     const code = await call<string>("share_export", { include: state.exportSelected });
@@ -138,7 +121,7 @@ function ExportTab({ rows, state, update }: { rows: ExportRow[]; state: ShareSta
             value={state.code}
             onClick={(e) => e.currentTarget.select()}
           />
-          <CopyButton text={state.code} />
+          <CopyButton text={state.code} copiedMs={COPIED_MS} />
         </div>
       )}
     </div>
