@@ -14,6 +14,8 @@ public:
 
     void requestPermission() override {} // the desktop asks nobody
     void showLowBattery(const QString& title, const QString& body) override;
+    // The id the service gave the last notification (0 until it answered): the next one replaces it.
+    uint lastNotificationId() const { return *lastId_; }
 
 private:
     QString appName_;

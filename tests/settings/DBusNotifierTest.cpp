@@ -16,14 +16,18 @@ QString loggedCalls() {
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
-bool waitForLog(const QString& text) {
+template <class Done> bool waitUntil(Done done) {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (loggedCalls().count(text) > 0)
+        if (done())
             return true;
     }
     return false;
+}
+
+bool waitForLog(const QString& text) {
+    return waitUntil([&text] { return loggedCalls().contains(text); });
 }
 
 } // namespace
@@ -40,7 +44,8 @@ TEST(DBusNotifierOnSessionBus, SendsTitleBodyIconAndReplacesThePreviousOne) {
     EXPECT_TRUE(first.contains(
         QStringLiteral("Notify \"Vorpin Switch Controller\" 0 \"com.vorpin.dabber.desktop\" \"Low battery\"")))
         << first.toStdString();
-    // The service answered with the notification's id: the next one replaces it.
+    // The service answers with the notification's id: the next one replaces it.
+    ASSERT_TRUE(waitUntil([&notifier] { return notifier.lastNotificationId() != 0; }));
     notifier.showLowBattery(QStringLiteral("Low battery"), QStringLiteral("Your Switch is at 15% battery remaining."));
     ASSERT_TRUE(waitForLog(QStringLiteral("Your Switch is at 15% battery remaining.")));
     EXPECT_TRUE(
