@@ -1,8 +1,9 @@
 # make run  - install what is missing, build, start the application
 # make test - install what is missing, build, run every test
 # make fuzz - build the fuzzing harnesses with clang, run each FUZZ_SECONDS (default 60)
+# make package - build the published application and its Debian package into build/release/package
 # make backend - run the local backend stand-in in the foreground (Ctrl-C stops it)
-.PHONY: setup build run test bench fuzz format clean backend backend-stop
+.PHONY: setup build run test bench fuzz format clean backend backend-stop package
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -25,6 +26,9 @@ backend: setup
 
 backend-stop:
 	@scripts/backend.sh stop
+
+package: setup
+	@scripts/package.sh
 
 bench: build
 	@scripts/bench.sh

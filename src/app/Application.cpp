@@ -89,7 +89,7 @@ void Application::registerCommands() {
     page::registerSettingsCommands(registry_, settingsParts);
     page::connectSettings(settingsParts, pageEvents());
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
-    if (simulation_)
+    if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
 
@@ -97,7 +97,7 @@ void Application::registerCommands() {
 // visible) and the cleaning assist.
 void Application::makeSettingsParts() {
     notifier_ =
-        settings::makeSystemNotifier(QString::fromUtf8(config::productName), QString::fromUtf8(config::identifier));
+        settings::makeSystemNotifier(QString::fromUtf8(config::productName), QString::fromUtf8(config::desktopId));
     lowBattery_.emplace(appSettings_,
                         settings::LowBatteryAlert::Effects{
                             .openDialog =

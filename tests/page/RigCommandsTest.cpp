@@ -2,10 +2,10 @@
 // "rig:state" partials and profile_import with its progress lines.
 #include "page/RigCommands.h"
 #include "bridge/CommandRegistry.h"
+#include "page/PageCommandTest.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
 #include "rig/HoldDurationSync.h"
-#include "page/PageCommandTest.h"
 #include "rig/RigProfileOps.h"
 
 #include <QJsonArray>

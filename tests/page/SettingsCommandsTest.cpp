@@ -1,12 +1,12 @@
 // The sheets' commands and the settings' bindings to the rig, through the command registry.
 #include "page/SettingsCommands.h"
 #include "bridge/CommandRegistry.h"
+#include "page/PageCommandTest.h"
 #include "page/ShareCommands.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/RigControls.h"
-#include "page/PageCommandTest.h"
 #include "rig/RigProfileOps.h"
 #include "settings/AppSettings.h"
 #include "settings/CleaningAssist.h"
