@@ -56,9 +56,13 @@ describe("SettingsSheet", () => {
       await settle();
       expect(host.argsOf("settings_save_device_name")).toEqual([{ name: " Bench " }]);
       expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
-      await act(() => vi.advanceTimersByTime(1999));
+      await act(() => {
+        vi.advanceTimersByTime(1999);
+      });
       expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
-      await act(() => vi.advanceTimersByTime(1));
+      await act(() => {
+        vi.advanceTimersByTime(1);
+      });
       expect(screen.getByRole("button", { name: "Save" })).toBeTruthy();
       fireEvent.input(field, { target: { value: "   " } });
       expect((screen.getByRole("button", { name: "Save" }) as HTMLButtonElement).disabled).toBe(true);
