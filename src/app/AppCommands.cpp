@@ -3,7 +3,9 @@
 #include "app/AppConfig.h"
 #include "bridge/CommandRegistry.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QUrl>
 
 namespace vorpin {
@@ -31,6 +33,12 @@ void registerAppCommands(CommandRegistry& registry) {
     registry.addSync(QStringLiteral("app_version"), {},
                      [](const QJsonObject&) { return CommandResult::ok(QString::fromUtf8(config::version)); });
     registry.addSync(QStringLiteral("app_open_url"), {arg(QStringLiteral("url"), ArgType::String)}, openUrl);
+    // The system clipboard, for the share code and the other "Copy" buttons.
+    registry.addSync(QStringLiteral("app_copy_text"), {arg(QStringLiteral("text"), ArgType::String)},
+                     [](const QJsonObject& a) {
+                         QGuiApplication::clipboard()->setText(a.value(QStringLiteral("text")).toString());
+                         return CommandResult::ok(true);
+                     });
 }
 
 } // namespace vorpin

@@ -10,6 +10,8 @@
 #include "page/ProfileCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
+#include "page/SettingsCommands.h"
+#include "page/ShareCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
 #include "runtime/Spawn.h"
@@ -52,6 +54,7 @@ Application::Application(AppOptions options, DataPaths paths)
     controlScreen_.emplace(rigFacade_, *controls_, holdDurations_);
     curveEditorLink_.emplace(rigFacade_, *controlScreen_, curveEditor_);
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
+    makeSettingsParts();
     registerCommands();
     controls_->applyAutoConnectSetting();
     window_.setStartValues(pageStartValues(store_));
@@ -86,21 +89,54 @@ void Application::registerCommands() {
     page::registerCurveEditorCommands(registry_, curveEditor_, *curveEditorLink_);
     page::publishCurveEditor(curveEditor_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
+    const page::SettingsParts settingsParts{appSettings_, *lowBattery_, *cleaning_, *controls_};
+    page::registerSettingsCommands(registry_, settingsParts);
+    page::connectSettings(settingsParts, pageEvents());
+    page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
 
-// What automation commands read and call. There is no cleaning assist or profile naming in the
-// application yet, so cleaning reads as not running and profile names as none.
+// The low-battery warning (dialog on the page, system notification while the window is not
+// visible) and the cleaning assist.
+void Application::makeSettingsParts() {
+    notifier_ =
+        settings::makeSystemNotifier(QString::fromUtf8(config::productName), QString::fromUtf8(config::desktopId));
+    lowBattery_.emplace(appSettings_,
+                        settings::LowBatteryAlert::Effects{
+                            .openDialog =
+                                [this](int battery) {
+                                    bridge_.emitEvent(QStringLiteral("settings:low_battery"),
+                                                      QJsonObject{{QStringLiteral("battery"), battery}});
+                                },
+                            .notify =
+                                [this](int battery) {
+                                    notifier_->showLowBattery(settings::LOW_BATTERY_TITLE,
+                                                              settings::lowBatteryText(battery));
+                                },
+                            .inBackground = [this] { return !window_.isVisible() || window_.isMinimized(); },
+                            .requestPermission = [this] { notifier_->requestPermission(); },
+                        });
+    cleaning_.emplace(scheduler_, settings::CleaningAssist::Rig{
+                                      .startClean = [this] { return rigFacade_.startClean(); },
+                                      .stopClean = [this] { return rigFacade_.stopClean(); },
+                                      .connected = [this] { return rigFacade_.getState().connected; },
+                                      .temperature = [this] { return rigFacade_.getState().temperature; },
+                                  });
+}
+
+// What automation commands read and call. There is no profile naming in the application yet,
+// so profile names read as none.
 automation::AutomationContext Application::automationContext() {
     return automation::AutomationContext{
         .rig = rigFacade_,
         .stealth = [this] { return controls_->advancedStealth(); },
-        .cleaning = [] { return false; },
+        .cleaning = [this] { return cleaning_ && cleaning_->cleaning(); },
         .holdDurations = [this] { return holdDurations_.all(); },
         .profileNames = [] { return std::optional<QStringList>(); },
         .updateHoldDuration = [this](int profile, int seconds) { holdDurations_.updateHoldDuration(profile, seconds); },
-        .setStealth = [this](bool enabled) { controls_->setAdvancedStealth(enabled); },
+        .setStealth =
+            [this](bool enabled) { appSettings_.writeAppSetting(settings::AppSetting::AdvancedStealth, enabled); },
     };
 }
 

@@ -27,6 +27,10 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
+#include "settings/AppSettings.h"
+#include "settings/CleaningAssist.h"
+#include "settings/LowBatteryAlert.h"
+#include "settings/SystemNotifier.h"
 
 #include <memory>
 #include <optional>
@@ -49,6 +53,7 @@ public:
 private:
     void registerCommands();
     automation::AutomationContext automationContext();
+    void makeSettingsParts();
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -75,6 +80,10 @@ private:
     profiles::CurveEditor curveEditor_{store_};
     std::optional<rig::CurveEditorLink> curveEditorLink_;
     std::optional<rig::HoldRelease> holdRelease_;
+    settings::AppSettingsStore appSettings_{store_};
+    std::unique_ptr<settings::SystemNotifier> notifier_;
+    std::optional<settings::LowBatteryAlert> lowBattery_;
+    std::optional<settings::CleaningAssist> cleaning_;
     KeychainCredentialStore credentials_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};

@@ -15,6 +15,23 @@ namespace {
 
 const QString DEVICE_ID = QStringLiteral("deviceId");
 
+// The rig's five profiles as it keeps them (curve points as set, empty slots left out).
+QJsonArray profilesOf(const SimRig& rig) {
+    QJsonArray profiles;
+    for (const SimProfile& p : rig.state().profiles) {
+        QJsonArray curve;
+        for (const auto& point : p.curve)
+            if (point)
+                curve.append(QJsonObject{{QStringLiteral("tempF"), point->tempF},
+                                         {QStringLiteral("timeSecs"), point->timeSecs}});
+        profiles.append(QJsonObject{{QStringLiteral("tempF"), p.tempF},
+                                    {QStringLiteral("mode"), p.mode},
+                                    {QStringLiteral("holdSecs"), p.holdSecs},
+                                    {QStringLiteral("curve"), curve}});
+    }
+    return profiles;
+}
+
 QJsonObject describe(const SimPeripheral& device) {
     const SimRig& rig = device.rig();
     QJsonArray frames;
@@ -35,6 +52,8 @@ QJsonObject describe(const SimPeripheral& device) {
         {QStringLiteral("heating"), rig.state().heating},
         {QStringLiteral("profile"), rig.state().profile},
         {QStringLiteral("firmware"), rig.identity().firmware},
+        {QStringLiteral("profiles"), profilesOf(rig)},
+        {QStringLiteral("cleaning"), rig.state().cleaning},
         {QStringLiteral("frames"), frames},
         {QStringLiteral("frameArrivalsUs"), arrivals},
     };

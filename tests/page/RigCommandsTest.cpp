@@ -2,10 +2,10 @@
 // "rig:state" partials and profile_import with its progress lines.
 #include "page/RigCommands.h"
 #include "bridge/CommandRegistry.h"
+#include "page/PageCommandTest.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
 #include "rig/HoldDurationSync.h"
-#include "rig/RigFixture.h"
 #include "rig/RigProfileOps.h"
 
 #include <QJsonArray>
@@ -23,34 +23,17 @@ QJsonObject object(const char* json) {
     return QJsonDocument::fromJson(json).object();
 }
 
-class RigCommandsTest : public RigTest {
+class RigCommandsTest : public PageCommandTest {
 protected:
     RigCommandsTest() {
         page::registerRigCommands(registry, facade, writer, sink());
         page::publishRigState(facade, sink());
     }
-    EventSink sink() {
-        return [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload); };
-    }
-    CommandResult invoke(const char* name, const char* args = "{}") {
-        auto result = start(registry.invoke(QString::fromLatin1(name), object(args)));
-        clock.advance(5000);
-        return result->has_value() ? **result : CommandResult::fail(QStringLiteral("still running"));
-    }
-    QList<QJsonValue> payloadsOf(const char* name) const {
-        QList<QJsonValue> found;
-        for (const auto& [event, payload] : events)
-            if (event == QLatin1String(name))
-                found << payload;
-        return found;
-    }
 
-    CommandRegistry registry;
     profiles::HoldDurations holdDurations{store, clock};
     RigProfileOps ops{*service};
     profiles::ProfileWriter writer{ops, holdDurations, clock};
     HoldDurationSync holdDurationSync{facade, holdDurations, ops};
-    QList<std::pair<QString, QJsonValue>> events;
 };
 
 } // namespace

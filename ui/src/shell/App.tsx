@@ -7,6 +7,7 @@ import { rigOps } from "../rig/rigControls";
 import { useRig } from "../rig/useRig";
 import { ConnectScreen } from "../screens/ConnectScreen";
 import { ControlScreen } from "../screens/control/ControlScreen";
+import { SettingsDialogs, SheetContent, useSettingsLayer } from "../settings/SettingsLayer";
 import { Sheet } from "../ui/Sheet";
 import { BottomNav, type View } from "./BottomNav";
 import { DeviceBar, type SheetName } from "./DeviceBar";
@@ -39,6 +40,7 @@ export function App() {
   const [navHidden, toggleNav] = useNavHidden();
   const notice = useAutomationNotice();
   const loading = useLoadingOverlay(state, controls.connecting);
+  const settingsLayer = useSettingsLayer();
 
   const selectView = (next: View) => {
     if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
@@ -52,11 +54,15 @@ export function App() {
         openSheet={sheet}
         onToggleSheet={(name) => setSheet((open) => (open === name ? null : name))}
         toolsRef={setTools}
-        onShare={() => {}}
+        onShare={() => settingsLayer.openDialog("share")}
         onSupport={() => {}}
         onDisconnect={() => void rigOps.disconnect()}
       />
-      {sheet && <Sheet key={sheet} title={SHEET_TITLES[sheet]} anchor={tools} onClose={() => setSheet(null)} />}
+      {sheet && (
+        <Sheet key={sheet} title={SHEET_TITLES[sheet]} anchor={tools} onClose={() => setSheet(null)}>
+          <SheetContent sheet={sheet} state={state} layer={settingsLayer} />
+        </Sheet>
+      )}
       <main class={`app-main${state.connected ? " connected" : ""}`}>
         {state.connected ? (
           <ControlScreen state={state} screen={screen} vocabulary={vocabulary} />
@@ -69,6 +75,7 @@ export function App() {
       <AutomationNotice text={notice} />
       {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
       <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
+      <SettingsDialogs state={state} layer={settingsLayer} />
       <DeviceChooserHost />
     </div>
   );

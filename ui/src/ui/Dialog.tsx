@@ -4,6 +4,8 @@ import { useEffect, useId, useRef } from "preact/hooks";
 interface Props {
   open: boolean;
   title: string;
+  /** Drawn before the title text. */
+  titleIcon?: ComponentChildren;
   /** Absent while the dialog must not be closed. */
   onClose?: () => void;
   /** Presses on the dimmed overlay do not close it. */
@@ -53,7 +55,7 @@ export function Dialog(props: Props) {
   return <OpenDialog {...props} />;
 }
 
-function OpenDialog({ title, onClose, keepBackdrop, actions, stackActions, children, ...rest }: Props) {
+function OpenDialog({ title, titleIcon, onClose, keepBackdrop, actions, stackActions, children, ...rest }: Props) {
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const closeRef = useRef(onClose);
@@ -96,6 +98,7 @@ function OpenDialog({ title, onClose, keepBackdrop, actions, stackActions, child
         tabIndex={-1}
       >
         <h2 id={titleId} class="dialog-title">
+          {titleIcon}
           {title}
         </h2>
         <div class="dialog-body">{children}</div>

@@ -88,3 +88,23 @@ export const PlusIcon = () => (
     <path d="M12 5v14M5 12h14" />
   </Icon>
 );
+
+export const InfoIcon = () => (
+  <Icon size={16}>
+    <circle cx="12" cy="12" r="9" />
+    <path d="M12 11v5M12 8h.01" />
+  </Icon>
+);
+
+export const CheckIcon = () => (
+  <Icon>
+    <path d="M5 12.5l4.5 4.5L19 7.5" />
+  </Icon>
+);
+
+export const BatteryIcon = () => (
+  <Icon size={20}>
+    <rect x="2.5" y="7" width="17" height="10" rx="2" />
+    <path d="M22 10.5v3M6 10v4" />
+  </Icon>
+);

@@ -2,14 +2,16 @@ import type { JSX } from "preact";
 
 // Numeric and code fields select their whole content on focus, so typing replaces it. Some
 // platforms drop the first selection, so it is made again on the next frame and after 50 ms,
-// and the mouse release that ends the focusing click must not put the caret down.
+// and the mouse release that ends the focusing click must not put the caret down. Once the text
+// has changed the user is typing: selecting again would make the next key replace what was typed.
 
 const awaitingMouseUp = new WeakSet<EventTarget>();
 
 export function selectOnFocus(event: JSX.TargetedFocusEvent<HTMLInputElement>): void {
   const input = event.currentTarget;
+  const focusedText = input.value;
   const select = () => {
-    if (document.activeElement === input) input.select();
+    if (document.activeElement === input && input.value === focusedText) input.select();
   };
   select();
   requestAnimationFrame(select);
