@@ -11,7 +11,7 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF >/dev/null
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF -DVORPIN_UPDATE_ALLOW_LOOPBACK=OFF >/dev/null
 	@cmake --build build -j $(JOBS)
 
 run: build

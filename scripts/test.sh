@@ -15,9 +15,11 @@ names=("C++ tests" "page tests" "end-to-end tests" "backend tests")
 steps=(cpp_tests page_tests e2e_tests backend_tests)
 declare -A outcome passed failed
 
-# The whole tree `make build` builds (benchmarks too), so a break there fails the run.
+# The whole tree `make build` builds (benchmarks too), so a break there fails the run. It is a
+# test build: the updater may talk to the end-to-end tests' loopback update server.
 build_app() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF >/dev/null &&
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF \
+    -DVORPIN_UPDATE_ALLOW_LOOPBACK=ON >/dev/null &&
     cmake --build build -j "$jobs"
 }
 cpp_tests() {

@@ -11,6 +11,7 @@
 #include "page/RigControlsCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
+#include "page/UpdateCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
@@ -59,6 +60,7 @@ Application::Application(AppOptions options, DataPaths paths)
     });
     localServer_.start();
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
+    spawn(updates_.checkOnce(), QStringLiteral("update check"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
@@ -82,6 +84,7 @@ void Application::registerCommands() {
     page::registerControlScreenCommands(registry_, *controlScreen_);
     page::publishControlScreen(*controlScreen_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
+    page::registerUpdateCommands(registry_, updates_, pageEvents());
     if (simulation_)
         page::registerSimCommands(registry_, *simulation_, transport_);
 }

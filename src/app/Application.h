@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
+#include "app/UpdateSetup.h"
 #include "app/WindowStateStore.h"
 #include "automation/AutomationRunner.h"
 #include "automation/AutomationSwitches.h"
@@ -25,6 +26,9 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
+#include "update/UpdateService.h"
+
+#include <QNetworkAccessManager>
 
 #include <memory>
 #include <optional>
@@ -75,6 +79,9 @@ private:
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
+    QNetworkAccessManager network_;
+    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
+    update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
     WindowStateStore windowState_;
     MainWindow window_;
 };

@@ -8,6 +8,8 @@ import { useRig } from "../rig/useRig";
 import { ConnectScreen } from "../screens/ConnectScreen";
 import { ControlScreen } from "../screens/control/ControlScreen";
 import { Sheet } from "../ui/Sheet";
+import { UpdateDialog } from "../update/UpdateDialog";
+import { useUpdateState } from "../update/updateState";
 import { BottomNav, type View } from "./BottomNav";
 import { DeviceBar, type SheetName } from "./DeviceBar";
 import { AutomationNotice, ErrorToast } from "./ErrorToast";
@@ -39,6 +41,7 @@ export function App() {
   const [navHidden, toggleNav] = useNavHidden();
   const notice = useAutomationNotice();
   const loading = useLoadingOverlay(state, controls.connecting);
+  const update = useUpdateState();
 
   const selectView = (next: View) => {
     if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
@@ -70,6 +73,7 @@ export function App() {
       {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
       <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
       <DeviceChooserHost />
+      <UpdateDialog state={update} />
     </div>
   );
 }
