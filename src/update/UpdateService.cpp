@@ -68,37 +68,40 @@ QCoro::Task<> UpdateService::checkOnce() {
     auto fetch = httpGet(network_, scheduler_, settings_.manifestUrl,
                          TransferRules{.allowLoopback = settings_.allowLoopback, .totalLimitMs = UPDATE_CHECK_LIMIT_MS});
     const Result<QByteArray> body = co_await fetch;
-    if (!body) {
-        qInfo().noquote() << "[update] check failed:" << body.error();
+    const Result<UpdateOffer> offer = body ? offerFrom(body.value()) : Result<UpdateOffer>::fail(body.error());
+    if (!offer) {
+        qInfo().noquote() << "[update] no update:" << offer.error();
         co_return;
     }
-    const Result<UpdateManifest> manifest = parseManifest(body.value());
-    if (!manifest) {
-        qInfo().noquote() << "[update] check failed:" << manifest.error();
-        co_return;
-    }
-    state_.offer = offerFrom(manifest.value());
-    if (state_.offer)
-        publish();
+    qInfo().noquote() << "[update] offering" << offer.value().versionName;
+    state_.offer = offer.value();
+    publish();
 }
 
-std::optional<UpdateOffer> UpdateService::offerFrom(const UpdateManifest& manifest) {
+Result<UpdateOffer> UpdateService::offerFrom(const QByteArray& manifestText) {
+    using Offer = Result<UpdateOffer>;
+    const Result<UpdateManifest> read = parseManifest(manifestText);
+    if (!read)
+        return Offer::fail(read.error());
+    const UpdateManifest& manifest = read.value();
     if (!isNewerVersion(manifest.version, settings_.runningVersion))
-        return std::nullopt;
+        return Offer::fail(QStringLiteral("%1 is not newer than %2").arg(manifest.version, settings_.runningVersion));
     const auto allowed = [this](const QString& url) {
         return isAllowedUpdateAddress(QUrl(url, QUrl::StrictMode), settings_.allowLoopback);
     };
     if (settings_.path == UpdatePath::Manifest) {
         if (!allowed(manifest.linuxUrl))
-            return std::nullopt;
-        return UpdateOffer{manifest.version, manifest.notes, manifest.linuxUrl, true};
+            return Offer::fail(QStringLiteral("no https download address for Linux"));
+        return Offer::ok({manifest.version, manifest.notes, manifest.linuxUrl, true});
     }
     // Nothing could be installed without a key to check it against.
+    if (!key_ || !installer_)
+        return Offer::fail(QStringLiteral("this build cannot install updates"));
     const auto package = manifest.platforms.constFind(settings_.platform);
-    if (!key_ || !installer_ || package == manifest.platforms.cend() || !allowed(package->url))
-        return std::nullopt;
+    if (package == manifest.platforms.cend() || !allowed(package->url))
+        return Offer::fail(QStringLiteral("no signed https package for %1").arg(settings_.platform));
     pending_ = PendingUpdate{manifest.version, *package};
-    return UpdateOffer{manifest.version, manifest.notes, QStringLiteral("desktop"), false};
+    return Offer::ok({manifest.version, manifest.notes, QStringLiteral("desktop"), false});
 }
 
 QCoro::Task<Status> UpdateService::install() {

@@ -77,7 +77,7 @@ private:
         PlatformPackage package;
     };
 
-    std::optional<UpdateOffer> offerFrom(const UpdateManifest& manifest);
+    Result<UpdateOffer> offerFrom(const QByteArray& manifestText);
     QCoro::Task<Status> downloadAndInstall(PendingUpdate pending);
     void setProgress(qint64 downloaded, qint64 total);
     void publish();

@@ -59,18 +59,30 @@ protected:
     }
     void serveManifest(const QJsonObject& manifest) { serve(MANIFEST, QJsonDocument(manifest).toJson()); }
 
-    // The package in pieces without a Content-Length (chunked), optionally stalling after the first.
-    void servePackageChunked(const QString& path, bool stall = false) {
-        http.on(path.toStdString(), [this, stall](const httplib::Request&, httplib::Response& response) {
+    // The package in pieces, with its size announced or not (chunked); a stalling server sends
+    // the first piece and then nothing until the test releases it.
+    void servePackageInPieces(const QString& path, bool announceSize, bool stall = false) {
+        http.on(path.toStdString(), [this, announceSize, stall](const httplib::Request&, httplib::Response& response) {
+            const auto piece = [this, stall](size_t offset, httplib::DataSink& sink) {
+                const QByteArray bytes = PACKAGE.mid(qsizetype(offset), 65536);
+                sink.write(bytes.constData(), size_t(bytes.size()));
+                if (stall)
+                    http.holdBack();
+                return true;
+            };
+            if (announceSize) {
+                response.set_content_provider(size_t(PACKAGE.size()), "application/octet-stream",
+                                              [piece](size_t offset, size_t, httplib::DataSink& sink) {
+                                                  return piece(offset, sink);
+                                              });
+                return;
+            }
             response.set_chunked_content_provider("application/octet-stream",
-                                                  [this, stall](size_t offset, httplib::DataSink& sink) {
-                                                      const auto piece = PACKAGE.mid(qsizetype(offset), 65536);
-                                                      sink.write(piece.constData(), size_t(piece.size()));
-                                                      if (stall)
-                                                          http.holdBack();
-                                                      if (offset + size_t(piece.size()) >= size_t(PACKAGE.size()))
+                                                  [piece](size_t offset, httplib::DataSink& sink) {
+                                                      const bool more = piece(offset, sink);
+                                                      if (offset + 65536 >= size_t(PACKAGE.size()))
                                                           sink.done();
-                                                      return true;
+                                                      return more;
                                                   });
         });
     }
@@ -251,7 +263,7 @@ TEST_F(UpdateServiceTest, HostPathNeedsThisPlatformsSignedPackage) {
 }
 
 TEST_F(UpdateServiceTest, InstallWithATotalSizeShowsProgressThenInstallsAndRestarts) {
-    serve(QStringLiteral("/package"), PACKAGE);
+    servePackageInPieces(QStringLiteral("/package"), true);
     serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
     const auto updates = service(UpdatePath::HostUpdater);
     ASSERT_TRUE(check(*updates).offer);
@@ -268,7 +280,7 @@ TEST_F(UpdateServiceTest, InstallWithATotalSizeShowsProgressThenInstallsAndResta
 }
 
 TEST_F(UpdateServiceTest, InstallWithoutATotalSizeStaysAtZeroPercent) {
-    servePackageChunked(QStringLiteral("/package"));
+    servePackageInPieces(QStringLiteral("/package"), false);
     serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
     const auto updates = service(UpdatePath::HostUpdater);
     ASSERT_TRUE(check(*updates).offer);
@@ -311,12 +323,12 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureVerifies) {
 }
 
 TEST_F(UpdateServiceTest, AStalledDownloadFailsAndReturnsToTheOffer) {
-    servePackageChunked(QStringLiteral("/package"), true);
+    servePackageInPieces(QStringLiteral("/package"), true, true);
     serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
     const auto updates = service(UpdatePath::HostUpdater);
     ASSERT_TRUE(check(*updates).offer);
     TaskProbe<Status> probe(updates->install());
-    processUntil([this] { return http.isHolding(); });
+    processUntil([&] { return updates->state().percent > 0; }); // the first piece arrived
     EXPECT_TRUE(updates->state().downloading);
     updates->dismiss();
     EXPECT_TRUE(updates->state().offer) << "the dialog cannot be closed while downloading";
