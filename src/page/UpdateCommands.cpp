@@ -27,8 +27,9 @@ QJsonObject updateStateJson(const UpdateDialogState& state) {
 }
 
 void registerUpdateCommands(CommandRegistry& registry, UpdateService& updates, EventSink events) {
-    updates.setObserver(
-        [events = std::move(events)](const UpdateDialogState& state) { events(QStringLiteral("update:state"), updateStateJson(state)); });
+    updates.setObserver([events = std::move(events)](const UpdateDialogState& state) {
+        events(QStringLiteral("update:state"), updateStateJson(state));
+    });
     registry.addSync(QStringLiteral("update_state"), {},
                      [&updates](const QJsonObject&) { return CommandResult::ok(updateStateJson(updates.state())); });
     registry.add(QStringLiteral("update_install"), {}, [&updates](const QJsonObject&) -> QCoro::Task<CommandResult> {

@@ -25,6 +25,9 @@ QNetworkRequest uncachedRequest(const QUrl& url) {
 
 // One running GET: the reply, what arrived, and the timers that may end it early.
 struct Transfer {
+    Transfer(Scheduler& s, TransferRules r, TransferObserver o)
+        : scheduler(s), rules(r), observer(std::move(o)) {}
+
     Scheduler& scheduler;
     TransferRules rules;
     TransferObserver observer;
@@ -126,10 +129,10 @@ QCoro::Task<Result<QByteArray>> httpGet(QNetworkAccessManager& network, Schedule
                                         TransferRules rules, TransferObserver observer) {
     if (!isAllowedUpdateAddress(url, rules.allowLoopback))
         co_return Result<QByteArray>::fail(QStringLiteral("Refused the address %1").arg(url.toDisplayString()));
-    auto transfer = std::make_shared<Transfer>(Transfer{scheduler, rules, std::move(observer)});
+    auto transfer = std::make_shared<Transfer>(scheduler, rules, std::move(observer));
     transfer->reply = network.get(uncachedRequest(url));
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(transfer->reply,
-                                                                          [](QNetworkReply* r) { r->deleteLater(); });
+                                                                         [](QNetworkReply* r) { r->deleteLater(); });
     watch(transfer);
     if (rules.totalLimitMs > 0) {
         std::weak_ptr<Transfer> weak = transfer;

@@ -25,8 +25,7 @@ std::optional<MinisignPublicKey> readKey(const QString& setting) {
 }
 
 Result<MinisignSignature> readSignature(const QString& base64Text) {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(base64Text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(base64Text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return Result<MinisignSignature>::fail(QStringLiteral("The signature is malformed"));
     return parseSignatureFile(decoded.decoded);
@@ -65,8 +64,9 @@ QCoro::Task<> UpdateService::checkOnce() {
     if (checked_ || settings_.path == UpdatePath::None)
         co_return;
     checked_ = true;
-    auto fetch = httpGet(network_, scheduler_, settings_.manifestUrl,
-                         TransferRules{.allowLoopback = settings_.allowLoopback, .totalLimitMs = UPDATE_CHECK_LIMIT_MS});
+    auto fetch =
+        httpGet(network_, scheduler_, settings_.manifestUrl,
+                TransferRules{.allowLoopback = settings_.allowLoopback, .totalLimitMs = UPDATE_CHECK_LIMIT_MS});
     const Result<QByteArray> body = co_await fetch;
     const Result<UpdateOffer> offer = body ? offerFrom(body.value()) : Result<UpdateOffer>::fail(body.error());
     if (!offer) {
@@ -147,10 +147,10 @@ QCoro::Task<Status> UpdateService::downloadAndInstall(PendingUpdate pending) {
                 return true;
             },
     };
-    auto download = httpGet(network_, scheduler_, QUrl(pending.package.url, QUrl::StrictMode),
-                            TransferRules{.allowLoopback = settings_.allowLoopback,
-                                          .stallLimitMs = DOWNLOAD_STALL_LIMIT_MS},
-                            std::move(observer));
+    auto download =
+        httpGet(network_, scheduler_, QUrl(pending.package.url, QUrl::StrictMode),
+                TransferRules{.allowLoopback = settings_.allowLoopback, .stallLimitMs = DOWNLOAD_STALL_LIMIT_MS},
+                std::move(observer));
     const Result<QByteArray> received = co_await download;
     file.close();
     if (!received)

@@ -34,8 +34,15 @@ public:
     QByteArray sign(const QString& file, const QString& trustedComment = QStringLiteral("timestamp:1 file:package"),
                     bool legacy = false) const {
         const QString signature = file + QStringLiteral(".minisig");
-        QStringList args{QStringLiteral("-S"), QStringLiteral("-s"), path(name_ + ".sec"), QStringLiteral("-m"), file,
-                         QStringLiteral("-t"), trustedComment, QStringLiteral("-x"), signature};
+        QStringList args{QStringLiteral("-S"),
+                         QStringLiteral("-s"),
+                         path(name_ + ".sec"),
+                         QStringLiteral("-m"),
+                         file,
+                         QStringLiteral("-t"),
+                         trustedComment,
+                         QStringLiteral("-x"),
+                         signature};
         if (legacy)
             args << QStringLiteral("-l");
         run(args);

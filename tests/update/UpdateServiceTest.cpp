@@ -71,10 +71,9 @@ protected:
                 return true;
             };
             if (announceSize) {
-                response.set_content_provider(size_t(PACKAGE.size()), "application/octet-stream",
-                                              [piece](size_t offset, size_t, httplib::DataSink& sink) {
-                                                  return piece(offset, sink);
-                                              });
+                response.set_content_provider(
+                    size_t(PACKAGE.size()), "application/octet-stream",
+                    [piece](size_t offset, size_t, httplib::DataSink& sink) { return piece(offset, sink); });
                 return;
             }
             response.set_chunked_content_provider("application/octet-stream",
@@ -115,8 +114,9 @@ protected:
             {QStringLiteral("version"), QStringLiteral("1.5.0")},
             {QStringLiteral("notes"), QStringLiteral("New curves")},
             {QStringLiteral("platforms"),
-             QJsonObject{{PLATFORM, QJsonObject{{QStringLiteral("url"), http.url(path)},
-                                                 {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}}}}},
+             QJsonObject{
+                 {PLATFORM, QJsonObject{{QStringLiteral("url"), http.url(path)},
+                                        {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}}}}},
         };
     }
 
@@ -169,8 +169,10 @@ TEST_F(UpdateServiceTest, NoOfferFromBadOrOldManifests) {
     } cases[] = {
         {"no version", QJsonDocument(noVersion).toJson(), 200},
         {"a version that is not text", QJsonDocument(numericVersion).toJson(), 200},
-        {"no linux address", QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("1.5.0")}}).toJson(), 200},
-        {"a plain http download", QJsonDocument(linuxManifest("1.5.0", "http://downloads.vorpin.example/x.flatpak")).toJson(), 200},
+        {"no linux address", QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("1.5.0")}}).toJson(),
+         200},
+        {"a plain http download",
+         QJsonDocument(linuxManifest("1.5.0", "http://downloads.vorpin.example/x.flatpak")).toJson(), 200},
         {"a javascript address", QJsonDocument(linuxManifest("1.5.0", "javascript:alert(1)")).toJson(), 200},
         {"an older version", QJsonDocument(linuxManifest("1.4.1", FLATPAK)).toJson(), 200},
         {"the same version", QJsonDocument(linuxManifest("1.4.2", FLATPAK)).toJson(), 200},
@@ -230,9 +232,10 @@ TEST_F(UpdateServiceTest, RedirectsAreFollowedOnlyToAllowedAddresses) {
         {QStringLiteral("http://updates.vorpin.example/real.json"), false},
     };
     for (const auto& c : cases) {
-        http.on(MANIFEST.toStdString(), [target = c.target.toStdString()](const httplib::Request&, httplib::Response& response) {
-            response.set_redirect(target);
-        });
+        http.on(MANIFEST.toStdString(),
+                [target = c.target.toStdString()](const httplib::Request&, httplib::Response& response) {
+                    response.set_redirect(target);
+                });
         const auto updates = service(UpdatePath::Manifest);
         EXPECT_EQ(check(*updates).offer.has_value(), c.offered) << c.target.toStdString();
     }
@@ -255,8 +258,8 @@ TEST_F(UpdateServiceTest, HostPathNeedsThisPlatformsSignedPackage) {
     EXPECT_EQ(state.offer->changelog, QStringLiteral("New curves"));
 
     QJsonObject otherPlatform = hostManifest(QStringLiteral("/package"), signedPackage());
-    otherPlatform[QStringLiteral("platforms")] = QJsonObject{{QStringLiteral("windows-x86_64"),
-                                                              otherPlatform[QStringLiteral("platforms")].toObject()[PLATFORM]}};
+    otherPlatform[QStringLiteral("platforms")] = QJsonObject{
+        {QStringLiteral("windows-x86_64"), otherPlatform[QStringLiteral("platforms")].toObject()[PLATFORM]}};
     serveManifest(otherPlatform);
     updates = service(UpdatePath::HostUpdater);
     EXPECT_FALSE(check(*updates).offer);

@@ -36,7 +36,8 @@ Status BundleInstaller::install(const QString& verifiedPackage) {
         return Status::fail(QStringLiteral("The application folder cannot be written"));
     if (const Status unpacked = unpack(verifiedPackage, staging.path()); !unpacked)
         return unpacked;
-    const QStringList apps = QDir(staging.path()).entryList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList apps =
+        QDir(staging.path()).entryList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot);
     if (apps.size() != 1)
         return Status::fail(QStringLiteral("The update holds no single application"));
     const QByteArray fresh = QFile::encodeName(staging.filePath(apps.first()));
