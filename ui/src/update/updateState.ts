@@ -1,6 +1,5 @@
-import { useEffect, useState } from "preact/hooks";
 import { call } from "../host/commands";
-import { host } from "../host/host";
+import { usePublished } from "../host/usePublished";
 
 /** What the check found: a newer version, offered once per run. */
 export interface UpdateOffer {
@@ -26,17 +25,7 @@ export interface UpdateState {
 
 /** The update dialog's state: read once at start, then kept current by "update:state". */
 export function useUpdateState(): UpdateState | null {
-  const [state, setState] = useState<UpdateState | null>(null);
-  useEffect(() => {
-    const off = host().on("update:state", (value) => value && setState(value));
-    let live = true;
-    void call<UpdateState>("update_state").then((value) => live && value && setState(value));
-    return () => {
-      live = false;
-      off();
-    };
-  }, []);
-  return state;
+  return usePublished<UpdateState>("update_state", "update:state");
 }
 
 /** "Later", Escape, or a finished hand download: the offer is gone until the next start. */
