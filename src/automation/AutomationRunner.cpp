@@ -91,7 +91,7 @@ void AutomationRunner::showNotice(const QString& text) {
     if (noticeTimer_)
         scheduler_.cancel(*noticeTimer_);
     notice_ = text;
-    noticeTimer_ = scheduler_.callAfter(kNoticeMs, [this] {
+    noticeTimer_ = scheduler_.callAfter(NOTICE_MS, [this] {
         noticeTimer_.reset();
         clearNotice();
     });

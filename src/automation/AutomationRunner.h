@@ -26,7 +26,7 @@ class LocalHost;
 // and Social are on. Lives on the GUI thread.
 class AutomationRunner {
 public:
-    static constexpr qint64 kNoticeMs = 4000;
+    static constexpr qint64 NOTICE_MS = 4000;
     using NoticeSink = std::function<void(const std::optional<QString>& text)>;
 
     AutomationRunner(AutomationContext context, AutomationSwitches& switches, LocalHost& localHost,

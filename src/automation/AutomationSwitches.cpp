@@ -5,19 +5,19 @@
 namespace vorpin::automation {
 
 bool AutomationSwitches::readLocalEnabled() const {
-    return store_.value(kLocalEnabledKey) == QStringLiteral("1");
+    return store_.value(LOCAL_ENABLED_KEY) == QStringLiteral("1");
 }
 
 void AutomationSwitches::writeLocalEnabled(bool enabled) {
-    write(kLocalEnabledKey, enabled);
+    write(LOCAL_ENABLED_KEY, enabled);
 }
 
 bool AutomationSwitches::readCloudEnabled() const {
-    return store_.value(kCloudEnabledKey) == QStringLiteral("1");
+    return store_.value(CLOUD_ENABLED_KEY) == QStringLiteral("1");
 }
 
 void AutomationSwitches::writeCloudEnabled(bool enabled) {
-    write(kCloudEnabledKey, enabled);
+    write(CLOUD_ENABLED_KEY, enabled);
 }
 
 void AutomationSwitches::write(const QString& key, bool enabled) {

@@ -11,8 +11,8 @@ class KeyValueStore;
 
 namespace vorpin::automation {
 
-inline const QString kLocalEnabledKey = QStringLiteral("switch2_local_enabled");
-inline const QString kCloudEnabledKey = QStringLiteral("switch2_remote_enabled");
+inline const QString LOCAL_ENABLED_KEY = QStringLiteral("switch2_local_enabled");
+inline const QString CLOUD_ENABLED_KEY = QStringLiteral("switch2_remote_enabled");
 
 // The two automation switches ("1" on; absent or anything else off). Writing either one
 // stores it and then tells every subscriber (the "switch2-remote-changed" event).

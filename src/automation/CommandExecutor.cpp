@@ -16,10 +16,10 @@ namespace {
 
 using rig::RigState;
 
-const QString kRigDidntTakeIt = QStringLiteral("The rig didn't take it.");
-constexpr int kQuickAdjustStepF = 5;
-constexpr int kMaxTempOffsetF = 50;
-constexpr int kAddTimeMaxCountdown = 80;
+const QString RIG_DIDNT_TAKE_IT = QStringLiteral("The rig didn't take it.");
+constexpr int QUICK_ADJUST_STEP_F = 5;
+constexpr int MAX_TEMP_OFFSET_F = 50;
+constexpr int ADD_TIME_MAX_COUNTDOWN = 80;
 
 void refuseIf(bool condition, const QString& text) {
     if (condition)
@@ -79,7 +79,7 @@ QCoro::Task<bool> addTime(const Args&, const RigState& state, const AutomationCo
     refuseIf(!state.heating, QStringLiteral("Not heating."));
     refuseIf(state.sessionMaxReached || state.sessionExtend >= state.maxExtensions,
              QStringLiteral("This session is already at the most time the rig allows."));
-    refuseIf(state.countdown > kAddTimeMaxCountdown,
+    refuseIf(state.countdown > ADD_TIME_MAX_COUNTDOWN,
              QStringLiteral("+10 is available once 80 seconds or less are left."));
     co_await context.rig.addTime();
     co_return false;
@@ -95,11 +95,11 @@ QCoro::Task<bool> quickAdjust(const Args& args, const RigState& state, const Aut
              QStringLiteral("This rig's firmware doesn't have quick adjust. Update it in the Dr. Dabber app."));
     refuseIf(state.holdActive, QStringLiteral("Quick adjust is off while hold is on."));
     const int step = direction == QStringLiteral("up") ? 1 : -1;
-    refuseIf(std::abs(state.tempOffset + step * kQuickAdjustStepF) > kMaxTempOffsetF,
+    refuseIf(std::abs(state.tempOffset + step * QUICK_ADJUST_STEP_F) > MAX_TEMP_OFFSET_F,
              QStringLiteral("This session is already %1%2°F, the most the rig allows.")
                  .arg(step > 0 ? QStringLiteral("+") : QStringLiteral("-"))
-                 .arg(kMaxTempOffsetF));
-    refuseIf(!co_await context.rig.nudgeTemp(step), kRigDidntTakeIt);
+                 .arg(MAX_TEMP_OFFSET_F));
+    refuseIf(!co_await context.rig.nudgeTemp(step), RIG_DIDNT_TAKE_IT);
     co_return false;
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<bool> setTemperature(const Args& args, const RigState& state, const 
     }
     refuseIf(state.profileModes.value(target.number) == profiles::MODE_CUSTOM,
              QStringLiteral("Profile %1 is on Custom, where the curve sets the temperature.").arg(target.number));
-    refuseIf(!co_await context.rig.setProfileTemperature(target.number, temp), kRigDidntTakeIt);
+    refuseIf(!co_await context.rig.setProfileTemperature(target.number, temp), RIG_DIDNT_TAKE_IT);
     co_return false;
 }
 
@@ -132,7 +132,7 @@ QCoro::Task<bool> setMode(const Args& args, const RigState& state, const Automat
     if (target.active)
         co_await context.rig.setHeatMode(code);
     else
-        refuseIf(!co_await context.rig.setProfileMode(target.number, code), kRigDidntTakeIt);
+        refuseIf(!co_await context.rig.setProfileMode(target.number, code), RIG_DIDNT_TAKE_IT);
     co_return false;
 }
 
@@ -141,7 +141,7 @@ QCoro::Task<bool> setHoldTime(const Args& args, const RigState& state, const Aut
     refuseIf(state.holdActive, QStringLiteral("Hold time is locked while hold is on."));
     const TargetProfile target = targetProfile(args, state);
     context.updateHoldDuration(target.number, seconds);
-    refuseIf(!co_await context.rig.setHoldTime(seconds, target.number), kRigDidntTakeIt);
+    refuseIf(!co_await context.rig.setHoldTime(seconds, target.number), RIG_DIDNT_TAKE_IT);
     co_return false;
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<bool> setCurve(const Args& args, const RigState& state, const Automa
     if (target.active)
         co_await context.rig.setCustomCurve(points);
     else
-        refuseIf(!co_await context.rig.setProfileCustomCurve(target.number, points), kRigDidntTakeIt);
+        refuseIf(!co_await context.rig.setProfileCustomCurve(target.number, points), RIG_DIDNT_TAKE_IT);
     co_return false;
 }
 

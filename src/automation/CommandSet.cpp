@@ -10,7 +10,7 @@
 namespace vorpin::automation {
 namespace {
 
-const QString kModeChoices = QStringLiteral("mode must be one of: steady, ascent, descent, valley, hill, custom");
+const QString MODE_CHOICES = QStringLiteral("mode must be one of: steady, ascent, descent, valley, hill, custom");
 
 bool isWholeNumber(const QJsonValue& value) {
     if (!value.isDouble())
@@ -107,7 +107,7 @@ int modeCodeArgument(const QJsonValue& mode) {
     } else if (isWholeNumber(mode) && modeKeyOfCode(static_cast<int>(mode.toDouble()))) {
         return static_cast<int>(mode.toDouble());
     }
-    throw CommandRefusal(kModeChoices);
+    throw CommandRefusal(MODE_CHOICES);
 }
 
 int wholeNumber(const QJsonValue& value, int low, int high, const QString& name) {

@@ -15,33 +15,33 @@
 namespace vorpin::automation {
 namespace {
 
-const char* const kJson = "application/json";
-const char* const kNotFound = R"json({"error":"not found"})json";
-const char* const kBadToken = R"json({"error":"bad or missing local token"})json";
-const char* const kNoAction = R"json({"error":"no action"})json";
-const char* const kNoAnswer =
+const char* const JSON_MIME = "application/json";
+const char* const NOT_FOUND = R"json({"error":"not found"})json";
+const char* const BAD_TOKEN = R"json({"error":"bad or missing local token"})json";
+const char* const NO_ACTION = R"json({"error":"no action"})json";
+const char* const NO_ANSWER =
     R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json";
-const char* const kTooManyWaiting =
+const char* const TOO_MANY_WAITING =
     R"json({"ok":false,"error":"too many commands are waiting for the rig; try again in a moment"})json";
-const char* const kTooLarge = R"json({"error":"request body too large"})json";
-const char* const kBadRequest = R"json({"error":"bad request"})json";
-const char* const kInternal = R"json({"error":"internal error"})json";
+const char* const TOO_LARGE = R"json({"error":"request body too large"})json";
+const char* const BAD_REQUEST = R"json({"error":"bad request"})json";
+const char* const INTERNAL_ERROR = R"json({"error":"internal error"})json";
 
 // Idle keep-alive connections are let go soon, so that closing the application never waits long.
-constexpr time_t kKeepAliveIdleSecs = 2;
-constexpr std::size_t kKeepAliveMaxRequests = 1000;
-constexpr int kListenBacklog = 128;
+constexpr time_t KEEP_ALIVE_IDLE_SECS = 2;
+constexpr std::size_t KEEP_ALIVE_MAX_REQUESTS = 1000;
+constexpr int LISTEN_BACKLOG = 128;
 
 const char* errorBody(int status) {
     switch (status) {
     case 404:
-        return kNotFound;
+        return NOT_FOUND;
     case 413:
-        return kTooLarge;
+        return TOO_LARGE;
     case 500:
-        return kInternal;
+        return INTERNAL_ERROR;
     default:
-        return kBadRequest;
+        return BAD_REQUEST;
     }
 }
 
@@ -55,7 +55,7 @@ void reuseAddressOnly(socket_t sock) {
 // The library listens with a small fixed backlog; listen() again on the bound socket raises it.
 void widenBacklog(socket_t sock) {
     if (sock >= 0)
-        ::listen(sock, kListenBacklog);
+        ::listen(sock, LISTEN_BACKLOG);
 }
 
 void writeToStandardError(const QString& line) {
@@ -65,7 +65,7 @@ void writeToStandardError(const QString& line) {
 
 void answer(httplib::Response& response, int status, const std::string& body) {
     response.status = status;
-    response.set_content(body, kJson);
+    response.set_content(body, JSON_MIME);
 }
 
 } // namespace
@@ -160,8 +160,8 @@ std::unique_ptr<httplib::Server> LocalServer::makeServer() {
     server->set_payload_max_length(options_.maxBodyBytes);
     server->set_read_timeout(options_.readTimeout);
     server->set_write_timeout(options_.writeTimeout);
-    server->set_keep_alive_timeout(kKeepAliveIdleSecs);
-    server->set_keep_alive_max_count(kKeepAliveMaxRequests);
+    server->set_keep_alive_timeout(KEEP_ALIVE_IDLE_SECS);
+    server->set_keep_alive_max_count(KEEP_ALIVE_MAX_REQUESTS);
     server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         return preRoute(request, response) ? httplib::Server::HandlerResponse::Handled
                                            : httplib::Server::HandlerResponse::Unhandled;
@@ -174,11 +174,11 @@ std::unique_ptr<httplib::Server> LocalServer::makeServer() {
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
             if (!response.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
-            response.set_content(errorBody(response.status), kJson);
+            response.set_content(errorBody(response.status), JSON_MIME);
             return httplib::Server::HandlerResponse::Handled;
         }));
     server->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        answer(response, 500, kInternal);
+        answer(response, 500, INTERNAL_ERROR);
     });
     return server;
 }
@@ -188,12 +188,12 @@ bool LocalServer::bind(httplib::Server& server) {
     listenSocket_ = -1;
     bool bound = false;
     if (options_.port == 0) {
-        const int port = server.bind_to_any_port(kAddress);
+        const int port = server.bind_to_any_port(LOOPBACK_ADDRESS);
         bound = port > 0;
         if (bound)
             boundPort_ = port;
     } else {
-        bound = server.bind_to_port(kAddress, options_.port);
+        bound = server.bind_to_port(LOOPBACK_ADDRESS, options_.port);
         if (bound)
             boundPort_ = options_.port;
     }
@@ -203,7 +203,7 @@ bool LocalServer::bind(httplib::Server& server) {
     }
     const int error = errno != 0 ? errno : EADDRNOTAVAIL;
     options_.log(QStringLiteral("local server: could not bind %1:%2: %3")
-                     .arg(QString::fromLatin1(kAddress))
+                     .arg(QString::fromLatin1(LOOPBACK_ADDRESS))
                      .arg(options_.port)
                      .arg(QString::fromStdString(std::system_category().message(error))));
     return false;
@@ -263,7 +263,7 @@ bool LocalServer::preRoute(const httplib::Request& request, httplib::Response& r
         ++callCount_; // counted before the body is read or checked
         return false;
     }
-    answer(response, 404, kNotFound);
+    answer(response, 404, NOT_FOUND);
     return true;
 }
 
@@ -274,7 +274,7 @@ void LocalServer::serveState(httplib::Response& response) {
         body = stateObjectJson(published_, now());
     }
     response.status = 200;
-    response.set_content(body.constData(), static_cast<std::size_t>(body.size()), kJson);
+    response.set_content(body.constData(), static_cast<std::size_t>(body.size()), JSON_MIME);
 }
 
 void LocalServer::serveCommand(const httplib::Request& request, httplib::Response& response) {
@@ -285,21 +285,21 @@ void LocalServer::serveCommand(const httplib::Request& request, httplib::Respons
             .object();
     const QJsonValue token = body.value(QStringLiteral("token"));
     if (!tokenAccepted(token.isString() ? token.toString().toUtf8() : QByteArray()))
-        return answer(response, 401, kBadToken);
+        return answer(response, 401, BAD_TOKEN);
     const QJsonValue action = body.value(QStringLiteral("action"));
     if (!action.isString() || action.toString().isEmpty())
-        return answer(response, 400, kNoAction);
+        return answer(response, 400, NO_ACTION);
     if (waiting_.fetch_add(1) >= options_.maxWaitingCommands) {
         --waiting_;
-        return answer(response, 503, kTooManyWaiting);
+        return answer(response, 503, TOO_MANY_WAITING);
     }
     const QJsonValue args = body.contains(QStringLiteral("args")) ? body.value(QStringLiteral("args")) : QJsonValue();
     const std::optional<QByteArray> reply = forward(action.toString(), args);
     --waiting_;
     if (!reply)
-        return answer(response, 504, kNoAnswer);
+        return answer(response, 504, NO_ANSWER);
     response.status = 200;
-    response.set_content(reply->constData(), static_cast<std::size_t>(reply->size()), kJson);
+    response.set_content(reply->constData(), static_cast<std::size_t>(reply->size()), JSON_MIME);
 }
 
 // Byte for byte, in time that depends only on the configured token's length.

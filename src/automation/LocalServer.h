@@ -49,7 +49,7 @@ struct LocalServerOptions {
 // is taken.
 class LocalServer final : public LocalHost {
 public:
-    static constexpr const char* kAddress = "127.0.0.1";
+    static constexpr const char* LOOPBACK_ADDRESS = "127.0.0.1";
 
     explicit LocalServer(LocalServerOptions options = {});
     ~LocalServer() override;

@@ -52,7 +52,7 @@ void LocalSide::publishLocalState(bool enabled, const QJsonObject& state) {
 
 // Always re-published, changed or not: readers take a state older than 10 s as offline.
 void LocalSide::schedulePublish() {
-    timer_ = scheduler_.callAfter(kPublishEveryMs, [this] {
+    timer_ = scheduler_.callAfter(PUBLISH_EVERY_MS, [this] {
         timer_.reset();
         publishNow();
         schedulePublish();

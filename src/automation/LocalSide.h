@@ -19,7 +19,7 @@ class LocalHost;
 // every 250 ms while on, and (off, empty) when it stops.
 class LocalSide final : public RunnerSide {
 public:
-    static constexpr qint64 kPublishEveryMs = 250;
+    static constexpr qint64 PUBLISH_EVERY_MS = 250;
     using SnapshotSource = std::function<RigStateSnapshot()>;
 
     LocalSide(LocalHost& host, KeyValueStore& store, Scheduler& scheduler, SnapshotSource snapshot);

@@ -11,31 +11,31 @@ namespace vorpin::automation {
 namespace {
 
 // Capitals without I and O, small letters without l, digits 2 to 9: nothing to misread.
-constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-constexpr int kAlphabetSize = sizeof(kAlphabet) - 1;
-static_assert(kAlphabetSize == 57);
-constexpr char kPrefix[] = "vsc_";
-constexpr std::size_t kRandomBytes = 24;
+constexpr char ALPHABET[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+constexpr int ALPHABET_SIZE = sizeof(ALPHABET) - 1;
+static_assert(ALPHABET_SIZE == 57);
+constexpr char PREFIX[] = "vsc_";
+constexpr std::size_t RANDOM_BYTES = 24;
 
 QString makeToken() {
-    std::array<unsigned char, kRandomBytes> bytes{};
+    std::array<unsigned char, RANDOM_BYTES> bytes{};
     // One draw from the kernel's generator; there is no weaker fallback.
     if (getentropy(bytes.data(), bytes.size()) != 0)
         throw std::runtime_error("the system's random source is not available");
-    QString token = QString::fromLatin1(kPrefix);
+    QString token = QString::fromLatin1(PREFIX);
     for (const unsigned char b : bytes)
-        token.append(QLatin1Char(kAlphabet[b % kAlphabetSize]));
+        token.append(QLatin1Char(ALPHABET[b % ALPHABET_SIZE]));
     return token;
 }
 
 } // namespace
 
 QString getLocalToken(KeyValueStore& store) {
-    const QString stored = store.value(kLocalTokenKey);
+    const QString stored = store.value(LOCAL_TOKEN_KEY);
     if (!stored.isEmpty())
         return stored;
     const QString token = makeToken();
-    store.set(kLocalTokenKey, token);
+    store.set(LOCAL_TOKEN_KEY, token);
     return token;
 }
 

@@ -16,7 +16,7 @@ bool isOnline(const PublishedState& published, std::chrono::steady_clock::time_p
     if (!published.publishedAt || !published.enabled || published.state.isEmpty())
         return false;
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *published.publishedAt);
-    return elapsed < kPublishedStateFreshFor;
+    return elapsed < PUBLISHED_STATE_FRESH_FOR;
 }
 
 } // namespace

@@ -19,7 +19,7 @@ struct PublishedState {
 };
 
 // A published state counts as current for readers while it is under 10 whole seconds old.
-inline constexpr std::chrono::seconds kPublishedStateFreshFor{10};
+inline constexpr std::chrono::seconds PUBLISHED_STATE_FRESH_FOR{10};
 
 // A publish: a null state stores none.
 PublishedState makePublishedState(bool enabled, const QJsonValue& state, const QString& updatedAt,

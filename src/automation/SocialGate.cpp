@@ -6,9 +6,9 @@
 namespace vorpin::automation {
 
 QCoro::Task<bool> isSocialOn(KeyValueStore& store, CredentialStore& credentials) {
-    if (store.value(kSocialEnabledKey) == QStringLiteral("1"))
+    if (store.value(SOCIAL_ENABLED_KEY) == QStringLiteral("1"))
         co_return true;
-    const auto session = co_await credentials.read(kSocialAuthKey);
+    const auto session = co_await credentials.read(SOCIAL_AUTH_KEY);
     co_return session.isOk() && session.value().has_value();
 }
 

@@ -10,8 +10,8 @@ class KeyValueStore;
 
 namespace vorpin::automation {
 
-inline const QString kSocialEnabledKey = QStringLiteral("switch2_social_enabled");
-inline const QString kSocialAuthKey = QStringLiteral("switch2_social_auth");
+inline const QString SOCIAL_ENABLED_KEY = QStringLiteral("switch2_social_enabled");
+inline const QString SOCIAL_AUTH_KEY = QStringLiteral("switch2_social_auth");
 
 // Whether Social is on, from local storage only: the enabled flag is "1", or a session is
 // kept in the credential store (a store that cannot be read counts as no session).

@@ -11,7 +11,7 @@
 namespace vorpin::page {
 namespace {
 
-const QString kEnabled = QStringLiteral("enabled");
+const QString ENABLED_ARG = QStringLiteral("enabled");
 
 QJsonObject switchesJson(const automation::AutomationSwitches& switches) {
     return {{QStringLiteral("local"), switches.readLocalEnabled()},
@@ -28,14 +28,14 @@ void registerAutomationPage(CommandRegistry& registry, automation::AutomationRun
     });
     registry.addSync(QStringLiteral("automation_switches"), {},
                      [&switches](const QJsonObject&) { return CommandResult::ok(switchesJson(switches)); });
-    registry.addSync(QStringLiteral("automation_set_local_enabled"), {arg(kEnabled, ArgType::Boolean)},
+    registry.addSync(QStringLiteral("automation_set_local_enabled"), {arg(ENABLED_ARG, ArgType::Boolean)},
                      [&switches](const QJsonObject& args) {
-                         switches.writeLocalEnabled(args.value(kEnabled).toBool());
+                         switches.writeLocalEnabled(args.value(ENABLED_ARG).toBool());
                          return CommandResult::ok(QJsonValue::Null);
                      });
-    registry.addSync(QStringLiteral("automation_set_remote_enabled"), {arg(kEnabled, ArgType::Boolean)},
+    registry.addSync(QStringLiteral("automation_set_remote_enabled"), {arg(ENABLED_ARG, ArgType::Boolean)},
                      [&switches](const QJsonObject& args) {
-                         switches.writeRemoteEnabled(args.value(kEnabled).toBool());
+                         switches.writeRemoteEnabled(args.value(ENABLED_ARG).toBool());
                          return CommandResult::ok(QJsonValue::Null);
                      });
     registry.addSync(QStringLiteral("automation_reevaluate_social"), {}, [&runner](const QJsonObject&) {

@@ -50,7 +50,7 @@ protected:
     }
 
     void socialOn() {
-        store.set(automation::kSocialEnabledKey, QStringLiteral("1"));
+        store.set(automation::SOCIAL_ENABLED_KEY, QStringLiteral("1"));
         TaskProbe<void> probe(runner.reevaluateSocial());
         EXPECT_TRUE(probe.done());
     }
@@ -74,7 +74,7 @@ TEST_F(Runner, LocalSideRunsWhileItsSwitchAndSocialAreOn) {
 
     socialOn();
     ASSERT_TRUE(runner.localActive());
-    EXPECT_EQ(host.token, store.value(automation::kLocalTokenKey)) << "the stored token is configured";
+    EXPECT_EQ(host.token, store.value(automation::LOCAL_TOKEN_KEY)) << "the stored token is configured";
     ASSERT_EQ(host.publishes.size(), 1u) << "published at once";
     EXPECT_TRUE(host.publishes[0].enabled);
     EXPECT_EQ(host.publishes[0].state.toObject().value("connected"), false);
@@ -156,7 +156,7 @@ TEST_F(Runner, UnexpectedFailuresAreHiddenBehindOneText) {
 
 TEST_F(Runner, SocialIsOnWithAStoredSessionToo) {
     switches.writeLocalEnabled(true);
-    credentials.entries.insert(automation::kSocialAuthKey, QStringLiteral("{\"access_token\":\"x\"}"));
+    credentials.entries.insert(automation::SOCIAL_AUTH_KEY, QStringLiteral("{\"access_token\":\"x\"}"));
     TaskProbe<void> probe(runner.reevaluateSocial());
     EXPECT_TRUE(runner.localActive());
 

@@ -5,10 +5,10 @@
 namespace vorpin::test {
 namespace {
 
-const QString kFiring =
+const QString FIRING =
     QStringLiteral("The rig is firing. Temps, modes, curves, hold time and profile are locked until the session ends.");
-const QString kModeChoices = QStringLiteral("mode must be one of: steady, ascent, descent, valley, hill, custom");
-const QString kNewFirmware = QStringLiteral("2.1-261202-b");
+const QString MODE_CHOICES = QStringLiteral("mode must be one of: steady, ascent, descent, valley, hill, custom");
+const QString NEW_FIRMWARE = QStringLiteral("2.1-261202-b");
 
 // One fresh fixture per case of the table.
 class ExecutorRefusal : public AutomationTest {
@@ -43,7 +43,7 @@ void heating(AutomationTest& t) {
 void heatingNewFirmware(AutomationTest& t) {
     heating(t);
     rig::RigStatePatch p;
-    p.linkFirmware = kNewFirmware;
+    p.linkFirmware = NEW_FIRMWARE;
     t.service->updateState(p);
 }
 void patch(AutomationTest& t, void (*edit)(rig::RigStatePatch&)) {
@@ -52,7 +52,7 @@ void patch(AutomationTest& t, void (*edit)(rig::RigStatePatch&)) {
     t.service->updateState(p);
 }
 
-const RefusalCase kRefusals[] = {
+const RefusalCase REFUSALS[] = {
     // The checks every action passes, in order (also names outside the set).
     {"no rig", [](AutomationTest& t) { patch(t, [](auto& p) { p.connected = false; }); }, "fly", "",
      QStringLiteral("No rig connected.")},
@@ -72,11 +72,11 @@ const RefusalCase kRefusals[] = {
          t.cleaning = true;
      },
      "set_temperature", R"({"temp":420})", QStringLiteral("Cleaning assist is running.")},
-    {"firing before the argument checks", heating, "set_temperature", R"({"temp":1})", kFiring},
-    {"firing locks the profile", heating, "set_profile", R"({"profile":2})", kFiring},
-    {"firing locks modes", heating, "set_mode", R"({"mode":"hill"})", kFiring},
-    {"firing locks curves", heating, "set_curve", "{}", kFiring},
-    {"firing locks hold time", heating, "set_hold_time", R"({"seconds":30})", kFiring},
+    {"firing before the argument checks", heating, "set_temperature", R"({"temp":1})", FIRING},
+    {"firing locks the profile", heating, "set_profile", R"({"profile":2})", FIRING},
+    {"firing locks modes", heating, "set_mode", R"({"mode":"hill"})", FIRING},
+    {"firing locks curves", heating, "set_curve", "{}", FIRING},
+    {"firing locks hold time", heating, "set_hold_time", R"({"seconds":30})", FIRING},
     {"unknown action", nothing, "fly", "{}", QStringLiteral("Unknown action \"fly\".")},
     // Whole numbers: no texts, no fractions, within range.
     {"temp too low", nothing, "set_temperature", R"({"temp":299})",
@@ -102,10 +102,10 @@ const RefusalCase kRefusals[] = {
      QStringLiteral("Profile 3 is on Custom, where the curve sets the temperature.")},
     {"set_profile needs a profile", nothing, "set_profile", "{}",
      QStringLiteral("profile must be a whole number from 1 to 5")},
-    {"mode digits as text", nothing, "set_mode", R"({"mode":"209"})", kModeChoices},
-    {"mode code not in the table", nothing, "set_mode", R"({"mode":208})", kModeChoices},
+    {"mode digits as text", nothing, "set_mode", R"({"mode":"209"})", MODE_CHOICES},
+    {"mode code not in the table", nothing, "set_mode", R"({"mode":208})", MODE_CHOICES},
     {"mode checked before hold", [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode",
-     R"({"mode":"x"})", kModeChoices},
+     R"({"mode":"x"})", MODE_CHOICES},
     {"mode during hold", [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode",
      R"({"mode":"hill"})", QStringLiteral("Modes are locked while hold is on.")},
     {"hold time too short", nothing, "set_hold_time", R"({"seconds":14})",
@@ -199,7 +199,7 @@ const RefusalCase kRefusals[] = {
 };
 
 TEST(ExecutorRefusals, EachCheckAnswersItsTextInOrder) {
-    for (const RefusalCase& c : kRefusals) {
+    for (const RefusalCase& c : REFUSALS) {
         SCOPED_TRACE(c.name);
         ExecutorRefusal t;
         t.linkAndReport();
@@ -252,7 +252,7 @@ TEST_F(Executor, LightModesByNameOrValueWithinTheFirmware) {
 
     setState([] {
         rig::RigStatePatch p;
-        p.linkFirmware = kNewFirmware;
+        p.linkFirmware = NEW_FIRMWARE;
         return p;
     }());
     outcome = run(QStringLiteral("set_light_mode"), json(R"({"mode":"candy-cane"})"));
@@ -300,7 +300,7 @@ TEST_F(Executor, StealthAndTheRestReachTheirSettings) {
 TEST_F(Executor, QuickAdjustMovesTheSessionFiveDegrees) {
     setState([] {
         rig::RigStatePatch p;
-        p.linkFirmware = kNewFirmware;
+        p.linkFirmware = NEW_FIRMWARE;
         return p;
     }());
     ASSERT_FALSE(run(QStringLiteral("start"), QJsonValue()).refusal);

@@ -128,12 +128,12 @@ TEST(LocalToken, MadeOnceFromTheUnambiguousAlphabetAndKept) {
     const QString token = automation::getLocalToken(store);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z]{3}_[A-HJ-NP-Za-km-z2-9]{24}$")).match(token).hasMatch())
         << token.toStdString();
-    EXPECT_EQ(store.get(automation::kLocalTokenKey), token);
+    EXPECT_EQ(store.get(automation::LOCAL_TOKEN_KEY), token);
     EXPECT_EQ(automation::getLocalToken(store), token);
 
     KeyValueStore other;
     EXPECT_NE(automation::getLocalToken(other), token) << "drawn from the random source each time";
-    other.set(automation::kLocalTokenKey, QStringLiteral("abc_given"));
+    other.set(automation::LOCAL_TOKEN_KEY, QStringLiteral("abc_given"));
     EXPECT_EQ(automation::getLocalToken(other), QStringLiteral("abc_given"));
 }
 

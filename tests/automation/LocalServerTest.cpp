@@ -95,7 +95,7 @@ protected:
     }
 };
 
-const std::string kNeverPublished = R"({"online":false,"remote_enabled":false,"updated_at":null,"state":null})";
+const std::string NEVER_PUBLISHED = R"({"online":false,"remote_enabled":false,"updated_at":null,"state":null})";
 
 TEST_F(LocalServerTest, RoutesStatusesAndHeaders) {
     start();
@@ -106,8 +106,8 @@ TEST_F(LocalServerTest, RoutesStatusesAndHeaders) {
         int status;
         std::string answer;
     } cases[] = {
-        {"GET", "/state", "", 200, kNeverPublished},
-        {"GET", "/state?local=1", "", 200, kNeverPublished},
+        {"GET", "/state", "", 200, NEVER_PUBLISHED},
+        {"GET", "/state?local=1", "", 200, NEVER_PUBLISHED},
         {"OPTIONS", "/no/such/path", "", 204, ""},
         {"OPTIONS", "/command", "", 204, ""},
         {"POST", "/state", "{}", 404, R"({"error":"not found"})"},

@@ -31,7 +31,7 @@ template <Promise each> bool listOf(const QJsonValue& v) {
 
 // What a handler may take for granted about an argument of each type: read the usual way, it
 // gives the value the page sent.
-const QHash<ArgType, Promise> kPromises = {
+const QHash<ArgType, Promise> PROMISES = {
     {ArgType::String, [](const QJsonValue& v) { return v.isString(); }},
     {ArgType::Integer, exactInteger},
     {ArgType::Number, [](const QJsonValue& v) { return v.isDouble() && std::isfinite(v.toDouble()); }},
@@ -45,7 +45,7 @@ const QHash<ArgType, Promise> kPromises = {
 };
 
 bool keepsPromise(const QJsonValue& value, ArgType type) {
-    return kPromises.value(type)(value);
+    return PROMISES.value(type)(value);
 }
 
 // Commands shaped like the application's, together using every argument type, required and

@@ -22,12 +22,12 @@ using namespace vorpin::rig;
 
 namespace {
 
-constexpr std::array<Stamp EchoStamps::*, 7> kStamps = {
+constexpr std::array<Stamp EchoStamps::*, 7> STAMPS = {
     &EchoStamps::lastStartAt, &EchoStamps::lastStopAt,    &EchoStamps::lastAddTimeAt,    &EchoStamps::lastSettingsAt,
     &EchoStamps::lastNudgeAt, &EchoStamps::modeChangedAt, &EchoStamps::profileChangedAt,
 };
-constexpr int kToggleHold = 8;
-constexpr qint64 kClockStepMs = 128;
+constexpr int TOGGLE_HOLD = 8;
+constexpr qint64 CLOCK_STEP_MS = 128;
 
 // The page receives the record as text written directly; it must say what the JSON object says.
 void requireSameJsonForms(const RigStatePatch& patch) {
@@ -48,11 +48,11 @@ public:
     }
 
     void receive(quint8 control, QByteArrayView report) {
-        nowMs_ += (control >> 4) * kClockStepMs;
-        if (const int event = control & 0x0F; event == kToggleHold)
+        nowMs_ += (control >> 4) * CLOCK_STEP_MS;
+        if (const int event = control & 0x0F; event == TOGGLE_HOLD)
             state_.holdActive = !state_.holdActive;
-        else if (event >= 1 && event <= static_cast<int>(kStamps.size()))
-            (stamps_.*kStamps[static_cast<std::size_t>(event - 1)]).mark(nowMs_);
+        else if (event >= 1 && event <= static_cast<int>(STAMPS.size()))
+            (stamps_.*STAMPS[static_cast<std::size_t>(event - 1)]).mark(nowMs_);
 
         // A buffer of exactly the report's size, so a read past its end is caught.
         const auto size = static_cast<std::size_t>(report.size());

@@ -8,7 +8,7 @@ using namespace vorpin::profiles;
 
 namespace {
 
-constexpr int kMaxPoints = 6;
+constexpr int MAX_POINTS = 6;
 
 // The bounds decodeShareCode promises for a hand-made code.
 bool withinCodeRange(const DecodedProfile& decoded) {
@@ -16,7 +16,7 @@ bool withinCodeRange(const DecodedProfile& decoded) {
     bool ok = p.temperature >= 300 && p.temperature <= 811 && p.holdTime >= 0 && p.holdTime <= 127 && p.modeIdx >= 0 &&
               p.modeIdx <= 7;
     if (p.customCurve) {
-        ok = ok && !p.customCurve->isEmpty() && p.customCurve->size() <= kMaxPoints;
+        ok = ok && !p.customCurve->isEmpty() && p.customCurve->size() <= MAX_POINTS;
         for (const CurvePoint& point : *p.customCurve)
             ok = ok && point.tempF >= 250 && point.tempF <= 761 && point.timeSecs >= 0 && point.timeSecs <= 127;
     }
