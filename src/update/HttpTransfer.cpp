@@ -25,8 +25,7 @@ QNetworkRequest uncachedRequest(const QUrl& url) {
 
 // One running GET: the reply, what arrived, and the timers that may end it early.
 struct Transfer {
-    Transfer(Scheduler& s, TransferRules r, TransferObserver o)
-        : scheduler(s), rules(r), observer(std::move(o)) {}
+    Transfer(Scheduler& s, TransferRules r, TransferObserver o) : scheduler(s), rules(r), observer(std::move(o)) {}
 
     Scheduler& scheduler;
     TransferRules rules;
