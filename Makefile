@@ -1,8 +1,9 @@
 # make run  - install what is missing, build, start the application
 # make test - install what is missing, build, run every test
 # make fuzz - build the fuzzing harnesses with clang, run each FUZZ_SECONDS (default 60)
+# make package - build the published application and its Debian package into build/release/package
 # make backend - run the local backend stand-in in the foreground (Ctrl-C stops it)
-.PHONY: setup build run test bench fuzz format clean backend backend-stop
+.PHONY: setup build run test bench fuzz format clean backend backend-stop package
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -11,7 +12,7 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF -DVORPIN_UPDATE_ALLOW_LOOPBACK=OFF >/dev/null
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build -j $(JOBS)
 
 run: build
@@ -25,6 +26,9 @@ backend: setup
 
 backend-stop:
 	@scripts/backend.sh stop
+
+package: setup
+	@scripts/package.sh
 
 bench: build
 	@scripts/bench.sh

@@ -85,7 +85,7 @@ void Application::registerCommands() {
     page::publishControlScreen(*controlScreen_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
-    if (simulation_)
+    if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
 

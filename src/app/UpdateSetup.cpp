@@ -12,11 +12,11 @@
 namespace vorpin {
 namespace {
 
-// Test builds may point the updater at a loopback server (VORPIN_UPDATE_ORIGIN); published
-// builds always use the compiled-in address.
+// Builds with test hooks may point the updater at a loopback server (VORPIN_UPDATE_ORIGIN);
+// published builds always use the compiled-in address.
 QUrl manifestUrl() {
     const QUrl compiledIn(QString::fromUtf8(config::updateUrl));
-    if constexpr (!config::updateAllowLoopback)
+    if constexpr (!config::testHooks)
         return compiledIn;
     const QUrl origin(qEnvironmentVariable("VORPIN_UPDATE_ORIGIN"), QUrl::StrictMode);
     if (origin.isEmpty() || !update::isLoopbackAddress(origin) || !update::isAllowedUpdateAddress(origin, true))
@@ -33,7 +33,7 @@ update::UpdateSettings updateSettings(const DataPaths& paths) {
         .runningVersion = QString::fromUtf8(config::version),
         .path = update::platformUpdatePath(),
         .platform = update::platformKey(),
-        .allowLoopback = config::updateAllowLoopback,
+        .allowLoopback = config::testHooks,
         .downloadFolder = QDir(paths.dataDir).filePath(QStringLiteral("updates")),
     };
 }
