@@ -14,6 +14,7 @@
 #include "page/ShareCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
+#include "page/UpdateCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
@@ -64,6 +65,7 @@ Application::Application(AppOptions options, DataPaths paths)
     });
     localServer_.start();
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
+    spawn(updates_.checkOnce(), QStringLiteral("update check"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
@@ -93,6 +95,7 @@ void Application::registerCommands() {
     page::registerSettingsCommands(registry_, settingsParts);
     page::connectSettings(settingsParts, pageEvents());
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
+    page::registerUpdateCommands(registry_, updates_, pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
+#include "app/UpdateSetup.h"
 #include "app/WindowStateStore.h"
 #include "automation/AutomationRunner.h"
 #include "automation/AutomationSwitches.h"
@@ -31,6 +32,9 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "update/UpdateService.h"
+
+#include <QNetworkAccessManager>
 
 #include <memory>
 #include <optional>
@@ -88,6 +92,9 @@ private:
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
+    QNetworkAccessManager network_;
+    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
+    update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
     WindowStateStore windowState_;
     MainWindow window_;
 };

@@ -2,7 +2,7 @@
 // web engine's remote debugger on a free loopback port, attaches puppeteer-core to the page,
 // and always stops the application again.
 import { spawn, execFile } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -153,4 +153,35 @@ export async function mainWindowId() {
     "the main window",
   );
   return stdout.trim().split("\n")[0];
+}
+
+/**
+ * A system handler that records instead of opening a browser: xdg-open asks the default handler
+ * of the scheme (a private desktop entry here) and falls back to $BROWSER. Pass env to the app;
+ * opened() lists the addresses it was asked to open.
+ */
+export function systemBrowserRecorder(dir = freshDataDir()) {
+  const log = `${dir}/opened.txt`;
+  const recorder = `${dir}/browser.sh`;
+  writeFileSync(recorder, `#!/bin/sh\necho "$1" >> ${log}\n`);
+  chmodSync(recorder, 0o755);
+  mkdirSync(`${dir}/config`, { recursive: true });
+  mkdirSync(`${dir}/data/applications`, { recursive: true });
+  writeFileSync(
+    `${dir}/config/mimeapps.list`,
+    "[Default Applications]\nx-scheme-handler/http=vorpin-recorder.desktop\nx-scheme-handler/https=vorpin-recorder.desktop\n",
+  );
+  writeFileSync(
+    `${dir}/data/applications/vorpin-recorder.desktop`,
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n`,
+  );
+  const env = { BROWSER: recorder, XDG_CONFIG_HOME: `${dir}/config`, XDG_DATA_HOME: `${dir}/data` };
+  const opened = () => {
+    try {
+      return readFileSync(log, "utf8").split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  return { env, opened, cleanup: () => rmSync(dir, { recursive: true, force: true }) };
 }

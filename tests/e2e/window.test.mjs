@@ -1,7 +1,6 @@
 import assert from "node:assert/strict";
-import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { test } from "node:test";
-import { freshDataDir, invoke, mainWindowId, run, waitFor, withApp } from "./harness.mjs";
+import { freshDataDir, invoke, mainWindowId, run, systemBrowserRecorder, waitFor, withApp } from "./harness.mjs";
 
 test("titles of the window and the page", async () => {
   await withApp({}, async ({ page }) => {
@@ -51,24 +50,7 @@ test("an unknown command is refused with its name", async () => {
 });
 
 test("links for a new window open outside; the window never navigates away", async () => {
-  const dir = freshDataDir();
-  const opened = `${dir}/opened.txt`;
-  // The system handler records instead of opening a browser: xdg-open asks the default
-  // handler of the scheme (a private desktop entry here) and falls back to $BROWSER.
-  const recorder = `${dir}/browser.sh`;
-  writeFileSync(recorder, `#!/bin/sh\necho "$1" >> ${opened}\n`);
-  chmodSync(recorder, 0o755);
-  mkdirSync(`${dir}/config`);
-  mkdirSync(`${dir}/data/applications`, { recursive: true });
-  writeFileSync(
-    `${dir}/config/mimeapps.list`,
-    "[Default Applications]\nx-scheme-handler/http=vorpin-recorder.desktop\nx-scheme-handler/https=vorpin-recorder.desktop\n",
-  );
-  writeFileSync(
-    `${dir}/data/applications/vorpin-recorder.desktop`,
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n`,
-  );
-  const env = { BROWSER: recorder, XDG_CONFIG_HOME: `${dir}/config`, XDG_DATA_HOME: `${dir}/data` };
+  const { env, opened } = systemBrowserRecorder();
   await withApp({ env }, async ({ page }) => {
     await page.evaluate(() => {
       const add = (id, href, target) => {
@@ -86,12 +68,8 @@ test("links for a new window open outside; the window never navigates away", asy
     await page.click("#blank");
     await page.click("#plain");
     await page.click("#script");
-    await waitFor(async () => {
-      const { stdout } = await run("cat", [opened]).catch(() => ({ stdout: "" }));
-      return stdout.includes("https://example.com/blank");
-    }, "the system handler to receive the link");
+    await waitFor(() => opened().includes("https://example.com/blank"), "the system handler to receive the link");
     assert.equal(page.url(), "app://ui/index.html");
-    const { stdout } = await run("cat", [opened]);
-    assert.doesNotMatch(stdout, /plain/, "a plain click on an outside link neither navigates nor opens");
+    assert.doesNotMatch(opened().join("\n"), /plain/, "a plain click on an outside link neither navigates nor opens");
   });
 });

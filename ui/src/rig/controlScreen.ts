@@ -1,6 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { call } from "../host/commands";
-import { host } from "../host/host";
+import { usePublished } from "../host/usePublished";
 
 export type TemperatureUnit = "F" | "C";
 
@@ -31,17 +31,7 @@ export interface ControlScreenState {
 }
 
 export function useControlScreen(): ControlScreenState | null {
-  const [screen, setScreen] = useState<ControlScreenState | null>(null);
-  useEffect(() => {
-    const off = host().on("rig:screen", (value) => value && setScreen(value));
-    let live = true;
-    void call<ControlScreenState>("rig_screen_state").then((value) => live && value && setScreen(value));
-    return () => {
-      live = false;
-      off();
-    };
-  }, []);
-  return screen;
+  return usePublished<ControlScreenState>("rig_screen_state", "rig:screen");
 }
 
 export interface Model {

@@ -9,6 +9,8 @@ import { ConnectScreen } from "../screens/ConnectScreen";
 import { ControlScreen } from "../screens/control/ControlScreen";
 import { SettingsDialogs, SheetContent, useSettingsLayer } from "../settings/SettingsLayer";
 import { Sheet } from "../ui/Sheet";
+import { UpdateDialog } from "../update/UpdateDialog";
+import { useUpdateState } from "../update/updateState";
 import { BottomNav, type View } from "./BottomNav";
 import { DeviceBar, type SheetName } from "./DeviceBar";
 import { AutomationNotice, ErrorToast } from "./ErrorToast";
@@ -41,6 +43,7 @@ export function App() {
   const notice = useAutomationNotice();
   const loading = useLoadingOverlay(state, controls.connecting);
   const settingsLayer = useSettingsLayer();
+  const update = useUpdateState();
 
   const selectView = (next: View) => {
     if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
@@ -77,6 +80,7 @@ export function App() {
       <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
       <SettingsDialogs state={state} layer={settingsLayer} />
       <DeviceChooserHost />
+      <UpdateDialog state={update} />
     </div>
   );
 }

@@ -23,6 +23,7 @@ export function installFakeHost(answers: Record<string, Answer> = {}, start?: St
     profile_vocabulary: () => vocabularyFixture,
     rig_models: () => modelsFixture,
     rig_screen_state: () => screenFixture("before any rig"),
+    update_state: () => null,
     ...answers,
   };
   window.vorpinHost = {

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "runtime/Result.h"
+#include "runtime/Scheduler.h"
+#include "update/Minisign.h"
+#include "update/UpdateManifest.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace vorpin::update {
+
+class PackageInstaller;
+
+// How this platform updates: the host's updater downloads, verifies and installs (macOS,
+// Windows); on Linux the user is sent to the package's download page.
+enum class UpdatePath { HostUpdater, Manifest, None };
+
+UpdatePath platformUpdatePath();
+// The manifest's platform key of the running build ("darwin-aarch64", "windows-x86_64"...).
+QString platformKey();
+
+struct UpdateSettings {
+    QUrl manifestUrl;
+    QString publicKey; // Base64 text of the minisign public key file
+    QString runningVersion;
+    UpdatePath path = UpdatePath::None;
+    QString platform;           // key of this build's package in the manifest
+    bool allowLoopback = false; // test builds only
+    QString downloadFolder;     // where packages are kept until installed
+};
+
+// What the check found, as the update dialog shows it.
+struct UpdateOffer {
+    QString versionName;
+    QString changelog;
+    QString apkUrl; // "desktop" when the host's updater installs it, else the download address
+    bool manual = false;
+};
+
+// The update dialog's state: the offer (none: no dialog) and the download's progress.
+struct UpdateDialogState {
+    std::optional<UpdateOffer> offer;
+    bool downloading = false;
+    int percent = 0;
+};
+
+inline constexpr qint64 UPDATE_CHECK_LIMIT_MS = 10000;
+// A download that receives nothing for this long has failed; the dialog must not stay stuck.
+inline constexpr qint64 DOWNLOAD_STALL_LIMIT_MS = 30000;
+
+// Checks once per run, holds at most one offer, and installs exactly the update it offered.
+class UpdateService {
+public:
+    UpdateService(Scheduler& scheduler, QNetworkAccessManager& network, PackageInstaller* installer,
+                  UpdateSettings settings);
+
+    // The check at start. Every failure is silent: no offer.
+    QCoro::Task<> checkOnce();
+    // "Update": download, verify, install, restart. A failure returns the dialog to its offer.
+    QCoro::Task<Status> install();
+    // "Later", or a finished hand download: the offer is gone until the next start.
+    void dismiss();
+
+    const UpdateDialogState& state() const { return state_; }
+    void setObserver(std::function<void(const UpdateDialogState&)> observer) { observer_ = std::move(observer); }
+
+private:
+    struct PendingUpdate {
+        QString version;
+        PlatformPackage package;
+    };
+
+    Result<UpdateOffer> offerFrom(const QByteArray& manifestText);
+    QCoro::Task<Status> downloadAndInstall(PendingUpdate pending);
+    void setProgress(qint64 downloaded, qint64 total);
+    void publish();
+
+    Scheduler& scheduler_;
+    QNetworkAccessManager& network_;
+    PackageInstaller* installer_;
+    UpdateSettings settings_;
+    std::optional<MinisignPublicKey> key_;
+    std::optional<PendingUpdate> pending_;
+    UpdateDialogState state_;
+    bool checked_ = false;
+    std::function<void(const UpdateDialogState&)> observer_;
+};
+
+} // namespace vorpin::update

@@ -1,0 +1,359 @@
+// The updater against a real loopback HTTP server, on virtual time for its limits.
+#include "update/UpdateService.h"
+
+#include "runtime/VirtualScheduler.h"
+#include "support/TaskProbe.h"
+#include "update/LoopbackHttpServer.h"
+#include "update/MinisignTool.h"
+#include "update/PackageInstaller.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace vorpin::update {
+namespace {
+
+const QString MANIFEST = QStringLiteral("/desktop/latest.json");
+const QString PLATFORM = QStringLiteral("darwin-aarch64");
+const QByteArray PACKAGE = QByteArrayLiteral("a signed application archive ").repeated(20000); // about 580 kB
+
+class FakeInstaller final : public PackageInstaller {
+public:
+    Status install(const QString& verifiedPackage) override {
+        installed << MinisignTool::read(verifiedPackage);
+        return Status::ok();
+    }
+    void restart() override { ++restarts; }
+
+    QList<QByteArray> installed;
+    int restarts = 0;
+};
+
+QJsonObject linuxManifest(const QString& version, const QString& url) {
+    return QJsonObject{{QStringLiteral("version"), version},
+                       {QStringLiteral("notes"), QStringLiteral("Faster curves.\nFewer bugs.")},
+                       {QStringLiteral("pub_date"), QStringLiteral("2026-12-01T12:00:00Z")},
+                       {QStringLiteral("linux"), QJsonObject{{QStringLiteral("url"), url}}}};
+}
+
+const QString FLATPAK = QStringLiteral("https://downloads.vorpin.example/vorpin-controller-1.5.0.flatpak");
+
+class UpdateServiceTest : public ::testing::Test {
+protected:
+    LoopbackHttpServer http;
+    VirtualScheduler scheduler;
+    QNetworkAccessManager network;
+    FakeInstaller installer;
+    MinisignTool publisher;
+    QTemporaryDir downloads;
+    std::vector<UpdateDialogState> published;
+
+    void serve(const QString& path, const QByteArray& body, int status = 200) {
+        http.on(path.toStdString(), [body, status](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content(body.toStdString(), "application/json");
+        });
+    }
+    void serveManifest(const QJsonObject& manifest) { serve(MANIFEST, QJsonDocument(manifest).toJson()); }
+
+    // The package in pieces, with its size announced or not (chunked); a stalling server sends
+    // the first piece and then nothing until the test releases it.
+    void servePackageInPieces(const QString& path, bool announceSize, bool stall = false) {
+        http.on(path.toStdString(), [this, announceSize, stall](const httplib::Request&, httplib::Response& response) {
+            const auto piece = [this, stall](size_t offset, httplib::DataSink& sink) {
+                const QByteArray bytes = PACKAGE.mid(qsizetype(offset), 65536);
+                sink.write(bytes.constData(), size_t(bytes.size()));
+                if (stall)
+                    http.holdBack();
+                return true;
+            };
+            if (announceSize) {
+                response.set_content_provider(
+                    size_t(PACKAGE.size()), "application/octet-stream",
+                    [piece](size_t offset, size_t, httplib::DataSink& sink) { return piece(offset, sink); });
+                return;
+            }
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [piece](size_t offset, httplib::DataSink& sink) {
+                                                      const bool more = piece(offset, sink);
+                                                      if (offset + 65536 >= size_t(PACKAGE.size()))
+                                                          sink.done();
+                                                      return more;
+                                                  });
+        });
+    }
+
+    std::unique_ptr<UpdateService> service(UpdatePath path, bool allowLoopback = true,
+                                           const QString& running = QStringLiteral("1.4.2")) {
+        UpdateSettings settings{
+            .manifestUrl = QUrl(http.url(MANIFEST)),
+            .publicKey = publisher.publicKeySetting(),
+            .runningVersion = running,
+            .path = path,
+            .platform = PLATFORM,
+            .allowLoopback = allowLoopback,
+            .downloadFolder = downloads.path(),
+        };
+        auto made = std::make_unique<UpdateService>(scheduler, network, &installer, settings);
+        made->setObserver([this](const UpdateDialogState& state) { published.push_back(state); });
+        return made;
+    }
+
+    static const UpdateDialogState& check(UpdateService& updates) {
+        TaskProbe<void> probe(updates.checkOnce());
+        processUntil([&] { return probe.done(); });
+        return updates.state();
+    }
+
+    // A host-updater offer for the package at path, signed by signer.
+    QJsonObject hostManifest(const QString& path, const QByteArray& signature) {
+        return QJsonObject{
+            {QStringLiteral("version"), QStringLiteral("1.5.0")},
+            {QStringLiteral("notes"), QStringLiteral("New curves")},
+            {QStringLiteral("platforms"),
+             QJsonObject{
+                 {PLATFORM, QJsonObject{{QStringLiteral("url"), http.url(path)},
+                                        {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())}}}}},
+        };
+    }
+
+    QByteArray signedPackage() { return publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE)); }
+
+    Status install(UpdateService& updates) {
+        TaskProbe<Status> probe(updates.install());
+        processUntil([&] { return probe.done(); });
+        return probe.value();
+    }
+
+    std::vector<int> percents() const {
+        std::vector<int> seen;
+        for (const auto& state : published)
+            if (state.downloading)
+                seen.push_back(state.percent);
+        return seen;
+    }
+};
+
+TEST_F(UpdateServiceTest, ManifestPathOffersANewerVersionForHandDownload) {
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    const auto updates = service(UpdatePath::Manifest);
+    const UpdateDialogState& state = check(*updates);
+    ASSERT_TRUE(state.offer);
+    EXPECT_EQ(state.offer->versionName, QStringLiteral("1.5.0"));
+    EXPECT_EQ(state.offer->changelog, QStringLiteral("Faster curves.\nFewer bugs."));
+    EXPECT_EQ(state.offer->apkUrl, FLATPAK);
+    EXPECT_TRUE(state.offer->manual);
+    ASSERT_EQ(published.size(), 1u);
+
+    // One offer per run: "Later" drops it, and no second check happens.
+    updates->dismiss();
+    EXPECT_FALSE(updates->state().offer);
+    const int requests = http.requests;
+    check(*updates);
+    EXPECT_EQ(http.requests, requests);
+    EXPECT_FALSE(updates->state().offer);
+}
+
+TEST_F(UpdateServiceTest, NoOfferFromBadOrOldManifests) {
+    QJsonObject noVersion = linuxManifest(QStringLiteral("1.5.0"), FLATPAK);
+    noVersion.remove(QStringLiteral("version"));
+    QJsonObject numericVersion = linuxManifest(QStringLiteral("x"), FLATPAK);
+    numericVersion[QStringLiteral("version")] = 2;
+    const struct {
+        const char* what;
+        QByteArray body;
+        int status;
+    } cases[] = {
+        {"no version", QJsonDocument(noVersion).toJson(), 200},
+        {"a version that is not text", QJsonDocument(numericVersion).toJson(), 200},
+        {"no linux address", QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("1.5.0")}}).toJson(),
+         200},
+        {"a plain http download",
+         QJsonDocument(linuxManifest("1.5.0", "http://downloads.vorpin.example/x.flatpak")).toJson(), 200},
+        {"a javascript address", QJsonDocument(linuxManifest("1.5.0", "javascript:alert(1)")).toJson(), 200},
+        {"an older version", QJsonDocument(linuxManifest("1.4.1", FLATPAK)).toJson(), 200},
+        {"the same version", QJsonDocument(linuxManifest("1.4.2", FLATPAK)).toJson(), 200},
+        {"a candidate of the same version", QJsonDocument(linuxManifest("1.4.2-rc1", FLATPAK)).toJson(), 200},
+        {"not JSON", QByteArrayLiteral("<html>maintenance</html>"), 200},
+        {"a JSON list", QByteArrayLiteral("[]"), 200},
+        {"a server error", QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson(), 500},
+        {"not found", QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson(), 404},
+    };
+    for (const auto& c : cases) {
+        serve(MANIFEST, c.body, c.status);
+        const auto updates = service(UpdatePath::Manifest);
+        EXPECT_FALSE(check(*updates).offer) << c.what;
+    }
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
+    std::string cacheControl;
+    http.on(MANIFEST.toStdString(), [&cacheControl](const httplib::Request& request, httplib::Response& response) {
+        cacheControl = request.get_header_value("Cache-Control");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson().toStdString(), "application/json");
+    });
+    const auto updates = service(UpdatePath::Manifest);
+    ASSERT_TRUE(check(*updates).offer);
+    EXPECT_EQ(cacheControl, "no-cache");
+}
+
+TEST_F(UpdateServiceTest, ACheckSlowerThanTenSecondsGivesNoOffer) {
+    http.on(MANIFEST.toStdString(), [this](const httplib::Request&, httplib::Response& response) {
+        http.holdBack();
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson().toStdString(), "application/json");
+    });
+    const auto updates = service(UpdatePath::Manifest);
+    TaskProbe<void> probe(updates->checkOnce());
+    processUntil([this] { return http.isHolding(); });
+    scheduler.advance(UPDATE_CHECK_LIMIT_MS - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(probe.done());
+    scheduler.advance(1);
+    processUntil([&] { return probe.done(); });
+    EXPECT_FALSE(updates->state().offer);
+    http.release();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(updates->state().offer) << "a late answer is not taken";
+}
+
+TEST_F(UpdateServiceTest, RedirectsAreFollowedOnlyToAllowedAddresses) {
+    serve(QStringLiteral("/real.json"), QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson());
+    const struct {
+        QString target;
+        bool offered;
+    } cases[] = {
+        {http.url(QStringLiteral("/real.json")), true},
+        {QStringLiteral("ftp://127.0.0.1/real.json"), false},
+        {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("http://updates.vorpin.example/real.json"), false},
+    };
+    for (const auto& c : cases) {
+        http.on(MANIFEST.toStdString(),
+                [target = c.target.toStdString()](const httplib::Request&, httplib::Response& response) {
+                    response.set_redirect(target);
+                });
+        const auto updates = service(UpdatePath::Manifest);
+        EXPECT_EQ(check(*updates).offer.has_value(), c.offered) << c.target.toStdString();
+    }
+}
+
+TEST_F(UpdateServiceTest, LoopbackIsRefusedOutsideTestBuilds) {
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    const auto updates = service(UpdatePath::Manifest, false);
+    EXPECT_FALSE(check(*updates).offer);
+    EXPECT_EQ(http.requests, 0);
+}
+
+TEST_F(UpdateServiceTest, HostPathNeedsThisPlatformsSignedPackage) {
+    serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
+    auto updates = service(UpdatePath::HostUpdater);
+    const UpdateDialogState& state = check(*updates);
+    ASSERT_TRUE(state.offer);
+    EXPECT_EQ(state.offer->apkUrl, QStringLiteral("desktop"));
+    EXPECT_FALSE(state.offer->manual);
+    EXPECT_EQ(state.offer->changelog, QStringLiteral("New curves"));
+
+    QJsonObject otherPlatform = hostManifest(QStringLiteral("/package"), signedPackage());
+    otherPlatform[QStringLiteral("platforms")] = QJsonObject{
+        {QStringLiteral("windows-x86_64"), otherPlatform[QStringLiteral("platforms")].toObject()[PLATFORM]}};
+    serveManifest(otherPlatform);
+    updates = service(UpdatePath::HostUpdater);
+    EXPECT_FALSE(check(*updates).offer);
+}
+
+TEST_F(UpdateServiceTest, InstallWithATotalSizeShowsProgressThenInstallsAndRestarts) {
+    servePackageInPieces(QStringLiteral("/package"), true);
+    serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
+    const auto updates = service(UpdatePath::HostUpdater);
+    ASSERT_TRUE(check(*updates).offer);
+    const Status installed = install(*updates);
+    ASSERT_TRUE(installed) << installed.error().toStdString();
+    ASSERT_EQ(installer.installed.size(), 1);
+    EXPECT_EQ(installer.installed[0], PACKAGE);
+    EXPECT_EQ(installer.restarts, 1);
+    const std::vector<int> seen = percents();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST_F(UpdateServiceTest, InstallWithoutATotalSizeStaysAtZeroPercent) {
+    servePackageInPieces(QStringLiteral("/package"), false);
+    serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
+    const auto updates = service(UpdatePath::HostUpdater);
+    ASSERT_TRUE(check(*updates).offer);
+    ASSERT_TRUE(install(*updates));
+    ASSERT_EQ(installer.installed.size(), 1);
+    EXPECT_EQ(installer.installed[0], PACKAGE);
+    for (int percent : percents())
+        EXPECT_EQ(percent, 0);
+}
+
+TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureVerifies) {
+    MinisignTool stranger(QStringLiteral("stranger"));
+    QByteArray changed = PACKAGE;
+    changed[100] = 'X';
+    const QByteArray good = signedPackage();
+    QList<QByteArray> edited = good.split('\n');
+    edited[2] = "trusted comment: timestamp:9 file:other";
+    const struct {
+        const char* what;
+        QByteArray served;
+        QByteArray signature;
+    } cases[] = {
+        {"a changed byte", changed, good},
+        {"another key's signature", PACKAGE, stranger.sign(stranger.write(QStringLiteral("p"), PACKAGE))},
+        {"a changed trusted comment", PACKAGE, edited.join('\n')},
+        {"a truncated signature", PACKAGE, good.left(good.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        serve(QStringLiteral("/package"), c.served);
+        serveManifest(hostManifest(QStringLiteral("/package"), c.signature));
+        const auto updates = service(UpdatePath::HostUpdater);
+        ASSERT_TRUE(check(*updates).offer) << c.what;
+        EXPECT_FALSE(install(*updates)) << c.what;
+        EXPECT_TRUE(installer.installed.isEmpty()) << c.what;
+        EXPECT_EQ(installer.restarts, 0) << c.what;
+        // The dialog is back at its offer: buttons work again.
+        EXPECT_TRUE(updates->state().offer) << c.what;
+        EXPECT_FALSE(updates->state().downloading) << c.what;
+    }
+}
+
+TEST_F(UpdateServiceTest, AStalledDownloadFailsAndReturnsToTheOffer) {
+    servePackageInPieces(QStringLiteral("/package"), true, true);
+    serveManifest(hostManifest(QStringLiteral("/package"), signedPackage()));
+    const auto updates = service(UpdatePath::HostUpdater);
+    ASSERT_TRUE(check(*updates).offer);
+    TaskProbe<Status> probe(updates->install());
+    processUntil([&] { return updates->state().percent > 0; }); // the first piece arrived
+    EXPECT_TRUE(updates->state().downloading);
+    updates->dismiss();
+    EXPECT_TRUE(updates->state().offer) << "the dialog cannot be closed while downloading";
+    scheduler.advance(DOWNLOAD_STALL_LIMIT_MS - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(probe.done());
+    scheduler.advance(1);
+    processUntil([&] { return probe.done(); });
+    EXPECT_FALSE(probe.value());
+    EXPECT_FALSE(updates->state().downloading);
+    EXPECT_TRUE(installer.installed.isEmpty());
+}
+
+TEST_F(UpdateServiceTest, InstallWithoutAPendingUpdateFails) {
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    const auto updates = service(UpdatePath::Manifest);
+    ASSERT_TRUE(check(*updates).offer);
+    const Status installed = install(*updates);
+    EXPECT_EQ(installed.error(), QStringLiteral("No update to install"));
+    EXPECT_FALSE(updates->state().downloading);
+    EXPECT_TRUE(installer.installed.isEmpty());
+}
+
+} // namespace
+} // namespace vorpin::update
