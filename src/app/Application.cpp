@@ -11,6 +11,7 @@
 #include "page/RigControlsCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
+#include "page/SupportPromptCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
@@ -82,6 +83,8 @@ void Application::registerCommands() {
     page::registerControlScreenCommands(registry_, *controlScreen_);
     page::publishControlScreen(*controlScreen_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
+    page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
+                                pageEvents());
     if (simulation_)
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
@@ -117,7 +120,7 @@ void Application::saveWindow() const {
 
 void Application::show() {
     restoreWindow();
-    window_.loadEntryPage();
+    window_.loadEntryPage(seasonQuery(options_.season));
     window_.show();
 }
 

@@ -13,6 +13,7 @@
 #include "bridge/CommandRegistry.h"
 #include "bridge/EventSink.h"
 #include "bridge/PageBridge.h"
+#include "extras/SupportPrompt.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
 #include "rig/ControlScreenModel.h"
@@ -75,6 +76,7 @@ private:
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
+    extras::SupportPrompt supportPrompt_{store_, scheduler_};
     WindowStateStore windowState_;
     MainWindow window_;
 };

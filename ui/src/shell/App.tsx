@@ -7,6 +7,12 @@ import { rigOps } from "../rig/rigControls";
 import { useRig } from "../rig/useRig";
 import { ConnectScreen } from "../screens/ConnectScreen";
 import { ControlScreen } from "../screens/control/ControlScreen";
+import { WalkingCat } from "../cat/WalkingCat";
+import { BarOrnaments, NavOrnaments } from "../seasonal/Ornaments";
+import { SeasonalLayer } from "../seasonal/SeasonalLayer";
+import { currentSeasons } from "../seasonal/season";
+import { openDonationPage, useSupport } from "../support/support";
+import { SupportPrompt } from "../support/SupportPrompt";
 import { Sheet } from "../ui/Sheet";
 import { BottomNav, type View } from "./BottomNav";
 import { DeviceBar, type SheetName } from "./DeviceBar";
@@ -39,6 +45,9 @@ export function App() {
   const [navHidden, toggleNav] = useNavHidden();
   const notice = useAutomationNotice();
   const loading = useLoadingOverlay(state, controls.connecting);
+  const seasons = currentSeasons();
+  const support = useSupport();
+  const [nav, setNav] = useState<HTMLElement | null>(null);
 
   const selectView = (next: View) => {
     if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
@@ -53,8 +62,9 @@ export function App() {
         onToggleSheet={(name) => setSheet((open) => (open === name ? null : name))}
         toolsRef={setTools}
         onShare={() => {}}
-        onSupport={() => {}}
+        onSupport={() => openDonationPage(support.donationUrl)}
         onDisconnect={() => void rigOps.disconnect()}
+        {...BarOrnaments(seasons)}
       />
       {sheet && <Sheet key={sheet} title={SHEET_TITLES[sheet]} anchor={tools} onClose={() => setSheet(null)} />}
       <main class={`app-main${state.connected ? " connected" : ""}`}>
@@ -68,7 +78,12 @@ export function App() {
       <ErrorToast error={controls.error} onClear={() => void rigOps.clearError()} />
       <AutomationNotice text={notice} />
       {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
-      <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
+      <SeasonalLayer seasons={seasons} />
+      <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} navRef={setNav}>
+        {!navHidden && <WalkingCat bar={nav} view={view} seasons={seasons} />}
+        <NavOrnaments seasons={seasons} />
+      </BottomNav>
+      <SupportPrompt support={support} />
       <DeviceChooserHost />
     </div>
   );
