@@ -17,7 +17,9 @@ const QStringList SEASONS{QStringLiteral("halloween"), QStringLiteral("christmas
 QString seasonQuery(const QString& season) {
     if (!SEASONS.contains(season))
         return {};
-    const auto flag = [&season](const char* name) { return season == QLatin1String(name) ? u'1' : u'0'; };
+    const auto flag = [&season](const char* name) {
+        return season == QLatin1String(name) ? QStringLiteral("1") : QStringLiteral("0");
+    };
     return QStringLiteral("halloween=%1&christmas=%2").arg(flag("halloween")).arg(flag("christmas"));
 }
 

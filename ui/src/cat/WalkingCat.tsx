@@ -18,12 +18,12 @@ const browserClock = {
   clearTimeout: (id: unknown) => window.clearTimeout(id as number),
 };
 
-/** The centre of the current view's navigation button, from the bar's left edge. */
+/** The centre of the current view's navigation button, from the inner left edge of the bar. */
 function targetIn(bar: HTMLElement, view: string): number {
   const button = bar.querySelector<HTMLElement>(`[data-nav="${view}"]`);
   if (!button) return bar.clientWidth / 2;
   const b = button.getBoundingClientRect();
-  return b.left + b.width / 2 - bar.getBoundingClientRect().left;
+  return b.left + b.width / 2 - bar.getBoundingClientRect().left - bar.clientLeft;
 }
 
 function sheetFor(seasons: Seasons): string {
