@@ -14,3 +14,5 @@ echo "=== report to screen, click to frame"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs
 echo "=== local control API: round trip, reads against nginx, soak"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/local-api.mjs
+echo "=== seasonal decorations: CPU with each season and with none"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs

@@ -4,7 +4,7 @@ import santaSheet from "../seasonal/art/cat-santa.png";
 import witchSheet from "../seasonal/art/cat-witch.png";
 import { useReducedMotion } from "../seasonal/motion";
 import type { Seasons } from "../seasonal/season";
-import { CatMachine, type CatView, FRAME_WIDTH, SLEEP_FRAME_MS } from "./catMachine";
+import { CatMachine, type CatView, FRAME_WIDTH } from "./catMachine";
 
 interface Props {
   /** The navigation bar the cat sits on, and the navigation marker of the current view. */
@@ -76,13 +76,12 @@ export function WalkingCat({ bar, view, seasons }: Props) {
   const asleep = cat.state === "sleep";
   return (
     <div
-      class={`walking-cat${asleep ? " asleep" : ""}`}
+      class="walking-cat"
       data-cat-state={cat.state}
       style={{
         transform: `translateX(${cat.x - FRAME_WIDTH / 2}px)`,
         backgroundImage: `url(${sheetFor(seasons)})`,
         backgroundPosition: `${-cat.frame * FRAME_WIDTH}px 0`,
-        animationDuration: `${2 * SLEEP_FRAME_MS}ms`,
       }}
       aria-hidden="true"
       onPointerDown={() => machine.current?.poke()}

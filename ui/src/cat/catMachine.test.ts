@@ -9,6 +9,7 @@ import {
   RUN_FRAME_MS,
   RUN_SPEED,
   settleSteps,
+  SLEEP_FRAME_MS,
   STARTLE_MS,
   WAKE_MAX_MS,
   WAKE_MIN_MS,
@@ -176,7 +177,22 @@ describe("the cat", () => {
       [1650, "settle", FRAME.sit],
       [2100, "sleep", FRAME.sleep1],
     ]);
-    expect(clock.pending).toBe(1);
+    // left asleep: the chance to wake and the next breath
+    expect(clock.pending).toBe(2);
+  });
+
+  it("breathes while asleep, sleep1 and sleep2 every 900 ms, and stops breathing when it wakes", () => {
+    const { clock, cat, log } = make(scripted(0.5, 0.1, 0.9), 100);
+    clock.advance(SLEEP_FRAME_MS * 3);
+    expect(log.map((l) => [l.t, l.view.frame])).toEqual([
+      [900, FRAME.sleep2],
+      [1800, FRAME.sleep1],
+      [2700, FRAME.sleep2],
+    ]);
+    cat.setTarget(200);
+    const before = log.length;
+    clock.advance(SLEEP_FRAME_MS * 2);
+    expect(log.slice(before).some((l) => l.view.frame === FRAME.sleep1 || l.view.frame === FRAME.sleep2)).toBe(false);
   });
 
   it("cannot be poked while startled or running", () => {

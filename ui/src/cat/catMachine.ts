@@ -71,6 +71,7 @@ export class CatMachine {
   private view: CatView;
   private target: number;
   private timers: unknown[] = [];
+  private breath: unknown;
   private runMs = 0;
   private reduced: boolean;
 
@@ -155,14 +156,23 @@ export class CatMachine {
     this.sleep();
   }
 
-  // Asleep: the two sleeping frames alternate in the style sheet; here only the next chance to
-  // wake is timed (never under reduced motion).
+  // Asleep: the two sleeping frames alternate every 900 ms until the next chance to wake. One
+  // timer a frame and nothing in between: a page that repaints only then costs next to nothing.
+  // Under reduced motion nothing is timed at all.
   private sleep(): void {
     this.clearTimers();
     this.show({ state: "sleep", frame: FRAME.sleep1 });
     if (this.reduced) return;
     const wait = WAKE_MIN_MS + this.random() * (WAKE_MAX_MS - WAKE_MIN_MS);
     this.after(wait, () => (this.random() < 0.5 ? this.settle(true) : this.sleep()));
+    this.breathe();
+  }
+
+  private breathe(): void {
+    this.breath = this.clock.setTimeout(() => {
+      this.show({ frame: this.view.frame === FRAME.sleep1 ? FRAME.sleep2 : FRAME.sleep1 });
+      this.breathe();
+    }, SLEEP_FRAME_MS);
   }
 
   private startle(): void {
@@ -190,6 +200,8 @@ export class CatMachine {
   private clearTimers(): void {
     for (const id of this.timers) this.clock.clearTimeout(id);
     this.timers = [];
+    this.clock.clearTimeout(this.breath);
+    this.breath = undefined;
   }
 
   private show(change: Partial<CatView>): void {

@@ -39,9 +39,12 @@ export function DeviceBar(props: Props) {
   return (
     <header class="device-bar" data-device-bar>
       <div class="brand">
-        {props.brandBefore}
-        <span class="brand-name">Zeruzav</span> <span class="brand-sub">Switch Controller</span>
-        {props.brandAfter}
+        <span class="brand-name">
+          {props.brandBefore}Zeruzav
+        </span>{" "}
+        <span class="brand-sub">
+          Switch Controller{props.brandAfter}
+        </span>
       </div>
       <div class="bar-tools" ref={toolsRef}>
         {SHEET_TOGGLES.map(({ sheet, label, Icon }) => (
