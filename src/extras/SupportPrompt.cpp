@@ -24,7 +24,12 @@ SupportPrompt::~SupportPrompt() {
 }
 
 void SupportPrompt::observeRig(bool connected, bool heating) {
-    const bool sessionEnded = heating_ && !heating && connected;
+    const qint64 now = scheduler_.nowMs();
+    if (heating && !heating_)
+        resumed_ = now - lastEndMs_ <= SAME_SESSION_MS;
+    const bool sessionEnded = heating_ && !heating && connected && !resumed_;
+    if (heating_ && !heating)
+        lastEndMs_ = now;
     if (sessionEnded && sessionsDone() < std::numeric_limits<int>::max())
         store_.set(SESSIONS_DONE_KEY, QString::number(sessionsDone() + 1));
     const bool changed = sessionEnded || heating != heating_;

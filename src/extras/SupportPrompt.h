@@ -14,13 +14,17 @@ inline const QString SESSIONS_DONE_KEY = QStringLiteral("switch2_sessions_done")
 inline const QString SUPPORT_ANSWER_KEY = QStringLiteral("switch2_tamsel_shown");
 inline constexpr int SESSIONS_BEFORE_PROMPT = 3;
 inline constexpr qint64 PROMPT_DELAY_MS = 1500;
+// Heating that comes back this soon after it ended is the same session: a report the rig sent
+// before it took the stop can still arrive after the stop showed.
+inline constexpr qint64 SAME_SESSION_MS = 500;
 
 // The stored count of completed sessions; anything unreadable or negative counts as 0.
 int readSessionsDone(const KeyValueStore& store);
 // The stored answer to the support prompt: "yes", "no" or none (any other value).
 std::optional<QString> readSupportAnswer(const KeyValueStore& store);
 
-// Counts completed sessions (heating turning off while a rig is connected) and decides when the
+// Counts completed sessions (heating turning off while a rig is connected; heating that returns
+// within 500 ms of ending is the same session) and decides when the
 // one-time support prompt opens: once the count is at least 3, the rig is not heating, no update
 // offer shows and the prompt was never answered, it opens after 1500 ms; any change of those
 // conditions restarts the wait. Once open it stays open until answered.
@@ -58,6 +62,8 @@ private:
     KeyValueStore& store_;
     Scheduler& scheduler_;
     bool heating_ = false;
+    bool resumed_ = false;                             // the current heating continues the last session
+    qint64 lastEndMs_ = -SAME_SESSION_MS - 1;
     bool updateOffer_ = false;
     bool open_ = false;
     Scheduler::TimerId timer_ = 0;

@@ -93,7 +93,7 @@ async function oneSession(page) {
 test("the third completed session opens the support prompt 1.5 s after heating stops; once answered it never returns", async () => {
   const dataDir = freshDataDir();
   try {
-    await withApp({ dataDir, args: ["--season", "none"] }, async ({ page }) => {
+    await withApp({ dataDir }, async ({ page }) => {
       await connectThroughChooser(page);
       await oneSession(page);
       await oneSession(page);
@@ -124,7 +124,7 @@ test("the third completed session opens the support prompt 1.5 s after heating s
       await page.waitForFunction(() => !document.querySelector(".support-dialog"), LONG);
       assert.equal((await invoke(page, "store_get", { key: "switch2_tamsel_shown" })).value, "no");
     });
-    await withApp({ dataDir, args: ["--season", "none"] }, async ({ page }) => {
+    await withApp({ dataDir }, async ({ page }) => {
       await connectThroughChooser(page);
       const timeFrames = async () => (await simRig(page)).frames.filter((f) => f.startsWith("b1")).length;
       const before = await timeFrames();

@@ -21,8 +21,11 @@ struct PromptFixture : ::testing::Test {
         prompt->onSessionEnded([this] { ++sessionEnds; });
         prompt->observeRig(true, false);
     }
+    // A second of heating, a second after the last change.
     void session() {
+        clock.advance(1000);
         prompt->observeRig(true, true);
+        clock.advance(1000);
         prompt->observeRig(true, false);
     }
 };
@@ -61,9 +64,33 @@ TEST_F(PromptFixture, OnlyHeatingThatStopsWhileConnectedCountsAsASession) {
     prompt->observeRig(true, false);
     EXPECT_EQ(prompt->sessionsDone(), 1);
     EXPECT_EQ(sessionEnds, 1);
+    // A late report of heating just after the stop belongs to the session that ended.
+    session();
+    clock.advance(SAME_SESSION_MS - 200);
+    prompt->observeRig(true, true);
+    clock.advance(30);
+    prompt->observeRig(true, false);
+    EXPECT_EQ(prompt->sessionsDone(), 2);
+    EXPECT_EQ(sessionEnds, 2);
+    // Heating again later is a new session.
+    clock.advance(SAME_SESSION_MS + 1);
+    session();
+    EXPECT_EQ(prompt->sessionsDone(), 3);
     store.set(SESSIONS_DONE_KEY, "garbage");
     session();
     EXPECT_EQ(store.value(SESSIONS_DONE_KEY), "1");
+}
+
+// Sessions a second apart, as a person runs them.
+TEST_F(PromptFixture, SessionsApartEachCount) {
+    start();
+    for (int i = 1; i <= 4; ++i) {
+        clock.advance(1000);
+        prompt->observeRig(true, true);
+        clock.advance(1000);
+        prompt->observeRig(true, false);
+        EXPECT_EQ(prompt->sessionsDone(), i);
+    }
 }
 
 TEST_F(PromptFixture, TheThirdSessionOpensThePromptAfterTheWait) {
