@@ -9,7 +9,7 @@ export function Pumpkins() {
   return (
     <span class="nav-pumpkins" aria-hidden="true">
       {[0, 1, 2].map((i) => (
-        <img key={i} src={pumpkin} alt="" width={20} height={16} />
+        <img key={i} src={pumpkin} alt="" width={i === 1 ? 20 : 15} height={i === 1 ? 16 : 12} />
       ))}
     </span>
   );
