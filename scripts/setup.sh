@@ -11,6 +11,7 @@ packages=(
   ccache libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xdg-utils imagemagick procps
   postgresql-15 chromium nginx
+  dpkg-dev desktop-file-utils appstream file binutils man-db
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 [ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev) # make fuzz: clang with libFuzzer

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 logs=$(mktemp -d)
 overall=0
-names=("C++ tests" "page tests" "end-to-end tests" "backend tests")
-steps=(cpp_tests page_tests e2e_tests backend_tests)
+names=("C++ tests" "page tests" "end-to-end tests" "backend tests" "package tests")
+steps=(cpp_tests page_tests e2e_tests backend_tests package_tests)
 declare -A outcome passed failed
 
 # The whole tree `make build` builds (benchmarks too), so a break there fails the run.
@@ -33,6 +33,11 @@ e2e_tests() {
 }
 
 backend_tests() { (cd backend && node test/run.js); }
+# The published build and its Debian package, as a person installs it.
+package_tests() {
+  scripts/package.sh >/dev/null &&
+    (cd tests/packaging && xvfb-run -a -s "-screen 0 1280x1024x24" node --test .)
+}
 
 # Counts from each runner's own closing lines.
 count() {
@@ -48,7 +53,7 @@ count() {
     line=$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^\s+Tests\s' | tail -1)
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
-  "end-to-end tests" | "backend tests")
+  "end-to-end tests" | "backend tests" | "package tests")
     p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
     f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0) ;;
   esac
@@ -74,7 +79,7 @@ run_together() {
 }
 
 run_together cpp_tests e2e_tests
-run_together page_tests backend_tests
+run_together page_tests backend_tests package_tests
 for i in "${!steps[@]}"; do
   step=${steps[$i]}
   name=${names[$i]}

@@ -85,7 +85,7 @@ void Application::registerCommands() {
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
                                 pageEvents());
-    if (simulation_)
+    if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
 

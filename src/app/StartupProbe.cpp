@@ -13,11 +13,12 @@
 namespace vorpin {
 namespace {
 
-// Sets window.__vorpinPainted two animation frames after the first heading exists, i.e. once
-// a frame containing it has been presented.
+// Sets window.__vorpinPainted to the first heading's text two animation frames after it exists,
+// i.e. once a frame containing it has been presented.
 constexpr char MARK_PAINTED[] = R"((function wait() {
-  if (document.querySelector("h1"))
-    requestAnimationFrame(() => requestAnimationFrame(() => { window.__vorpinPainted = true; }));
+  const heading = document.querySelector("h1");
+  if (heading)
+    requestAnimationFrame(() => requestAnimationFrame(() => { window.__vorpinPainted = heading.textContent; }));
   else
     requestAnimationFrame(wait);
 })();)";
@@ -44,9 +45,9 @@ double processAgeMs() {
 }
 
 void pollPainted(QWebEnginePage* page) {
-    page->runJavaScript(QStringLiteral("window.__vorpinPainted === true"), [page](const QVariant& painted) {
-        if (painted.toBool()) {
-            std::printf("painted %.1f\n", processAgeMs());
+    page->runJavaScript(QStringLiteral("window.__vorpinPainted"), [page](const QVariant& painted) {
+        if (painted.typeId() == QMetaType::QString) {
+            std::printf("painted %.1f %s\n", processAgeMs(), qPrintable(painted.toString().simplified()));
             std::fflush(stdout);
             return;
         }

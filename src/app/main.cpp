@@ -5,23 +5,22 @@
 #include "app/QuitOnSignal.h"
 #include "app/UiResources.h"
 #include "app/UiSchemeHandler.h"
+#include "app/WebEngineEnvironment.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QWebEngineProfile>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-// Chromium refuses to run as root with its sandbox; the remote debugger, when a test asks
-// for it, listens on the loopback interface only.
-void prepareWebEngineEnvironment() {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const QByteArray debugging = qgetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    if (!debugging.isEmpty())
-        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + debugging.split(':').last());
+// The icon of the desktop entry, in every size it is packaged in.
+QIcon applicationIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        icon.addFile(QStringLiteral(":/app/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 } // namespace
@@ -42,13 +41,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    prepareWebEngineEnvironment();
+    vorpin::prepareWebEngineEnvironment(vorpin::config::testHooks);
     vorpin::UiSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(vorpin::config::productName));
     QApplication::setApplicationVersion(QString::fromUtf8(vorpin::config::version));
-    QApplication::setDesktopFileName(QString::fromUtf8(vorpin::config::identifier));
+    QApplication::setDesktopFileName(QString::fromUtf8(vorpin::config::desktopId));
+    QApplication::setWindowIcon(applicationIcon());
     vorpin::quitOnTerminationSignals();
 
     auto* schemeHandler = new vorpin::UiSchemeHandler(&app);

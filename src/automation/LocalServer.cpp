@@ -1,7 +1,6 @@
 #include "automation/LocalServer.h"
 
 #include <QJsonDocument>
-#include <QMetaObject>
 
 #include <httplib.h>
 
@@ -325,13 +324,11 @@ std::optional<QByteArray> LocalServer::forward(const QString& action, const QJso
             return std::nullopt;
         pendingReplies_.insert(id, reply);
     }
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, id, action, args] {
-            if (handler_)
-                handler_(id, action, args);
-        },
-        Qt::QueuedConnection);
+    // Ahead of queued repaints: the caller is waiting, and a repaint can take a frame's time.
+    context_.post([this, id, action, args] {
+        if (handler_)
+            handler_(id, action, args);
+    });
     const bool inTime = answered.wait_for(options_.commandWait) == std::future_status::ready;
     {
         const std::lock_guard lock(pendingMutex_);

@@ -2,6 +2,7 @@
 
 #include "automation/LocalHost.h"
 #include "automation/PublishedState.h"
+#include "runtime/UrgentCalls.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -84,7 +85,7 @@ private:
     std::chrono::steady_clock::time_point now() const;
 
     LocalServerOptions options_;
-    QObject context_; // commands reach the handler on the thread that owns this
+    UrgentCalls context_; // commands reach the handler on the thread that owns this
     CommandHandler handler_;
 
     mutable std::mutex tokenMutex_;
