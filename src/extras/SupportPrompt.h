@@ -62,7 +62,7 @@ private:
     KeyValueStore& store_;
     Scheduler& scheduler_;
     bool heating_ = false;
-    bool resumed_ = false;                             // the current heating continues the last session
+    bool resumed_ = false; // the current heating continues the last session
     qint64 lastEndMs_ = -SAME_SESSION_MS - 1;
     bool updateOffer_ = false;
     bool open_ = false;
