@@ -17,7 +17,10 @@ std::optional<QString> readSupportAnswer(const KeyValueStore& store) {
     return std::nullopt;
 }
 
-SupportPrompt::SupportPrompt(KeyValueStore& store, Scheduler& scheduler) : store_(store), scheduler_(scheduler) {}
+// A count reached in an earlier run still opens the prompt, 1500 ms after start.
+SupportPrompt::SupportPrompt(KeyValueStore& store, Scheduler& scheduler) : store_(store), scheduler_(scheduler) {
+    reconsider();
+}
 
 SupportPrompt::~SupportPrompt() {
     scheduler_.cancel(timer_);

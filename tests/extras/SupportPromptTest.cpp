@@ -157,6 +157,15 @@ TEST_F(PromptFixture, AnAnswerThatArrivesDuringTheWaitKeepsThePromptClosed) {
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
+TEST_F(PromptFixture, ACountFromAnEarlierRunOpensThePromptAfterStart) {
+    store.set(SESSIONS_DONE_KEY, "3");
+    start();
+    clock.advance(PROMPT_DELAY_MS - 1);
+    EXPECT_FALSE(prompt->isOpen());
+    clock.advance(1);
+    EXPECT_TRUE(prompt->isOpen());
+}
+
 TEST_F(PromptFixture, OnlyYesOrNoIsAnAnswer) {
     store.set(SESSIONS_DONE_KEY, "3");
     start();
