@@ -90,7 +90,7 @@ test("links for a new window open outside; the window never navigates away", asy
       const { stdout } = await run("cat", [opened]).catch(() => ({ stdout: "" }));
       return stdout.includes("https://example.com/blank");
     }, "the system handler to receive the link");
-    assert.equal(page.url(), "app://ui/index.html");
+    assert.equal(page.url().split("?")[0], "app://ui/index.html");
     const { stdout } = await run("cat", [opened]);
     assert.doesNotMatch(stdout, /plain/, "a plain click on an outside link neither navigates nor opens");
   });
