@@ -1,9 +1,10 @@
 # make run  - install what is missing, build, start the application
 # make test - install what is missing, build, run every test
 # make fuzz - build the fuzzing harnesses with clang, run each FUZZ_SECONDS (default 60)
+# make art  - redraw the pixel art and the skeleton clip from ui/art/make_art.py
 # make package - build the published application and its Debian package into build/release/package
 # make backend - run the local backend stand-in in the foreground (Ctrl-C stops it)
-.PHONY: setup build run test bench fuzz format clean backend backend-stop package
+.PHONY: setup build run test bench fuzz format clean backend backend-stop package art
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -36,6 +37,10 @@ bench: build
 fuzz:
 	@scripts/setup.sh fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
+art:
+	@scripts/setup.sh art
+	@python3 ui/art/make_art.py --video
 
 format:
 	@clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')

@@ -16,6 +16,7 @@ packages=(
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 [ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev) # make fuzz: clang with libFuzzer
+[ "${1:-}" != art ] || packages+=(ffmpeg python3)         # make art: encodes the skeleton clip
 
 missing=()
 for p in "${packages[@]}"; do

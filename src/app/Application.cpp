@@ -15,6 +15,7 @@
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
 #include "page/UpdateCommands.h"
+#include "page/SupportPromptCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
@@ -96,6 +97,8 @@ void Application::registerCommands() {
     page::connectSettings(settingsParts, pageEvents());
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
+    page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
+                                pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
@@ -160,7 +163,7 @@ void Application::saveWindow() const {
 
 void Application::show() {
     restoreWindow();
-    window_.loadEntryPage();
+    window_.loadEntryPage(seasonQuery(options_.season));
     window_.show();
 }
 

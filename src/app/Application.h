@@ -15,6 +15,7 @@
 #include "bridge/EventSink.h"
 #include "bridge/PageBridge.h"
 #include "profiles/CurveEditor.h"
+#include "extras/SupportPrompt.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
 #include "rig/ControlScreenModel.h"
@@ -95,6 +96,7 @@ private:
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
+    extras::SupportPrompt supportPrompt_{store_, scheduler_};
     WindowStateStore windowState_;
     MainWindow window_;
 };

@@ -8,6 +8,20 @@
 #include <cstdio>
 
 namespace vorpin {
+namespace {
+
+const QStringList SEASONS{QStringLiteral("halloween"), QStringLiteral("christmas"), QStringLiteral("none")};
+
+} // namespace
+
+QString seasonQuery(const QString& season) {
+    if (!SEASONS.contains(season))
+        return {};
+    const auto flag = [&season](const char* name) {
+        return season == QLatin1String(name) ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    return QStringLiteral("halloween=%1&christmas=%2").arg(flag("halloween")).arg(flag("christmas"));
+}
 
 std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& exitCode) {
     QCommandLineParser parser;
@@ -25,7 +39,11 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         QStringLiteral("local-port"),
         QStringLiteral("Serve the local control API on PORT of 127.0.0.1 (default 8787)."), QStringLiteral("PORT"),
         QStringLiteral("8787"));
-    parser.addOptions({help, version, dataDir, simulate, localPort});
+    const QCommandLineOption season(
+        QStringLiteral("season"),
+        QStringLiteral("Show the decorations of SEASON (halloween, christmas or none) whatever the date."),
+        QStringLiteral("SEASON"));
+    parser.addOptions({help, version, dataDir, simulate, localPort, season});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
@@ -49,7 +67,14 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         exitCode = 2;
         return std::nullopt;
     }
+    const QString seasonName = parser.value(season);
+    if (parser.isSet(season) && !SEASONS.contains(seasonName)) {
+        std::fprintf(stderr, "--season must be halloween, christmas or none\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
     AppOptions options;
+    options.season = seasonName;
     options.localPort = port;
     options.dataDir = parser.value(dataDir);
     options.simulate = parser.isSet(simulate);

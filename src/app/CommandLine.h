@@ -11,10 +11,15 @@ struct AppOptions {
     QString dataDir; // empty: the platform's folders
     bool simulate = false;
     int localPort = 8787; // the local control server's port
+    QString season;       // "halloween", "christmas", "none", or empty: from the date
 };
 
 // Parses the command line. Prints help or version and yields nullopt when the process
 // should exit with exitCode (0 after --help/--version, 2 after a bad option).
+// The page address parameters that force the seasonal decorations for a --season value
+// ("halloween=1&christmas=0"); empty when the date decides.
+QString seasonQuery(const QString& season);
+
 std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& exitCode);
 
 } // namespace vorpin

@@ -95,8 +95,10 @@ void MainWindow::setStartValues(const QJsonObject& values) {
     scripts.insert(documentStartScript(name, pageStartScript(values)));
 }
 
-void MainWindow::loadEntryPage() {
-    setUrl(QUrl(QStringLiteral("%1://%2/%3").arg(UI_SCHEME, UI_HOST, config::entryPage)));
+void MainWindow::loadEntryPage(const QString& query) {
+    QUrl url(QStringLiteral("%1://%2/%3").arg(UI_SCHEME, UI_HOST, config::entryPage));
+    url.setQuery(query);
+    setUrl(url);
 }
 
 } // namespace vorpin

@@ -24,7 +24,8 @@ class MainWindow final : public QWebEngineView {
 public:
     MainWindow(PageBridge& bridge, QWidget* parent = nullptr);
 
-    void loadEntryPage();
+    // query: page address parameters ("halloween=1&christmas=0"), or none.
+    void loadEntryPage(const QString& query = {});
     // Replaces the values every later document of the page starts with (window.vorpinStart).
     void setStartValues(const QJsonObject& values);
 

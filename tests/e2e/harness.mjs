@@ -56,7 +56,15 @@ export async function launchApp(options = {}) {
   const ownsDataDir = !options.dataDir;
   const dataDir = options.dataDir ?? freshDataDir();
   const port = await freePort();
-  const args = ["--data-dir", dataDir, ...(options.simulate === false ? [] : ["--simulate"]), ...(options.args ?? [])];
+  // No seasonal decorations unless a test asks for them: the date must not change what a test sees.
+  const season = (options.args ?? []).includes("--season") ? [] : ["--season", "none"];
+  const args = [
+    "--data-dir",
+    dataDir,
+    ...(options.simulate === false ? [] : ["--simulate"]),
+    ...season,
+    ...(options.args ?? []),
+  ];
   const proc = spawn(appBinary, args, {
     env: { ...process.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...(options.env ?? {}) },
     stdio: ["ignore", "pipe", "pipe"],

@@ -205,7 +205,7 @@ test("the page reaches no file, network or other scheme and runs no code from te
         assert.ok(refusedBy.has(directive), `${directive} refused something: ${[...refusedBy]}`);
 
       // Still on the page, still working.
-      assert.equal(page.url(), "app://ui/index.html");
+      assert.equal(page.url().split("?")[0], "app://ui/index.html");
       assert.equal((await invoke(page, "store_get", { key: "switch2_nav_hidden" })).ok, true);
     });
   } finally {

@@ -69,7 +69,7 @@ test("links for a new window open outside; the window never navigates away", asy
     await page.click("#plain");
     await page.click("#script");
     await waitFor(() => opened().includes("https://example.com/blank"), "the system handler to receive the link");
-    assert.equal(page.url(), "app://ui/index.html");
+    assert.equal(page.url().split("?")[0], "app://ui/index.html");
     assert.doesNotMatch(opened().join("\n"), /plain/, "a plain click on an outside link neither navigates nor opens");
   });
 });

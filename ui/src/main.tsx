@@ -6,6 +6,7 @@ import "./styles/app.css";
 import "./styles/control.css";
 import "./styles/chooser.css";
 import "./styles/settings.css";
+import "./styles/seasonal.css";
 import { render } from "preact";
 import { installKeyboardMarks } from "./shell/keyboardMarks";
 import { App } from "./shell/App";

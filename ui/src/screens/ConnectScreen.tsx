@@ -1,5 +1,6 @@
 import { useModels } from "../rig/controlScreen";
 import type { DeviceType } from "../rig/rigState";
+import { currentSeasons } from "../seasonal/season";
 import { BluetoothIcon } from "../ui/icons";
 
 interface Props {
@@ -14,7 +15,7 @@ export function ConnectScreen({ connecting, onConnect }: Props) {
       <div class="connect-badge" aria-hidden="true">
         <BluetoothIcon />
       </div>
-      <h1>Connect your Switch</h1>
+      <h1>{currentSeasons().halloween ? "Summon your Switch" : "Connect your Switch"}</h1>
       <p class="muted">
         Turn your rig on and pick which one it is. Your profiles and temps load as soon as it connects.
       </p>

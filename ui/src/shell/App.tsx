@@ -8,6 +8,12 @@ import { useRig } from "../rig/useRig";
 import { ConnectScreen } from "../screens/ConnectScreen";
 import { ControlScreen } from "../screens/control/ControlScreen";
 import { SettingsDialogs, SheetContent, useSettingsLayer } from "../settings/SettingsLayer";
+import { WalkingCat } from "../cat/WalkingCat";
+import { BarOrnaments, NavOrnaments } from "../seasonal/Ornaments";
+import { SeasonalLayer } from "../seasonal/SeasonalLayer";
+import { currentSeasons } from "../seasonal/season";
+import { openDonationPage, useSupport } from "../support/support";
+import { SupportPrompt } from "../support/SupportPrompt";
 import { Sheet } from "../ui/Sheet";
 import { UpdateDialog } from "../update/UpdateDialog";
 import { useUpdateState } from "../update/updateState";
@@ -44,6 +50,9 @@ export function App() {
   const loading = useLoadingOverlay(state, controls.connecting);
   const settingsLayer = useSettingsLayer();
   const update = useUpdateState();
+  const seasons = currentSeasons();
+  const support = useSupport();
+  const [nav, setNav] = useState<HTMLElement | null>(null);
 
   const selectView = (next: View) => {
     if (next === "controller" && view === "controller") window.scrollTo({ top: 0, behavior: "smooth" });
@@ -58,8 +67,9 @@ export function App() {
         onToggleSheet={(name) => setSheet((open) => (open === name ? null : name))}
         toolsRef={setTools}
         onShare={() => settingsLayer.openDialog("share")}
-        onSupport={() => {}}
+        onSupport={() => openDonationPage(support.donationUrl)}
         onDisconnect={() => void rigOps.disconnect()}
+        {...BarOrnaments(seasons)}
       />
       {sheet && (
         <Sheet key={sheet} title={SHEET_TITLES[sheet]} anchor={tools} onClose={() => setSheet(null)}>
@@ -77,7 +87,12 @@ export function App() {
       <ErrorToast error={controls.error} onClear={() => void rigOps.clearError()} />
       <AutomationNotice text={notice} />
       {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
-      <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} />
+      <SeasonalLayer seasons={seasons} />
+      <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} navRef={setNav}>
+        {!navHidden && <WalkingCat bar={nav} view={view} seasons={seasons} />}
+        <NavOrnaments seasons={seasons} />
+      </BottomNav>
+      <SupportPrompt support={support} />
       <SettingsDialogs state={state} layer={settingsLayer} />
       <DeviceChooserHost />
       <UpdateDialog state={update} />

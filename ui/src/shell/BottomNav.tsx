@@ -1,3 +1,5 @@
+import type { ComponentChildren, Ref } from "preact";
+
 export type View = "controller" | "social";
 
 interface Props {
@@ -5,6 +7,9 @@ interface Props {
   hidden: boolean;
   onSelect: (view: View) => void;
   onToggleHidden: () => void;
+  navRef?: Ref<HTMLElement>;
+  /** What rides on the bar: the walking cat and seasonal ornaments. */
+  children?: ComponentChildren;
 }
 
 const VIEWS: { view: View; label: string }[] = [
@@ -12,9 +17,10 @@ const VIEWS: { view: View; label: string }[] = [
   { view: "social", label: "Social" },
 ];
 
-export function BottomNav({ view, hidden, onSelect, onToggleHidden }: Props) {
+export function BottomNav({ view, hidden, onSelect, onToggleHidden, navRef, children }: Props) {
   return (
-    <nav class={`bottom-nav${hidden ? " hidden" : ""}`} aria-label="Main navigation">
+    <nav ref={navRef} class={`bottom-nav${hidden ? " hidden" : ""}`} aria-label="Main navigation">
+      {children}
       <div class="nav-buttons" inert={hidden} aria-hidden={hidden}>
         {VIEWS.map((v) => (
           <button

@@ -1,4 +1,4 @@
-import type { Ref } from "preact";
+import type { ComponentChildren, Ref } from "preact";
 import { useModels } from "../rig/controlScreen";
 import type { RigState } from "../rig/rigState";
 import { BulbIcon, ChartIcon, CupIcon, GearIcon, PowerIcon, ShareIcon } from "../ui/icons";
@@ -19,6 +19,10 @@ interface Props {
   onShare: () => void;
   onSupport: () => void;
   onDisconnect: () => void;
+  /** Seasonal ornaments: before and after the brand label, and hanging under the bar. */
+  brandBefore?: ComponentChildren;
+  brandAfter?: ComponentChildren;
+  children?: ComponentChildren;
 }
 
 export function batteryColor(battery: number, charging: boolean): string {
@@ -29,12 +33,18 @@ export function batteryColor(battery: number, charging: boolean): string {
 }
 
 
-export function DeviceBar({ state, openSheet, onToggleSheet, toolsRef, onShare, onSupport, onDisconnect }: Props) {
+export function DeviceBar(props: Props) {
+  const { state, openSheet, onToggleSheet, toolsRef, onShare, onSupport, onDisconnect } = props;
   const models = useModels();
   return (
     <header class="device-bar" data-device-bar>
       <div class="brand">
-        <span class="brand-name">Zeruzav</span> <span class="brand-sub">Switch Controller</span>
+        <span class="brand-name">
+          {props.brandBefore}Zeruzav
+        </span>{" "}
+        <span class="brand-sub">
+          Switch Controller{props.brandAfter}
+        </span>
       </div>
       <div class="bar-tools" ref={toolsRef}>
         {SHEET_TOGGLES.map(({ sheet, label, Icon }) => (
@@ -77,6 +87,7 @@ export function DeviceBar({ state, openSheet, onToggleSheet, toolsRef, onShare, 
           </button>
         </div>
       )}
+      {props.children}
     </header>
   );
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { RigState } from "../rig/rigState";
+import { currentSeasons } from "../seasonal/season";
 
 /** After a connect the overlay stays at most this long unless the post-connect sync runs. */
 export const LOADING_LIMIT_MS = 8000;
@@ -61,7 +62,9 @@ export function loadingContent(s: LoadingFields, connecting: boolean): Content {
 }
 
 export function LoadingOverlay({ state, connecting }: { state: LoadingFields; connecting: boolean }) {
-  const { title, progress, note } = loadingContent(state, connecting);
+  const content = loadingContent(state, connecting);
+  const { progress, note } = content;
+  const title = content.title === "Loading profiles" && currentSeasons().halloween ? "Brewing…" : content.title;
   return (
     <div class="loading-overlay" role="status" aria-busy="true" aria-label="Loading profiles">
       <div class="loading-card">

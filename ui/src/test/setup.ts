@@ -32,3 +32,15 @@ for (const name of ["onpointerdown", "onpointerup", "onpointerleave", "onpointer
 }
 
 afterEach(cleanup);
+
+// jsdom has no ResizeObserver; nothing here changes size on its own.
+if (!("ResizeObserver" in window)) {
+  (window as any).ResizeObserver = class ResizeObserver {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
+}
+
+// The seasons come from the date; page tests run in none unless they say otherwise.
+window.history.replaceState(null, "", "?halloween=0&christmas=0");

@@ -1,0 +1,148 @@
+// The walking cat, the seasons' decorations and the support prompt, in the real application.
+import assert from "node:assert/strict";
+import { rmSync } from "node:fs";
+import test from "node:test";
+import { connectThroughChooser, freshDataDir, invoke, launchApp, simRig, waitFor, withApp } from "./harness.mjs";
+
+const LONG = { timeout: 30000 };
+const count = (page, selector) => page.$$eval(selector, (els) => els.length);
+
+test("--season christmas shows the lights under the bar, 34 snowflakes, the tree and the Santa cat", async () => {
+  await withApp({ args: ["--season", "christmas"] }, async ({ page }) => {
+    await page.waitForSelector(".xmas-bulb", LONG);
+    assert.ok(page.url().includes("christmas=1"), page.url());
+    const marks = await page.evaluate(() => [...document.documentElement.classList]);
+    assert.ok(marks.includes("xm") && !marks.includes("hw"), marks.join(" "));
+    // one bulb every 40 px from 12 px across the device bar
+    const { width, bulbs } = await page.evaluate(() => ({
+      width: document.querySelector("[data-device-bar]").clientWidth,
+      bulbs: document.querySelectorAll(".xmas-bulb").length,
+    }));
+    assert.equal(bulbs, Math.max(2, Math.floor((width - 12) / 40) + 1));
+    assert.equal(await count(page, ".snowflake"), 34);
+    assert.equal(await count(page, ".brand-tree"), 1);
+    assert.equal(await count(page, ".toggle-reindeer"), 1);
+    assert.equal(await count(page, ".nav-pumpkins"), 0);
+    const cat = await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage);
+    assert.match(cat, /cat-santa/);
+    assert.equal(await page.$eval("h1", (el) => el.textContent), "Connect your Switch");
+  });
+});
+
+test("--season halloween shows the pumpkins, the spider, the witch's cat and Summon your Switch; spooky plays the clip once", async () => {
+  await withApp({ args: ["--season", "halloween"] }, async ({ page }) => {
+    await page.waitForSelector(".nav-pumpkins", LONG);
+    assert.equal(await count(page, ".nav-pumpkins img"), 3);
+    assert.equal(await page.$eval("h1", (el) => el.textContent), "Summon your Switch");
+    assert.match(await page.$eval(".brand", (el) => el.textContent), /🎃/);
+    assert.equal(await count(page, ".spider"), 1);
+    assert.equal(await count(page, ".snowflake"), 0);
+    assert.match(await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage), /cat-witch/);
+    // The clip plays full-window, muted, and is removed when it ends.
+    await page.evaluate(() => {
+      window.__clip = [];
+      new MutationObserver(() => {
+        const v = document.querySelector(".spooky-video");
+        if (v && !window.__clip.includes(v)) {
+          window.__clip.push(v);
+          v.addEventListener("playing", () => (v.dataset.played = "1"));
+        }
+      }).observe(document.body, { childList: true, subtree: true });
+      window.dispatchEvent(new Event("vorpin:spooky"));
+    });
+    await page.waitForFunction(() => window.__clip.length === 1 && window.__clip[0].muted, LONG);
+    await page.waitForFunction(() => !document.querySelector(".spooky-video"), LONG);
+    assert.equal(await page.evaluate(() => window.__clip[0].dataset.played ?? window.__clip[0].error?.code ?? "none"), "1");
+  });
+});
+
+test("with reduced motion nothing animates: the cat sleeps over its button and no snow, bat, light or clip moves", async () => {
+  for (const season of ["christmas", "halloween"]) {
+    await withApp({ args: ["--season", season] }, async ({ page }) => {
+      await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+      await page.waitForSelector('.walking-cat[data-cat-state="sleep"]', LONG);
+      await page.waitForFunction(() => document.getAnimations().length === 0, LONG);
+      assert.equal(await count(page, ".snowflake"), 0, season);
+      await page.evaluate(() => window.dispatchEvent(new Event("vorpin:spooky")));
+      // The cat sits centred over the current view's button, and switching views moves it there at once.
+      const offset = () =>
+        page.evaluate(() => {
+          const cat = document.querySelector(".walking-cat").getBoundingClientRect();
+          const button = document.querySelector(".nav-btn.active").getBoundingClientRect();
+          return cat.left + cat.width / 2 - (button.left + button.width / 2);
+        });
+      assert.ok(Math.abs(await offset()) < 1, `${season}: cat off its button by ${await offset()} px`);
+      await (await page.waitForSelector('[data-nav="social"]', LONG)).click();
+      await page.waitForFunction(() => document.querySelector(".nav-btn.active")?.dataset.nav === "social", LONG);
+      assert.ok(Math.abs(await offset()) < 1, `${season}: after the view change, off by ${await offset()} px`);
+      assert.equal(await page.$eval(".walking-cat", (el) => el.dataset.catState), "sleep");
+      assert.equal(await count(page, ".spooky-video"), 0, season);
+      assert.equal(await page.evaluate(() => document.getAnimations().length), 0, season);
+    });
+  }
+});
+
+/** Heats the simulated rig and stops it again, as a person does with the fire button. */
+async function oneSession(page) {
+  await (await page.waitForSelector(".fire-btn", LONG)).click();
+  await waitFor(async () => (await simRig(page)).heating, "the rig heating");
+  await (await page.waitForSelector(".fire-stop", LONG)).click();
+  await waitFor(async () => !(await simRig(page)).heating, "the rig stopped");
+}
+
+test("the third completed session opens the support prompt 1.5 s after heating stops; once answered it never returns", async () => {
+  const dataDir = freshDataDir();
+  try {
+    await withApp({ dataDir }, async ({ page }) => {
+      await connectThroughChooser(page);
+      await oneSession(page);
+      await oneSession(page);
+      // When the page heard heating stop, and when the prompt appeared.
+      await page.evaluate(() => {
+        window.__stoppedAt = null;
+        window.vorpinHost.on("rig:state", (s) => {
+          if (s.heating === false && window.__stoppedAt === null) window.__stoppedAt = performance.now();
+        });
+        new MutationObserver(() => {
+          if (!window.__promptAt && document.querySelector(".support-dialog")) window.__promptAt = performance.now();
+        }).observe(document.body, { childList: true, subtree: true });
+      });
+      assert.equal(await count(page, ".support-dialog"), 0);
+      await oneSession(page);
+      await page.waitForSelector('::-p-aria(support tamsel?[role="dialog"])', LONG);
+      const waited = await page.evaluate(() => window.__promptAt - window.__stoppedAt);
+      assert.ok(waited >= 1450 && waited < 4000, `the prompt opened ${waited} ms after heating stopped`);
+      const text = await page.$eval(".support-dialog", (el) => el.textContent);
+      assert.match(text, /This app was made for free by tamsel\. Want to show some love\?/);
+      assert.match(text, /buy tamsel a dab/);
+      assert.match(text, /no i hate tamsel/);
+      assert.equal((await invoke(page, "store_get", { key: "switch2_sessions_done" })).value, "3");
+      // The backdrop does not close it; Escape answers "no".
+      await page.mouse.click(3, 3);
+      assert.equal(await count(page, ".support-dialog"), 1);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => !document.querySelector(".support-dialog"), LONG);
+      assert.equal((await invoke(page, "store_get", { key: "switch2_tamsel_shown" })).value, "no");
+    });
+    await withApp({ dataDir }, async ({ page }) => {
+      await connectThroughChooser(page);
+      const timeFrames = async () => (await simRig(page)).frames.filter((f) => f.startsWith("b1")).length;
+      const before = await timeFrames();
+      await oneSession(page);
+      // The statistics are asked for 2 s after a session ends: past the prompt's 1.5 s.
+      await waitFor(async () => (await timeFrames()) > before, "the statistics refresh after the session");
+      assert.equal(await count(page, ".support-dialog"), 0);
+      assert.equal((await invoke(page, "support_state")).value.open, false);
+      assert.equal((await invoke(page, "store_get", { key: "switch2_sessions_done" })).value, "4");
+    });
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+});
+
+test("--season accepts only halloween, christmas or none", async () => {
+  const { run, appBinary } = await import("./harness.mjs");
+  await assert.rejects(run(appBinary, ["--season", "easter"]), (e) => e.code === 2 && /--season must be/.test(e.stderr));
+  const { stdout } = await run(appBinary, ["--help"]);
+  assert.match(stdout, /--season <SEASON>\s+Show the decorations of SEASON \(halloween, christmas or\s+none\) whatever the date\./);
+});
