@@ -114,13 +114,19 @@ async function seed(db) {
     create index device_daily_day_idx on public.device_daily (day, user_id) include (cycles, seconds)`));
   await step('history: vacuum and analyze', () => db.query(`vacuum (analyze) public.device_daily`));
   // The current week's and month's gains follow from the history.
-  await step('period gains', () => db.query(`
+  await step('period gains (owners and rigs)', () => db.query(`
     insert into public.user_periods as u (user_id, period, starts, cycles, seconds)
     select h.user_id, p.period, public.period_start(p.period, public.utc_today()), sum(h.cycles), sum(h.seconds)
     from (values ('week'), ('month')) as p(period)
     join public.device_daily h on h.day >= public.period_start(p.period, public.utc_today())
     group by h.user_id, p.period
-    on conflict (user_id, period, starts) do update set cycles = excluded.cycles, seconds = excluded.seconds`));
+    on conflict (user_id, period, starts) do update set cycles = excluded.cycles, seconds = excluded.seconds;
+    insert into public.device_periods as g (device_id, period, starts, cycles, seconds)
+    select h.device_id, p.period, public.period_start(p.period, public.utc_today()), sum(h.cycles), sum(h.seconds)
+    from (values ('week'), ('month')) as p(period)
+    join public.device_daily h on h.day >= public.period_start(p.period, public.utc_today())
+    group by h.device_id, p.period
+    on conflict (device_id, period, starts) do update set cycles = excluded.cycles, seconds = excluded.seconds`));
   await step(`${FRIENDS} friends of one user, 1 of every 20th other`, () => db.query(`
     with ranked as (select id, row_number() over (order by anon_number) as n from public.profiles)
     insert into public.friendships (requester, addressee, status, accepted_at)
