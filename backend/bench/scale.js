@@ -225,8 +225,10 @@ async function plan(db, userId, sql, params) {
   db.off('notice', onNotice);
   await db.query('reset auto_explain.log_min_duration');
   // The procedure's own statements, not the per-row helpers inlined or called inside them.
+  // Long lists of ids read as their count.
   return notices.filter((n) => !n.includes('set_config') && /duration: (\d+\.\d+)/.test(n) &&
-    Number(/duration: (\d+\.\d+)/.exec(n)[1]) >= 0.05).join('\n');
+    Number(/duration: (\d+\.\d+)/.exec(n)[1]) >= 0.05).join('\n')
+    .replace(/'\{[0-9a-f,-]{200,}\}'/g, (m) => `'{${m.split(',').length} ids}'`);
 }
 
 async function claimThroughput(pool, userId) {
