@@ -17,12 +17,16 @@ alter table public.device_periods enable row level security;
 revoke all on table public.device_periods from anon, authenticated;
 grant all on table public.device_periods to service_role;
 
--- The current week and month, from the history kept so far.
+-- The current week and month, from the history kept so far: one pass per period, each bounded
+-- by a fixed first day so that only those days' rows are read.
 insert into public.device_periods (device_id, period, starts, cycles, seconds)
-select h.device_id, p.period, public.period_start(p.period, public.utc_today()), sum(h.cycles), sum(h.seconds)
-from (values ('week'), ('month')) as p(period)
-join public.device_daily h on h.day >= public.period_start(p.period, public.utc_today())
-group by h.device_id, p.period;
+select h.device_id, 'week', public.period_start('week', public.utc_today()), sum(h.cycles), sum(h.seconds)
+from public.device_daily h where h.day >= public.period_start('week', public.utc_today())
+group by h.device_id;
+insert into public.device_periods (device_id, period, starts, cycles, seconds)
+select h.device_id, 'month', public.period_start('month', public.utc_today()), sum(h.cycles), sum(h.seconds)
+from public.device_daily h where h.day >= public.period_start('month', public.utc_today())
+group by h.device_id;
 
 create or replace function public.device_stats_record_day() returns trigger
 language plpgsql security definer
