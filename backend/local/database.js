@@ -97,31 +97,80 @@ export function pools(cluster, size = 20) {
 
 const API_ROLES = new Set(['anon', 'authenticated', 'service_role']);
 
-// Runs fn(client) in one transaction as the token's role with its claims set, the way the
-// hosted REST layer does, so that row security is the database's own. fn may return
-// { rollback: true, value } to end without committing.
+const SET_CLAIMS = `select set_config('role', $1, true), set_config('request.jwt.claims', $2, true),
+  set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)`;
+
+// A statement sent in the same message batch as the claims, before one Sync: the extended
+// protocol runs everything up to a Sync as one transaction, so the role and claims hold for
+// the statement and the whole request costs a single round trip. With `explicit`, a BEGIN
+// goes first and the transaction stays open for more statements.
+class ClaimedQuery extends pg.Query {
+  constructor(settings, explicit, text, values, callback) {
+    super(text, values, callback);
+    this.settings = settings;
+    this.explicit = explicit;
+  }
+
+  requiresPreparation() {
+    return true;
+  }
+
+  prepare(connection) {
+    const send = (text, values) => {
+      connection.parse({ text });
+      connection.bind({ values });
+      connection.describe({ type: 'P', name: '' });
+      connection.execute({ portal: '', rows: 0 });
+    };
+    if (this.explicit) send('begin', []);
+    send(SET_CLAIMS, this.settings);
+    super.prepare(connection);
+  }
+}
+
+// The statements of one request as the token's role with its claims set. The first statement
+// carries the claims; marked `last`, it commits by itself, otherwise a transaction stays open
+// until end().
+class RoleSession {
+  constructor(client, claims) {
+    this.client = client;
+    this.settings = [claims.role, JSON.stringify(claims), String(claims.sub ?? '')];
+    this.state = 'idle'; // then 'open' (explicit transaction) or 'done' (committed with its statement)
+  }
+
+  async query(text, values = [], { last = false } = {}) {
+    if (this.state === 'done') throw new Error('the request\'s transaction has ended');
+    if (this.state === 'open') return this.client.query(text, values);
+    const explicit = !last;
+    this.state = explicit ? 'open' : 'done';
+    const results = await new Promise((resolve, reject) => {
+      this.client.query(new ClaimedQuery(this.settings, explicit, text, values, (err, res) => (err ? reject(err) : resolve(res))));
+    });
+    return results[results.length - 1];
+  }
+
+  async end(how) {
+    if (this.state === 'open') await this.client.query(how);
+    this.state = 'done';
+  }
+}
+
+// Runs fn(session) as the token's role with its claims set, the way the hosted REST layer
+// does, so that row security is the database's own. session.query(text, values, { last })
+// marks the request's final statement; fn may return { rollback: true, value } to end
+// without committing (then no statement may be marked last).
 export async function asRole(pool, claims, fn) {
   if (!API_ROLES.has(claims.role)) throw Object.assign(new Error('role not allowed'), { status: 401 });
   const client = await pool.connect();
+  const session = new RoleSession(client, claims);
   let ok = false;
   try {
-    // One round trip: the values are quoted literals (escapeLiteral), never spliced raw.
-    const role = pg.escapeLiteral(claims.role);
-    await client.query(`begin; select set_config('role', ${role}, true),
-      set_config('request.jwt.claims', ${pg.escapeLiteral(JSON.stringify(claims))}, true),
-      set_config('request.jwt.claim.sub', ${pg.escapeLiteral(String(claims.sub ?? ''))}, true),
-      set_config('request.jwt.claim.role', ${role}, true)`);
-    const out = await fn(client);
-    if (out && out.rollback) {
-      await client.query('rollback');
-      ok = true;
-      return out.value;
-    }
-    await client.query('commit');
+    const out = await fn(session);
+    await session.end(out && out.rollback ? 'rollback' : 'commit');
     ok = true;
-    return out;
+    return out && out.rollback ? out.value : out;
   } finally {
-    if (!ok) await client.query('rollback').catch(() => {});
+    if (!ok && session.state === 'open') await client.query('rollback').catch(() => {});
     client.release();
   }
 }

@@ -224,7 +224,7 @@ export class Realtime {
         const keys = Object.keys(pk);
         const where = keys.map((k, i) => `t.${quote(k)} = $${i + 1}`).join(' and ');
         const rows = await client.query(`select to_jsonb(t) as j from public.${quote(table.name)} t where ${where}`,
-          keys.map((k) => (pk[k] === null ? null : String(pk[k]))));
+          keys.map((k) => (pk[k] === null ? null : String(pk[k]))), { last: true });
         return rows.rows[0]?.j ?? null;
       });
     } catch {

@@ -92,11 +92,11 @@ export class Rest {
       const where = conds();
       const whereSql = where.length ? ` where ${where.join(' and ')}` : '';
       const sql = `select ${expr} as j from ${rel} t${whereSql}${orderClause(table, 't', sp.get('order'))}${limitClause(sp)}`;
-      const rows = (await client.query(sql, params)).rows.map((r) => r.j);
+      const rows = (await client.query(sql, params, { last: !prefs.count })).rows.map((r) => r.j);
       const headers = {};
       const offset = Number(sp.get('offset') ?? 0);
       let total = '*';
-      if (prefs.count) total = String((await client.query(`select count(*)::int as n from ${rel} t${whereSql}`, params)).rows[0].n);
+      if (prefs.count) total = String((await client.query(`select count(*)::int as n from ${rel} t${whereSql}`, params, { last: true })).rows[0].n);
       headers['Content-Range'] = rows.length ? `${offset}-${offset + rows.length - 1}/${total}` : `*/${total}`;
       const body = wantsObject ? singleOrThrow(rows) : rows;
       const partial = total !== '*' && rows.length < Number(total);
@@ -135,11 +135,13 @@ export class Rest {
 
     const status = method === 'POST' ? 201 : representation ? 200 : 204;
     if (!representation) {
-      await client.query(write, params);
+      await client.query(write, params, { last: true });
       return { status };
     }
     const expr = rowExpression(cache, table, 't', items, []);
-    const rows = (await client.query(`with written as (${write} returning t.*) select ${expr} as j from written t`, params)).rows.map((r) => r.j);
+    // An object answer commits only when exactly one row was written.
+    const rows = (await client.query(`with written as (${write} returning t.*) select ${expr} as j from written t`, params,
+      { last: !wantsObject })).rows.map((r) => r.j);
     if (wantsObject) {
       if (rows.length !== 1) return { rollback: true, value: { status: 406, body: singleError(rows.length) } };
       return { status, body: rows[0] };
@@ -171,18 +173,18 @@ export class Rest {
     });
     const call = `public.${quote(fn.name)}(${named.join(', ')})`;
     if (fn.returnType === 'void') {
-      await client.query(`select ${call}`, params);
+      await client.query(`select ${call}`, params, { last: true });
       return { status: 204 };
     }
     if (fn.returnsSet || fn.returnKind === 'c') {
-      const rows = (await client.query(`select to_jsonb(r) as j from ${call} r`, params)).rows.map((r) => r.j);
+      const rows = (await client.query(`select to_jsonb(r) as j from ${call} r`, params, { last: !wantsObject })).rows.map((r) => r.j);
       if (wantsObject) {
         if (rows.length !== 1) return { rollback: true, value: { status: 406, body: singleError(rows.length) } };
         return { status: 200, body: rows[0] };
       }
       return { status: 200, body: fn.returnsSet ? rows : rows[0] ?? null };
     }
-    const row = (await client.query(`select to_jsonb(${call}) as j`, params)).rows[0];
+    const row = (await client.query(`select to_jsonb(${call}) as j`, params, { last: true })).rows[0];
     return { status: 200, body: JSON.stringify(row.j ?? null) };
   }
 }

@@ -99,6 +99,8 @@ test('leaderboard: windows and scopes, hidden people, per-device rows, daily gai
 
   const weekly = await board('weekly', 'friends');
   assert.deepEqual(weekly.map((r) => [r.user_id, Number(r.cycles), Number(r.seconds)]), [[me.id, 40, 1000]]);
+  assert.deepEqual(weekly[0].devices.map((d) => [d.type, Number(d.cycles), Number(d.seconds)]), [['switch2', 40, 1000], ['switchgo', 0, 0]],
+    'each rig shows its own gain this week');
   const monthly = (await board('monthly', 'global')).filter((r) => [me.id, other.id].includes(r.user_id));
   assert.deepEqual(monthly.map((r) => [r.user_id, Number(r.cycles)]), [[me.id, 40], [other.id, 10]]);
 

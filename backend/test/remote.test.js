@@ -33,13 +33,14 @@ async function queue(u, n, key, createdAgoMs = 0) {
 test('1000 commands claimed by four concurrent claimers: each exactly once', async () => {
   const u = await newUser();
   const won = [[], [], [], []];
-  // In batches, so that each batch is claimed well within the claim window even on a busy machine.
-  for (let batch = 0; batch < 10; batch++) {
-    const ids = await queue(u, 100);
+  // In batches of 50, so that each batch is claimed well within the claim window even on a busy
+  // machine running other test files alongside.
+  for (let batch = 0; batch < 20; batch++) {
+    const ids = await queue(u, 50);
     await Promise.all(won.map(async (mine, c) => {
       // Each claimer walks the whole batch from a different starting point.
       for (let i = 0; i < ids.length; i++) {
-        const rows = must(await u.client.rpc('remote_claim', { p_id: ids[(i + c * 25) % ids.length] }));
+        const rows = must(await u.client.rpc('remote_claim', { p_id: ids[(i + c * 13) % ids.length] }));
         if (rows.length) mine.push(rows[0].id);
       }
     }));

@@ -37,7 +37,7 @@ if (!hosted) {
   process.env.RIG_API_COMMAND_WAIT_MS = '3000';
 }
 const files = fs.readdirSync(here).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(here, f));
-const suite = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-timeout=300000', ...files], { stdio: 'inherit' });
+const suite = spawn(process.execPath, ['--test', '--test-concurrency=4', '--test-timeout=300000', ...files], { stdio: 'inherit' });
 const code = await new Promise((resolve) => suite.once('exit', (c) => resolve(c ?? 1)));
 if (standIn) {
   standIn.child.removeAllListeners('exit');
