@@ -41,7 +41,8 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         QStringLiteral("8787"));
     const QCommandLineOption season(
         QStringLiteral("season"),
-        QStringLiteral("Show the decorations of SEASON (halloween, christmas or none) whatever the date."),
+        QStringLiteral("Show the decorations of SEASON (halloween, christmas or none) whatever the date; "
+                       "without it none are shown."),
         QStringLiteral("SEASON"));
     parser.addOptions({help, version, dataDir, simulate, localPort, season});
 
@@ -74,7 +75,9 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         return std::nullopt;
     }
     AppOptions options;
-    options.season = seasonName;
+    // The decorations draw too often for a window composited in software (40-60 % of a core
+    // here), so they follow the date only once that is fixed; until then they show when asked.
+    options.season = parser.isSet(season) ? seasonName : QStringLiteral("none");
     options.localPort = port;
     options.dataDir = parser.value(dataDir);
     options.simulate = parser.isSet(simulate);

@@ -144,5 +144,5 @@ test("--season accepts only halloween, christmas or none", async () => {
   const { run, appBinary } = await import("./harness.mjs");
   await assert.rejects(run(appBinary, ["--season", "easter"]), (e) => e.code === 2 && /--season must be/.test(e.stderr));
   const { stdout } = await run(appBinary, ["--help"]);
-  assert.match(stdout, /--season <SEASON>\s+Show the decorations of SEASON \(halloween, christmas or\s+none\) whatever the date\./);
+  assert.match(stdout, /--season <SEASON>\s+Show the decorations of SEASON \(halloween, christmas or\s+none\) whatever the date; without it\s+none are shown\./);
 });

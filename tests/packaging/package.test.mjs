@@ -62,7 +62,7 @@ test("the package installs the executable, icon, entry, metadata and manual page
   for (const lib of ["libqt6webenginewidgets6", "libqt6bluetooth6", "libqt6keychain1", "libc6"])
     assert.match(depends, new RegExp(`${lib} \\(>= [^)]+\\)`), `${lib} in ${depends}`);
   const manual = run("man", ["-l", "-P", "cat", path.join(dir, "usr/share/man/man1/vorpin-controller.1.gz")], { env: { ...process.env, MANWIDTH: "80" } });
-  for (const option of ["--data-dir", "--simulate", "--local-port", "--version"]) assert.ok(manual.includes(option), `${option} in the manual page`);
+  for (const option of ["--data-dir", "--simulate", "--local-port", "--season", "--version"]) assert.ok(manual.includes(option), `${option} in the manual page`);
 });
 
 test("the executable is stripped and its symbols are in the -dbgsym package", (t) => {
