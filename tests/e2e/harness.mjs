@@ -135,6 +135,21 @@ export const SWITCH_GO = "C0:FF:EE:00:00:60";
 const LONG = { timeout: 30000 };
 
 /** The simulated rig as the simulator reports it (sim_state). */
+// The control re-renders as the rig's state arrives: a click on a node replaced meanwhile is
+// tried again on the new one.
+export async function clickWhenReady(page, selector) {
+  await waitFor(async () => {
+    const element = await page.waitForSelector(selector, LONG);
+    try {
+      await element.click();
+      return true;
+    } catch (error) {
+      if (/detached/i.test(error.message)) return false;
+      throw error;
+    }
+  }, `a click on ${selector}`);
+}
+
 export async function simRig(page, deviceId = SWITCH2) {
   const { value } = await invoke(page, "sim_state");
   return value.rigs.find((r) => r.deviceId === deviceId);

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { connectThroughChooser, freshDataDir, invoke, mainWindowId, run, simRig, SWITCH2, waitFor, withApp } from "./harness.mjs";
+import { clickWhenReady, connectThroughChooser, freshDataDir, invoke, mainWindowId, run, simRig, SWITCH2, waitFor, withApp } from "./harness.mjs";
 
 const LONG = { timeout: 30000 };
 
@@ -29,21 +29,6 @@ const shownTemperature = (page) =>
 function b9(heat, extensions) {
   const bytes = [0xb9, 20, 0, 1, 0, 1, 26, 1, 15, 15, heat ? 0xaa : 0, 0xaa, extensions, 100, 0, 0, 0, 0, 0, 0xb9];
   return bytes.map((b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-// The control re-renders as the rig's state arrives: a click on a node replaced meanwhile is
-// tried again on the new one.
-async function clickWhenReady(page, selector) {
-  await waitFor(async () => {
-    const element = await page.waitForSelector(selector, LONG);
-    try {
-      await element.click();
-      return true;
-    } catch (error) {
-      if (/detached/i.test(error.message)) return false;
-      throw error;
-    }
-  }, `a click on ${selector}`);
 }
 
 test("connecting counts the profiles to 5 / 5, then the screen follows the heating rig and Fire, Stop, Fire, +10 send exact frames", async () => {

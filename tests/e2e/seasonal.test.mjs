@@ -1,8 +1,9 @@
 // The walking cat, the seasons' decorations and the support prompt, in the real application.
 import assert from "node:assert/strict";
-import { rmSync } from "node:fs";
+import { rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import test from "node:test";
-import { connectThroughChooser, freshDataDir, invoke, launchApp, simRig, waitFor, withApp } from "./harness.mjs";
+import { clickWhenReady, connectThroughChooser, freshDataDir, invoke, launchApp, simRig, waitFor, withApp } from "./harness.mjs";
 
 const LONG = { timeout: 30000 };
 const count = (page, selector) => page.$$eval(selector, (els) => els.length);
@@ -84,19 +85,20 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
 
 /** Heats the simulated rig and stops it again, as a person does with the fire button. */
 async function oneSession(page) {
-  await (await page.waitForSelector(".fire-btn", LONG)).click();
+  await clickWhenReady(page, ".fire-btn");
   await waitFor(async () => (await simRig(page)).heating, "the rig heating");
-  await (await page.waitForSelector(".fire-stop", LONG)).click();
+  await clickWhenReady(page, ".fire-stop");
   await waitFor(async () => !(await simRig(page)).heating, "the rig stopped");
 }
 
 test("the third completed session opens the support prompt 1.5 s after heating stops; once answered it never returns", async () => {
   const dataDir = freshDataDir();
   try {
+    // Two sessions from earlier runs (counting each session is the C++ tests' job; here a quick
+    // second Fire would fall inside the window that joins a session resumed at once).
+    writeFileSync(path.join(dataDir, "store.json"), JSON.stringify({ switch2_sessions_done: "2" }));
     await withApp({ dataDir }, async ({ page }) => {
       await connectThroughChooser(page);
-      await oneSession(page);
-      await oneSession(page);
       // When the page heard heating stop, and when the prompt appeared.
       await page.evaluate(() => {
         window.__stoppedAt = null;
