@@ -1,18 +1,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { connectThroughChooser, invoke, simRig, waitFor, withApp } from "./harness.mjs";
+import { clickByName as click, LONG, openShare, SHARE_INDEX } from "./sheets.mjs";
 
-const LONG = { timeout: 30000 };
-const SHARE_INDEX = { 161: 0, 177: 1, 193: 2, 209: 3, 225: 4, 241: 5 };
-
-async function openShare(page) {
-  await (await page.waitForSelector('::-p-aria(Share profiles[role="button"])', LONG)).click();
-  await page.waitForSelector('::-p-aria(Share profiles[role="dialog"])', LONG);
-}
-
-async function click(page, name, role = "button") {
-  await (await page.waitForSelector(`::-p-aria(${name}[role="${role}"])`, LONG)).click();
-}
 
 test("importing a code writes its profiles to the rig, read back from the rig", async () => {
   await withApp({}, async ({ page }) => {

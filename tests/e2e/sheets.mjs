@@ -42,3 +42,10 @@ export async function reconnect(page) {
   await connectThroughChooser(page);
 }
 
+// The share code's mode index of each heat-mode byte the simulated rig reports.
+export const SHARE_INDEX = { 161: 0, 177: 1, 193: 2, 209: 3, 225: 4, 241: 5 };
+
+export async function openShare(page) {
+  await (await page.waitForSelector('::-p-aria(Share profiles[role="button"])', LONG)).click();
+  await page.waitForSelector('::-p-aria(Share profiles[role="dialog"])', LONG);
+}
