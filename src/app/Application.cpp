@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
+#include "app/SupportPromptHold.h"
 #include "ble/QtBleBackend.h"
 #include "page/AutomationPage.h"
 #include "page/BleCommands.h"
@@ -58,6 +59,7 @@ Application::Application(AppOptions options, DataPaths paths)
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     makeSettingsParts();
     registerCommands();
+    holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
     window_.setStartValues(pageStartValues(store_));
     store_.setChangeObserver([this](const QString& key) {

@@ -27,7 +27,7 @@ QJsonObject updateStateJson(const UpdateDialogState& state) {
 }
 
 void registerUpdateCommands(CommandRegistry& registry, UpdateService& updates, EventSink events) {
-    updates.setObserver([events = std::move(events)](const UpdateDialogState& state) {
+    updates.addObserver([events = std::move(events)](const UpdateDialogState& state) {
         events(QStringLiteral("update:state"), updateStateJson(state));
     });
     registry.addSync(QStringLiteral("update_state"), {},

@@ -181,8 +181,7 @@ void UpdateService::setProgress(qint64 downloaded, qint64 total) {
 }
 
 void UpdateService::publish() {
-    if (observer_)
-        observer_(state_);
+    observers_.notify(state_);
 }
 
 } // namespace vorpin::update

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Observers.h"
 #include "runtime/Result.h"
 #include "runtime/Scheduler.h"
 #include "update/Minisign.h"
@@ -69,7 +70,12 @@ public:
     void dismiss();
 
     const UpdateDialogState& state() const { return state_; }
-    void setObserver(std::function<void(const UpdateDialogState&)> observer) { observer_ = std::move(observer); }
+    using ObserverId = Observers<const UpdateDialogState&>::Id;
+    // Told after every change of the dialog's state, in the order the observers were added.
+    ObserverId addObserver(std::function<void(const UpdateDialogState&)> observer) {
+        return observers_.add(std::move(observer));
+    }
+    void removeObserver(ObserverId id) { observers_.remove(id); }
 
 private:
     struct PendingUpdate {
@@ -90,7 +96,7 @@ private:
     std::optional<PendingUpdate> pending_;
     UpdateDialogState state_;
     bool checked_ = false;
-    std::function<void(const UpdateDialogState&)> observer_;
+    Observers<const UpdateDialogState&> observers_;
 };
 
 } // namespace vorpin::update

@@ -98,7 +98,7 @@ protected:
             .downloadFolder = downloads.path(),
         };
         auto made = std::make_unique<UpdateService>(scheduler, network, &installer, settings);
-        made->setObserver([this](const UpdateDialogState& state) { published.push_back(state); });
+        made->addObserver([this](const UpdateDialogState& state) { published.push_back(state); });
         return made;
     }
 
