@@ -1,6 +1,9 @@
 // What the seasonal decorations cost: CPU of the whole process tree (and the X server it draws
 // on), idle on the connect screen and while the simulated rig heats, for each season and with
-// none. With --shots DIR it also saves a screenshot of each season in a tall and a wide window.
+// none. Idle is measured once the snow shower of the start is over (the snow falls for a while
+// after start and after each view change, then rests); the first 15 s after start, with that
+// shower and the first bat, are reported on their own line. With --shots DIR it also saves a
+// screenshot of each season in a tall and a wide window.
 // Run under an X display: xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs [--shots DIR]
 import { mkdirSync } from "node:fs";
 import path from "node:path";
@@ -15,7 +18,8 @@ import {
 import { cpuWithXServer } from "./processTree.mjs";
 
 const windowMs = 15000;
-const settleMs = 3000; // the page's first paint and the first bat's earliest flight are not what we measure
+const settleMs = 3000; // the page's first paint is not what we measure
+const restMs = 32000; // from start: a 15 s shower, then every flake's last fall (at most 14 s)
 const shotsAt = process.argv.includes("--shots") ? process.argv[process.argv.indexOf("--shots") + 1] : null;
 const SHAPES = [
   ["tall", 460, 900],
@@ -44,7 +48,10 @@ async function measure(season) {
   const app = await launchApp({ args: ["--season", season] });
   try {
     await app.page.waitForSelector(".walking-cat", { timeout: 30000 });
+    const shown = Date.now();
     await pause(settleMs);
+    line(`${season}, first 15 s after start:`, await cpuWithXServer(app.proc.pid, windowMs));
+    await pause(Math.max(0, shown + restMs - Date.now()));
     line(`${season}, connect screen idle:`, await cpuWithXServer(app.proc.pid, windowMs));
     await connectThroughChooser(app.page);
     await (await app.page.waitForSelector(".fire-btn", { timeout: 30000 })).click();

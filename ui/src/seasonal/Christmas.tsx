@@ -1,9 +1,12 @@
-import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import reindeer from "./art/reindeer.png";
 import snowman from "./art/snowman.png";
 import tree from "./art/tree.png";
-import { type Bulb, lightBulbs, snowflakes, wirePath } from "./geometry";
+import { type Bulb, flakeOffset, lightBulbs, sceneFrame, snowflakes, twinkleOpacity, wirePath } from "./geometry";
+import { useReducedMotion } from "./motion";
 import type { Random } from "./random";
+import { SnowShower } from "./snow";
+import { FAST_TICK_MS, SLOW_TICK_MS, useTicks } from "./ticker";
 
 /** The string of lights under the device bar; rebuilt when the bar's width changes. */
 export function ChristmasLights() {
@@ -26,45 +29,86 @@ export function ChristmasLights() {
 }
 
 function LightString({ width, bulbs }: { width: number; bulbs: Bulb[] }) {
+  const circles = useRef<(SVGCircleElement | null)[]>([]);
+  // The bulbs twinkle on the shared slow ticks, each written only when its opacity changes.
+  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, (now) =>
+    bulbs.forEach((b, i) => {
+      const el = circles.current[i];
+      const opacity = String(twinkleOpacity(b, now / 1000));
+      if (el && el.style.opacity !== opacity) el.style.opacity = opacity;
+    }),
+  );
   return (
     <svg width={width} height={14} viewBox={`0 0 ${width} 14`}>
       <path d={wirePath(bulbs, width)} fill="none" stroke="#3a3f4d" stroke-width="1" />
       {bulbs.map((b, i) => (
         <circle
           key={i}
+          ref={(el) => {
+            circles.current[i] = el;
+          }}
           class="xmas-bulb"
           cx={b.x}
           cy={b.y + 2}
           r={2.5}
           fill={b.colour}
-          style={{ animationDuration: `${b.period}s`, animationDelay: `${b.delay}s` }}
         />
       ))}
     </svg>
   );
 }
 
-/** 34 snowflakes falling across the whole window. */
-export function Snowfall({ random }: { random: Random }) {
+/** 34 snowflakes falling across the whole window, in showers: one from the start and one after
+ * each change of the view (`view`). */
+export function Snowfall({ random, view }: { random: Random; view: string }) {
   const flakes = useMemo(() => snowflakes(random), [random]);
+  const shower = useMemo(() => new SnowShower(flakes, random, performance.now()), [flakes, random]);
+  const spans = useRef<(HTMLSpanElement | null)[]>([]);
+  const [falling, setFalling] = useState(true);
+  const first = useRef(true);
+  useEffect(() => {
+    if (first.current) first.current = false;
+    else {
+      shower.restart(performance.now());
+      setFalling(true);
+    }
+  }, [view, shower]);
+  useTicks(falling ? FAST_TICK_MS : null, (now) => {
+    const height = window.innerHeight;
+    shower.positions(now).forEach((p, i) => {
+      const el = spans.current[i];
+      if (!el) return;
+      el.style.visibility = p === null ? "hidden" : "";
+      if (p === null) return;
+      const { x, y } = flakeOffset(p, height);
+      el.style.transform = `translate(${Math.round(x)}px, ${Math.round(y)}px)`;
+    });
+    if (!shower.falling) setFalling(false);
+  });
   return (
     <div class="snowfall" aria-hidden="true">
       {flakes.map((f, i) => (
         <span
           key={i}
-          class="snowflake"
-          style={{
-            left: `${f.left}%`,
-            width: `${f.size}px`,
-            height: `${f.size}px`,
-            opacity: f.opacity,
-            animationDuration: `${f.duration}s`,
-            animationDelay: `${f.delay}s`,
+          ref={(el) => {
+            spans.current[i] = el;
           }}
+          class="snowflake"
+          style={{ left: `${f.left}%`, width: `${f.size}px`, height: `${f.size}px`, opacity: f.opacity }}
         />
       ))}
     </div>
   );
+}
+
+/** A two-frame pixel loop of the little scenes, drawn on the shared slow ticks. */
+function SceneSprite({ image, class: name, frameWidth }: { image: string; class: string; frameWidth: number }) {
+  const el = useRef<HTMLSpanElement>(null);
+  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, (now) => {
+    const position = `${-sceneFrame(now) * frameWidth}px 0px`;
+    if (el.current && el.current.style.backgroundPosition !== position) el.current.style.backgroundPosition = position;
+  });
+  return <span ref={el} class={`scene-sprite ${name}`} style={{ backgroundImage: `url(${image})` }} aria-hidden="true" />;
 }
 
 /** The snow bank at the bottom with a snowman and a reindeer. */
@@ -72,15 +116,15 @@ export function SnowScene() {
   return (
     <div class="snow-scene" aria-hidden="true">
       <span class="snow-bank" />
-      <span class="scene-sprite scene-snowman" style={{ backgroundImage: `url(${snowman})` }} />
-      <span class="scene-sprite scene-reindeer" style={{ backgroundImage: `url(${reindeer})` }} />
+      <SceneSprite image={snowman} class="scene-snowman" frameWidth={20} />
+      <SceneSprite image={reindeer} class="scene-reindeer" frameWidth={28} />
     </div>
   );
 }
 
 /** The reindeer that sits on the navigation bar's toggle. */
 export function ToggleReindeer() {
-  return <span class="scene-sprite toggle-reindeer" style={{ backgroundImage: `url(${reindeer})` }} aria-hidden="true" />;
+  return <SceneSprite image={reindeer} class="toggle-reindeer" frameWidth={28} />;
 }
 
 export function BrandTree() {

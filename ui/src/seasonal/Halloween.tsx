@@ -1,8 +1,10 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import pumpkin from "./art/pumpkin.png";
 import spider from "./art/spider.png";
-import { BAT_FLIGHT_MS, batFlight, type BatFlight, batWait } from "./geometry";
+import { BAT_FLIGHT_MS, batFlight, type BatFlight, batOffset, batWait, spiderPose } from "./geometry";
+import { useReducedMotion } from "./motion";
 import type { Random } from "./random";
+import { FAST_TICK_MS, SLOW_TICK_MS, useTicks } from "./ticker";
 
 /** Three small pumpkins on the navigation bar. */
 export function Pumpkins() {
@@ -17,13 +19,13 @@ export function Pumpkins() {
 
 /** A bat across the window now and then: the first after 6 to 12 s, then every 40 to 90 s. */
 export function BatFlights({ random }: { random: Random }) {
-  const [flight, setFlight] = useState<(BatFlight & { n: number }) | null>(null);
+  const [flight, setFlight] = useState<(BatFlight & { n: number; start: number }) | null>(null);
   useEffect(() => {
     let timer = 0;
     let n = 0;
     const wait = (first: boolean) => {
       timer = window.setTimeout(() => {
-        setFlight({ ...batFlight(random), n: ++n });
+        setFlight({ ...batFlight(random), n: ++n, start: performance.now() });
         timer = window.setTimeout(() => {
           setFlight(null);
           wait(false);
@@ -33,25 +35,35 @@ export function BatFlights({ random }: { random: Random }) {
     wait(true);
     return () => window.clearTimeout(timer);
   }, [random]);
+  const bat = useRef<HTMLSpanElement>(null);
+  useTicks(flight ? FAST_TICK_MS : null, (now) => {
+    if (!flight || !bat.current) return;
+    const { x, y } = batOffset(Math.min(1, (now - flight.start) / BAT_FLIGHT_MS), window.innerWidth, flight.leftToRight);
+    bat.current.style.transform = `translate(${Math.round(x)}px, ${Math.round(y)}px)`;
+  });
   if (!flight) return null;
   return (
-    <span
-      key={flight.n}
-      class={`bat-flight${flight.leftToRight ? "" : " rtl"}`}
-      style={{ top: `${flight.top}px`, animationDuration: `${BAT_FLIGHT_MS}ms` }}
-      aria-hidden="true"
-    >
+    <span key={flight.n} ref={bat} class="bat-flight" style={{ top: `${flight.top}px` }} aria-hidden="true">
       🦇
     </span>
   );
 }
 
-/** The spider at the top right, dropping and swaying on its thread in a slow loop. */
+/** The spider hanging under the device bar at its right end, dropping and swaying on its thread
+ * in a slow loop. */
 export function Spider() {
+  const hanging = useRef<HTMLSpanElement>(null);
+  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, (now) => {
+    const { y, angle } = spiderPose(now / 1000);
+    const transform = `translateY(${y}px) rotate(${angle}deg)`;
+    if (hanging.current && hanging.current.style.transform !== transform) hanging.current.style.transform = transform;
+  });
   return (
     <span class="spider" aria-hidden="true">
-      <span class="spider-thread" />
-      <img src={spider} alt="" width={20} height={14} />
+      <span ref={hanging} class="spider-hanging">
+        <span class="spider-thread" />
+        <img src={spider} alt="" width={20} height={14} />
+      </span>
     </span>
   );
 }

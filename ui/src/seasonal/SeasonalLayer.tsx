@@ -1,7 +1,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { host } from "../host/host";
 import gift from "./art/gift.png";
-import { BatFlights, Spider, SpookyVideo } from "./Halloween";
+import { BatFlights, SpookyVideo } from "./Halloween";
 import { Snowfall, SnowScene } from "./Christmas";
 import { SESSION_BAT_MS, SESSION_GIFT_MS } from "./geometry";
 import { usePageVisible, useReducedMotion } from "./motion";
@@ -43,18 +43,18 @@ function SessionFlourish({ seasons }: { seasons: Seasons }) {
   );
 }
 
-/** The seasons' decorations over the whole window; with reduced motion nothing moves. */
-export function SeasonalLayer({ seasons }: { seasons: Seasons }) {
+/** The seasons' decorations over the whole window; with reduced motion nothing moves. The snow
+ * falls again after each change of the view. */
+export function SeasonalLayer({ seasons, view }: { seasons: Seasons; view: string }) {
   const reduced = useReducedMotion();
   const visible = usePageVisible();
   if (!seasons.halloween && !seasons.christmas) return null;
   return (
     <div class="seasonal-layer">
-      {seasons.halloween && <Spider />}
       {seasons.halloween && !reduced && visible && <BatFlights random={Math.random} />}
       {seasons.halloween && !reduced && <SpookyVideo />}
       {seasons.christmas && <SnowScene />}
-      {seasons.christmas && !reduced && <Snowfall random={Math.random} />}
+      {seasons.christmas && !reduced && <Snowfall random={Math.random} view={view} />}
       {!reduced && <SessionFlourish seasons={seasons} />}
     </div>
   );

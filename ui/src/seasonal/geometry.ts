@@ -81,3 +81,64 @@ export function batWait(random: Random, first: boolean): number {
 export function batFlight(random: Random): BatFlight {
   return { top: between(random, 70, 160), leftToRight: random() < 0.5 };
 }
+
+// ---- Motion: where each moving decoration is at a given time, drawn on the shared ticks ----
+
+type Stop = [at: number, ...values: number[]];
+
+/** CSS's ease-in-out, near enough for pixel art. */
+const easeInOut = (x: number) => x * x * (3 - 2 * x);
+
+/** The values at fraction p of a path of stops (sorted by at, from 0 to 1), eased between stops. */
+export function along(stops: Stop[], p: number, ease: (x: number) => number = (x) => x): number[] {
+  const next = Math.max(1, stops.findIndex(([at]) => at >= p));
+  const [a, ...from] = stops[next - 1];
+  const [b, ...to] = stops[next];
+  const x = ease(b === a ? 1 : Math.min(1, Math.max(0, (p - a) / (b - a))));
+  return from.map((v, i) => v + (to[i] - v) * x);
+}
+
+/** Where in its cycle a loop of periodS seconds, started delayS seconds after 0, is at tS. */
+export function cyclePhase(tS: number, periodS: number, delayS = 0): number {
+  const p = ((tS - delayS) % periodS) / periodS;
+  return p < 0 ? p + 1 : p;
+}
+
+export const TWINKLE_LOW = 0.35;
+
+/** A bulb's opacity at tS: full, dimming to 0.35 at mid-period and back, to two decimals. */
+export function twinkleOpacity(bulb: Pick<Bulb, "period" | "delay">, tS: number): number {
+  const [opacity] = along([[0, 1], [0.5, TWINKLE_LOW], [1, 1]], cyclePhase(tS, bulb.period, bulb.delay), easeInOut);
+  return Math.round(opacity * 100) / 100;
+}
+
+/** A snowflake p of the way down its fall: px right and down from the top of a window height px tall. */
+export function flakeOffset(p: number, height: number): { x: number; y: number } {
+  const [x, y] = along([[0, 0, 0], [0.5, 12, height / 2], [1, 0, height + 12]], p);
+  return { x, y };
+}
+
+/** The spider's drop (px) and sway (degrees) at tS of its 17 s loop. */
+export function spiderPose(tS: number): { y: number; angle: number } {
+  const stops: Stop[] = [[0, -44, 0], [0.2, 10, 0], [0.35, 10, 6], [0.5, 10, -6], [0.65, 10, 3], [0.8, -44, 0], [1, -44, 0]];
+  const [y, angle] = along(stops, cyclePhase(tS, SPIDER_LOOP_S), easeInOut);
+  return { y: Math.round(y), angle: Math.round(angle) };
+}
+
+/** A bat p of the way through its flight across a window width px wide: px from its start. */
+export function batOffset(p: number, width: number, leftToRight: boolean): { x: number; y: number } {
+  const stops: Stop[] = [[0, -40, 0], [0.25, width / 4, -14], [0.5, width / 2, 8], [0.75, (width * 3) / 4, -10], [1, width + 40, 0]];
+  const [x, y] = along(stops, leftToRight ? p : 1 - p);
+  return { x, y };
+}
+
+/** The little scenes' pixel loops: a few beats of their two frames in turn, each shown this
+ * long, then a rest on the first frame; a loop lasts SCENE_LOOP_MS. */
+export const SCENE_FRAME_MS = 500;
+export const SCENE_BEATS = 6;
+export const SCENE_LOOP_MS = 12_000;
+
+export function sceneFrame(nowMs: number): number {
+  const beat = Math.floor((nowMs % SCENE_LOOP_MS) / SCENE_FRAME_MS);
+  return beat < SCENE_BEATS ? beat % 2 : 0;
+}

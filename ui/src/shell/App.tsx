@@ -87,7 +87,7 @@ export function App() {
       <ErrorToast error={controls.error} onClear={() => void rigOps.clearError()} />
       <AutomationNotice text={notice} />
       {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
-      <SeasonalLayer seasons={seasons} />
+      <SeasonalLayer seasons={seasons} view={view} />
       <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} navRef={setNav}>
         {!navHidden && <WalkingCat bar={nav} view={view} seasons={seasons} />}
         <NavOrnaments seasons={seasons} />
