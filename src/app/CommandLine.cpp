@@ -42,7 +42,7 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
     const QCommandLineOption season(
         QStringLiteral("season"),
         QStringLiteral("Show the decorations of SEASON (halloween, christmas or none) whatever the date; "
-                       "without it none are shown."),
+                       "without it the date decides."),
         QStringLiteral("SEASON"));
     parser.addOptions({help, version, dataDir, simulate, localPort, season});
 
@@ -75,9 +75,7 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         return std::nullopt;
     }
     AppOptions options;
-    // The decorations draw too often for a window composited in software (40-60 % of a core
-    // here), so they follow the date only once that is fixed; until then they show when asked.
-    options.season = parser.isSet(season) ? seasonName : QStringLiteral("none");
+    options.season = seasonName;
     options.localPort = port;
     options.dataDir = parser.value(dataDir);
     options.simulate = parser.isSet(simulate);

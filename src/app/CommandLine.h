@@ -10,8 +10,8 @@ namespace vorpin {
 struct AppOptions {
     QString dataDir; // empty: the platform's folders
     bool simulate = false;
-    int localPort = 8787;                    // the local control server's port
-    QString season = QStringLiteral("none"); // "halloween", "christmas" or "none"
+    int localPort = 8787; // the local control server's port
+    QString season;       // "halloween", "christmas", "none", or empty: from the date
 };
 
 // Parses the command line. Prints help or version and yields nullopt when the process

@@ -50,14 +50,15 @@ export { waitFor };
 
 /**
  * Launches the app. Options: dataDir (default: a new one, removed afterwards), simulate (default
- * true), args, env. Returns { page, browser, proc, dataDir, port, output(), stop() }.
+ * true), args, env, seasonFromDate (no --season none). Returns { page, browser, proc, dataDir, port, output(), stop() }.
  */
 export async function launchApp(options = {}) {
   const ownsDataDir = !options.dataDir;
   const dataDir = options.dataDir ?? freshDataDir();
   const port = await freePort();
-  // No seasonal decorations unless a test asks for them: the date must not change what a test sees.
-  const season = (options.args ?? []).includes("--season") ? [] : ["--season", "none"];
+  // No seasonal decorations unless a test asks for them (or for the date's): the date must not
+  // change what a test sees.
+  const season = options.seasonFromDate || (options.args ?? []).includes("--season") ? [] : ["--season", "none"];
   const args = [
     "--data-dir",
     dataDir,

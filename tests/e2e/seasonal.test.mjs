@@ -7,6 +7,17 @@ import { clickWhenReady, connectThroughChooser, freshDataDir, invoke, launchApp,
 
 const LONG = { timeout: 30000 };
 const count = (page, selector) => page.$$eval(selector, (els) => els.length);
+// The decorations' inline styles (opacity, transform, frame, visibility) as one text: it changes
+// when anything of them moves.
+const looks = (page, selector) =>
+  page.$$eval(selector, (els) => els.map((el) => `${el.style.cssText}`).join("|"));
+/** Waits until something matched by selector moves. */
+async function waitForMotion(page, selector, what) {
+  const before = await looks(page, selector);
+  await waitFor(async () => (await looks(page, selector)) !== before, what);
+}
+const visibleFlakes = (page) =>
+  page.$$eval(".snowflake", (els) => els.filter((el) => el.style.visibility !== "hidden").length);
 
 test("--season christmas shows the lights under the bar, 34 snowflakes, the tree and the Santa cat", async () => {
   await withApp({ args: ["--season", "christmas"] }, async ({ page }) => {
@@ -27,6 +38,14 @@ test("--season christmas shows the lights under the bar, 34 snowflakes, the tree
     const cat = await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage);
     assert.match(cat, /cat-santa/);
     assert.equal(await page.$eval("h1", (el) => el.textContent), "Connect your Switch");
+    // The lights twinkle and the snow falls; the shower of the start ends (15 s, then each
+    // flake's last fall of at most 14 s) and the flakes rest until the view changes.
+    await waitForMotion(page, ".xmas-bulb", "the lights to twinkle");
+    await waitForMotion(page, ".snowflake", "the snow to fall");
+    await waitFor(async () => (await visibleFlakes(page)) === 0, "the snow to rest", 45000);
+    await (await page.waitForSelector('[data-nav="social"]', LONG)).click();
+    await waitFor(async () => (await visibleFlakes(page)) > 0, "the snow after the view change");
+    await waitForMotion(page, ".snowflake", "the new shower to fall");
   });
 });
 
@@ -37,6 +56,13 @@ test("--season halloween shows the pumpkins, the spider, the witch's cat and Sum
     assert.equal(await page.$eval("h1", (el) => el.textContent), "Summon your Switch");
     assert.match(await page.$eval(".brand", (el) => el.textContent), /🎃/);
     assert.equal(await count(page, ".spider"), 1);
+    // The spider hangs under the device bar, not behind it, and drops and sways.
+    const { spiderTop, barBottom } = await page.evaluate(() => ({
+      spiderTop: document.querySelector(".spider").getBoundingClientRect().top,
+      barBottom: document.querySelector("[data-device-bar]").getBoundingClientRect().bottom,
+    }));
+    assert.ok(spiderTop >= barBottom - 1, `the spider at ${spiderTop} px, the bar ends at ${barBottom} px`);
+    await waitForMotion(page, ".spider-hanging", "the spider to move");
     assert.equal(await count(page, ".snowflake"), 0);
     assert.match(await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage), /cat-witch/);
     // The clip plays full-window, muted, and is removed when it ends.
@@ -67,6 +93,16 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
         () => document.getAnimations().length === 0 && !document.querySelector(".snowflake"),
         LONG,
       );
+      // What moves is drawn by the page on its own ticks, not by animations: watch the
+      // decorations' styles for changes from here on.
+      await page.evaluate(() => {
+        window.__moved = [];
+        new MutationObserver((changes) => window.__moved.push(...changes.map((c) => c.target.getAttribute("class")))).observe(
+          document.body,
+          { attributes: true, attributeFilter: ["style"], subtree: true },
+        );
+        window.__watchedFrom = performance.now();
+      });
       await page.evaluate(() => window.dispatchEvent(new Event("vorpin:spooky")));
       // The cat sits centred over the current view's button, and switching views moves it there at once.
       const offset = () =>
@@ -82,6 +118,12 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
       assert.equal(await page.$eval(".walking-cat", (el) => el.dataset.catState), "sleep");
       assert.equal(await count(page, ".spooky-video"), 0, season);
       assert.equal(await page.evaluate(() => document.getAnimations().length), 0, season);
+      // Stillness can only be watched for: past a few of the decorations' slowest ticks (500 ms).
+      await page.waitForFunction(() => performance.now() - window.__watchedFrom > 1600, LONG);
+      const moved = await page.evaluate(() =>
+        window.__moved.filter((name) => /xmas|spider|scene|reindeer|bat|snow/.test(String(name))),
+      );
+      assert.deepEqual(moved, [], `${season}: decorations moved`);
     });
   }
 });
@@ -145,9 +187,21 @@ test("the third completed session opens the support prompt 1.5 s after heating s
   }
 });
 
+test("without --season the date decides", async () => {
+  await withApp({ seasonFromDate: true }, async ({ page }) => {
+    await page.waitForSelector(".walking-cat", LONG);
+    assert.ok(!/halloween=|christmas=/.test(page.url()), page.url());
+    const today = new Date();
+    const [month, day] = [today.getMonth() + 1, today.getDate()];
+    const marks = await page.evaluate(() => [...document.documentElement.classList]);
+    assert.equal(marks.includes("hw"), month === 10 || (month === 11 && day === 1), marks.join(" "));
+    assert.equal(marks.includes("xm"), month === 12 && day <= 26, marks.join(" "));
+  });
+});
+
 test("--season accepts only halloween, christmas or none", async () => {
   const { run, appBinary } = await import("./harness.mjs");
   await assert.rejects(run(appBinary, ["--season", "easter"]), (e) => e.code === 2 && /--season must be/.test(e.stderr));
   const { stdout } = await run(appBinary, ["--help"]);
-  assert.match(stdout, /--season <SEASON>\s+Show the decorations of SEASON \(halloween, christmas or\s+none\) whatever the date; without it\s+none are shown\./);
+  assert.match(stdout, /--season <SEASON>\s+Show the decorations of SEASON \(halloween, christmas or\s+none\) whatever the date; without it\s+the date decides\./);
 });
