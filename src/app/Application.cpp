@@ -15,8 +15,8 @@
 #include "page/ShareCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
-#include "page/UpdateCommands.h"
 #include "page/SupportPromptCommands.h"
+#include "page/UpdateCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
 
