@@ -3,10 +3,9 @@ import reindeer from "./art/reindeer.png";
 import snowman from "./art/snowman.png";
 import tree from "./art/tree.png";
 import { type Bulb, flakeOffset, lightBulbs, sceneFrame, snowflakes, twinkleOpacity, wirePath } from "./geometry";
-import { useReducedMotion } from "./motion";
 import type { Random } from "./random";
 import { SnowShower } from "./snow";
-import { FAST_TICK_MS, SLOW_TICK_MS, useTicks } from "./ticker";
+import { FAST_TICK_MS, restyle, useSlowMotion, useTicks } from "./ticker";
 
 /** The string of lights under the device bar; rebuilt when the bar's width changes. */
 export function ChristmasLights() {
@@ -30,13 +29,8 @@ export function ChristmasLights() {
 
 function LightString({ width, bulbs }: { width: number; bulbs: Bulb[] }) {
   const circles = useRef<(SVGCircleElement | null)[]>([]);
-  // The bulbs twinkle on the shared slow ticks, each written only when its opacity changes.
-  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, (now) =>
-    bulbs.forEach((b, i) => {
-      const el = circles.current[i];
-      const opacity = String(twinkleOpacity(b, now / 1000));
-      if (el && el.style.opacity !== opacity) el.style.opacity = opacity;
-    }),
+  useSlowMotion((now) =>
+    bulbs.forEach((b, i) => restyle(circles.current[i], "opacity", String(twinkleOpacity(b, now / 1000)))),
   );
   return (
     <svg width={width} height={14} viewBox={`0 0 ${width} 14`}>
@@ -104,10 +98,7 @@ export function Snowfall({ random, view }: { random: Random; view: string }) {
 /** A two-frame pixel loop of the little scenes, drawn on the shared slow ticks. */
 function SceneSprite({ image, class: name, frameWidth }: { image: string; class: string; frameWidth: number }) {
   const el = useRef<HTMLSpanElement>(null);
-  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, (now) => {
-    const position = `${-sceneFrame(now) * frameWidth}px 0px`;
-    if (el.current && el.current.style.backgroundPosition !== position) el.current.style.backgroundPosition = position;
-  });
+  useSlowMotion((now) => restyle(el.current, "backgroundPosition", `${-sceneFrame(now) * frameWidth}px 0px`));
   return <span ref={el} class={`scene-sprite ${name}`} style={{ backgroundImage: `url(${image})` }} aria-hidden="true" />;
 }
 

@@ -2,9 +2,8 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import pumpkin from "./art/pumpkin.png";
 import spider from "./art/spider.png";
 import { BAT_FLIGHT_MS, batFlight, type BatFlight, batOffset, batWait, spiderPose } from "./geometry";
-import { useReducedMotion } from "./motion";
 import type { Random } from "./random";
-import { FAST_TICK_MS, SLOW_TICK_MS, useTicks } from "./ticker";
+import { FAST_TICK_MS, restyle, useSlowMotion, useTicks } from "./ticker";
 
 /** Three small pumpkins on the navigation bar. */
 export function Pumpkins() {
@@ -53,10 +52,9 @@ export function BatFlights({ random }: { random: Random }) {
  * in a slow loop. */
 export function Spider() {
   const hanging = useRef<HTMLSpanElement>(null);
-  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, (now) => {
+  useSlowMotion((now) => {
     const { y, angle } = spiderPose(now / 1000);
-    const transform = `translateY(${y}px) rotate(${angle}deg)`;
-    if (hanging.current && hanging.current.style.transform !== transform) hanging.current.style.transform = transform;
+    restyle(hanging.current, "transform", `translateY(${y}px) rotate(${angle}deg)`);
   });
   return (
     <span class="spider" aria-hidden="true">

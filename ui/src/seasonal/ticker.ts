@@ -3,6 +3,7 @@
 // composited in software each painted frame costs milliseconds of CPU whatever changed in it:
 // frames, not elements, are what the decorations cost. Nothing ticks while the page is hidden.
 import { useEffect, useRef } from "preact/hooks";
+import { useReducedMotion } from "./motion";
 
 export interface TickerClock {
   now(): number;
@@ -94,4 +95,19 @@ export function useTicks(everyMs: number | null, tick: Tick): void {
     if (everyMs === null) return;
     return decorationTicker().subscribe(everyMs, (now) => latest.current(now));
   }, [everyMs]);
+}
+
+/** Slow pixel-art motion on the shared ticks; none at all with reduced motion. */
+export function useSlowMotion(tick: Tick): void {
+  useTicks(useReducedMotion() ? null : SLOW_TICK_MS, tick);
+}
+
+/** Sets one inline style property of el, only when its value changes: a write of the same value
+ * still costs the page a style pass. */
+export function restyle(
+  el: HTMLElement | SVGElement | null,
+  property: "opacity" | "transform" | "backgroundPosition",
+  value: string,
+): void {
+  if (el && el.style[property] !== value) el.style[property] = value;
 }
