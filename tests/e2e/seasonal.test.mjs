@@ -25,12 +25,15 @@ test("--season christmas shows the lights under the bar, 34 snowflakes, the tree
     assert.ok(page.url().includes("christmas=1"), page.url());
     const marks = await page.evaluate(() => [...document.documentElement.classList]);
     assert.ok(marks.includes("xm") && !marks.includes("hw"), marks.join(" "));
-    // one bulb every 40 px from 12 px across the device bar
-    const { width, bulbs } = await page.evaluate(() => ({
+    // one bulb every 40 px from 12 px across the device bar, hanging from its lower edge
+    const { width, bulbs, lightsTop, barBottom } = await page.evaluate(() => ({
       width: document.querySelector("[data-device-bar]").clientWidth,
       bulbs: document.querySelectorAll(".xmas-bulb").length,
+      lightsTop: document.querySelector(".xmas-lights").getBoundingClientRect().top,
+      barBottom: document.querySelector("[data-device-bar]").getBoundingClientRect().bottom,
     }));
     assert.equal(bulbs, Math.max(2, Math.floor((width - 12) / 40) + 1));
+    assert.ok(Math.abs(lightsTop - barBottom) <= 1, `the lights at ${lightsTop} px, the bar ends at ${barBottom} px`);
     assert.equal(await count(page, ".snowflake"), 34);
     assert.equal(await count(page, ".brand-tree"), 1);
     assert.equal(await count(page, ".toggle-reindeer"), 1);

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import reindeer from "./art/reindeer.png";
 import snowman from "./art/snowman.png";
 import tree from "./art/tree.png";
@@ -7,21 +7,11 @@ import type { Random } from "./random";
 import { SnowShower } from "./snow";
 import { FAST_TICK_MS, restyle, useSlowMotion, useTicks } from "./ticker";
 
-/** The string of lights under the device bar; rebuilt when the bar's width changes. */
-export function ChristmasLights() {
-  const box = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState(0);
-  useLayoutEffect(() => {
-    const el = box.current!;
-    const measure = () => setWidth(Math.round(el.clientWidth));
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, []);
+/** The string of lights under a device bar width px wide; rebuilt when the width changes. */
+export function ChristmasLights({ width }: { width: number }) {
   const bulbs = useMemo(() => lightBulbs(width), [width]);
   return (
-    <div ref={box} class="xmas-lights" aria-hidden="true">
+    <div class="xmas-lights" aria-hidden="true">
       {width > 0 && <LightString width={width} bulbs={bulbs} />}
     </div>
   );

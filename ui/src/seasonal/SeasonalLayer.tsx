@@ -5,6 +5,7 @@ import { BatFlights, SpookyVideo } from "./Halloween";
 import { Snowfall, SnowScene } from "./Christmas";
 import { SESSION_BAT_MS, SESSION_GIFT_MS } from "./geometry";
 import { usePageVisible, useReducedMotion } from "./motion";
+import { BarHangers } from "./Ornaments";
 import type { Seasons } from "./season";
 
 interface Flourish {
@@ -51,6 +52,7 @@ export function SeasonalLayer({ seasons, view }: { seasons: Seasons; view: strin
   if (!seasons.halloween && !seasons.christmas) return null;
   return (
     <div class="seasonal-layer">
+      <BarHangers seasons={seasons} />
       {seasons.halloween && !reduced && visible && <BatFlights random={Math.random} />}
       {seasons.halloween && !reduced && <SpookyVideo />}
       {seasons.christmas && <SnowScene />}

@@ -19,10 +19,9 @@ interface Props {
   onShare: () => void;
   onSupport: () => void;
   onDisconnect: () => void;
-  /** Seasonal ornaments: before and after the brand label, and hanging under the bar. */
+  /** Seasonal ornaments before and after the brand label. */
   brandBefore?: ComponentChildren;
   brandAfter?: ComponentChildren;
-  children?: ComponentChildren;
 }
 
 export function batteryColor(battery: number, charging: boolean): string {
@@ -87,7 +86,6 @@ export function DeviceBar(props: Props) {
           </button>
         </div>
       )}
-      {props.children}
     </header>
   );
 }
