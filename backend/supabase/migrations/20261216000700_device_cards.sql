@@ -123,16 +123,8 @@ as $$
   order by p.id, c.created_at
 $$;
 
-do $$
-declare
-  f text;
-begin
-  foreach f in array array[
-    'public.profile_names_of(uuid)', 'public.device_cards_follow_device()',
-    'public.device_cards_follow_stats()', 'public.device_cards_follow_names()'
-  ] loop
-    execute format('revoke execute on function %s from public, anon, authenticated', f);
-    execute format('grant execute on function %s to service_role', f);
-  end loop;
-end
-$$;
+-- The helpers run only inside the triggers.
+revoke execute on function public.profile_names_of(uuid), public.device_cards_follow_device(),
+  public.device_cards_follow_stats(), public.device_cards_follow_names() from public, anon, authenticated;
+grant execute on function public.profile_names_of(uuid), public.device_cards_follow_device(),
+  public.device_cards_follow_stats(), public.device_cards_follow_names() to service_role;
