@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build pkg-config g++ make
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-connectivity-dev qt6-websockets-dev qcoro-qt6-dev qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev libsodium-dev minisign
   ccache libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xdg-utils imagemagick procps

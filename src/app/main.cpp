@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/QuitOnSignal.h"
+#include "app/SceneGraphChoice.h"
 #include "app/UiResources.h"
 #include "app/UiSchemeHandler.h"
 #include "app/WebEngineEnvironment.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromUtf8(vorpin::config::desktopId));
     QApplication::setWindowIcon(applicationIcon());
     vorpin::quitOnTerminationSignals();
+    vorpin::chooseSceneGraph();
 
     auto* schemeHandler = new vorpin::UiSchemeHandler(&app);
     QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(vorpin::UI_SCHEME, schemeHandler);

@@ -62,8 +62,11 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
     await withApp({ args: ["--season", season] }, async ({ page }) => {
       await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
       await page.waitForSelector('.walking-cat[data-cat-state="sleep"]', LONG);
-      await page.waitForFunction(() => document.getAnimations().length === 0, LONG);
-      assert.equal(await count(page, ".snowflake"), 0, season);
+      // The style sheet stops the animations at once; the page then drops the flakes too.
+      await page.waitForFunction(
+        () => document.getAnimations().length === 0 && !document.querySelector(".snowflake"),
+        LONG,
+      );
       await page.evaluate(() => window.dispatchEvent(new Event("vorpin:spooky")));
       // The cat sits centred over the current view's button, and switching views moves it there at once.
       const offset = () =>
