@@ -1,9 +1,10 @@
 // The curve editor under a real mouse, on the real clock, with the simulated Switch 2:
-//   move to path:  a pointer move on the chart -> the curve path redrawn with that position (or a
-//                  newer one) and the animation frame after it; each move is stamped by the
-//                  page (event.timeStamp) and each drag request is tagged with the newest move
-//                  when it was sent, so moves dropped while a request was in flight count until
-//                  a newer position is drawn;
+//   move to path:  a pointer move on the chart -> the first animation frame after the curve
+//                  state for that position (or a newer one) reached the page; each move is
+//                  stamped by the page (event.timeStamp) and each drag request is tagged with the
+//                  newest move when it was sent, so moves dropped while a request was in flight
+//                  count until a newer position is drawn. Printed with its parts and its floor
+//                  (a move to the next animation frame, with nothing asked);
 //   frames:        the longest gap between animation frames during a 10 s drag that ends held
 //                  at the right edge (the span growing);
 //   CPU:           the process tree and the X server with the editor open and idle, then
@@ -17,29 +18,47 @@ const dragSeconds = Number(process.argv[2] ?? 10);
 const cpuWindowMs = 10000;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Page side: pointer moves, drag requests with the newest move they carry, the frame after
-// each redrawn path, and every animation frame.
+// Page side: pointer moves, drag requests with the newest move they carry, the frame after each
+// answer, every animation frame, and for each move the next animation frame (the floor: what
+// any drawing of that move, local or not, waits for on this display).
 function instrument(page) {
   return page.evaluate(() => {
-    const b = (window.__bench = { moves: [], requests: [], frames: [], drawnWaiting: [] });
-    document.addEventListener("pointermove", (e) => b.moves.push(e.timeStamp), true);
+    const b = (window.__bench = { moves: [], floor: [], requests: [], frames: [] });
+    // The page takes raw moves where the engine has them; the moves stamped are the ones it takes.
+    const moveEvent = "onpointerrawupdate" in window ? "pointerrawupdate" : "pointermove";
+    document.addEventListener(
+      moveEvent,
+      (e) => {
+        b.moves.push(e.timeStamp);
+        requestAnimationFrame(() => b.floor.push(performance.now() - e.timeStamp));
+      },
+      true,
+    );
     const real = window.vorpinHost;
+    let inFlight = null;
+    // A drag's new state is rendered in a microtask, before any animation frame; the frame
+    // after its arrival is the first that shows it.
+    const arrived = (request) => {
+      if (!request || request.back !== null) return;
+      request.back = performance.now();
+      requestAnimationFrame(() => (request.frame = performance.now()));
+    };
+    // The state event of a drag comes before its answer, and the page draws from it.
+    real.on("curve:editor", () => arrived(inFlight));
     window.vorpinHost = Object.freeze({
       on: real.on,
       invoke(name, args) {
         if (name !== "curve_editor_drag") return real.invoke(name, args);
-        const request = { lastMove: b.moves.length - 1, frame: null };
+        const request = { lastMove: b.moves.length - 1, sent: performance.now(), back: null, frame: null };
         b.requests.push(request);
+        inFlight = request;
         return real.invoke(name, args).then((value) => {
-          b.drawnWaiting.push(request);
+          arrived(request);
+          inFlight = null;
           return value;
         });
       },
     });
-    new MutationObserver(() => {
-      const drawn = b.drawnWaiting.splice(0);
-      if (drawn.length) requestAnimationFrame(() => drawn.forEach((r) => (r.frame = performance.now())));
-    }).observe(document.querySelector(".dcg-canvas"), { subtree: true, attributes: true, attributeFilter: ["d"] });
     const frame = (t) => {
       b.frames.push(t);
       if (!b.stopFrames) requestAnimationFrame(frame);
@@ -114,7 +133,12 @@ try {
   console.log(
     `drag of ${dragSeconds} s: ${b.moves.length} pointer moves, ${b.requests.length} drag requests, span grew to ${state.settledSpan} s`,
   );
+  const answered = b.requests.filter((r) => r.frame !== null);
   summary("move to path on screen:", latencies, 24);
+  summary("  floor, move to next frame:", b.floor, 24);
+  summary("  move to request sent:", answered.filter((r) => r.lastMove >= 0).map((r) => r.sent - b.moves[r.lastMove]), 24);
+  summary("  request to new state:", answered.map((r) => r.back - r.sent), 24);
+  summary("  new state to frame:", answered.map((r) => r.frame - r.back), 24);
   summary("animation frame gap:", gaps, 24);
 
   cpuLine("editor open, idle:", await cpuWithXServer(proc.pid, cpuWindowMs), 20);
