@@ -9,12 +9,16 @@
 //                  at the right edge (the span growing);
 //   CPU:           the process tree and the X server with the editor open and idle, then
 //                  collapsed.
-// Run under an X display: xvfb-run -a node bench/curve-drag.mjs [seconds]
-import { connectThroughChooser, invoke, launchApp } from "../tests/e2e/harness.mjs";
+//   mouse:         the X server's pointer driven by xdotool (default, the way a person's mouse
+//                  comes in), or "devtools" for the web engine's debugging protocol.
+// Run under an X display: xvfb-run -a node bench/curve-drag.mjs [seconds] [x11|devtools]
+import { spawn } from "node:child_process";
+import { connectThroughChooser, invoke, launchApp, mainWindowId, run } from "../tests/e2e/harness.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
 import { cpuLine, summary } from "./report.mjs";
 
 const dragSeconds = Number(process.argv[2] ?? 10);
+const mouse = process.argv[3] ?? "x11";
 const cpuWindowMs = 10000;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -83,25 +87,48 @@ async function lastNode(page, box) {
   }, box);
 }
 
-// One 60 Hz mouse: sweeps the last point around the plot, then holds it at the right edge.
-async function dragFor(page, box, seconds) {
+// The path of one 60 Hz hand: sweeps the last point around the plot for half the time, then
+// holds it at the right edge with a tremble. Positions in the page's client coordinates.
+function handAt(box, elapsedMs, step, seconds) {
+  const phase = elapsedMs / 1000;
+  const x =
+    elapsedMs < (seconds * 1000) / 2
+      ? box.left + box.width * (0.55 + 0.3 * Math.sin(phase * 2.1))
+      : box.right - 1 - (step % 2);
+  return { x, y: box.top + box.height * (0.45 + 0.25 * Math.sin(phase * 3.3)) };
+}
+
+// Through the web engine's debugging protocol: each move waits for the engine's answer.
+async function dragWithDevTools(page, box, seconds) {
   const start = await lastNode(page, box);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   const began = Date.now();
-  const sweepMs = (seconds * 1000) / 2;
   for (let i = 0; Date.now() - began < seconds * 1000; i++) {
-    const elapsed = Date.now() - began;
-    const phase = elapsed / 1000;
-    const x =
-      elapsed < sweepMs
-        ? box.left + box.width * (0.55 + 0.3 * Math.sin(phase * 2.1))
-        : box.right - 1 - (i % 2); // held at the edge, with the hand's tremble
-    const y = box.top + box.height * (0.45 + 0.25 * Math.sin(phase * 3.3));
-    await page.mouse.move(x, y);
+    const at = handAt(box, Date.now() - began, i, seconds);
+    await page.mouse.move(at.x, at.y);
     await pause(16);
   }
   await page.mouse.up();
+}
+
+// Through the X server's own pointer (XTEST, one xdotool script): the path a person's mouse
+// takes, from the X server through Qt into the web engine, at a steady 60 Hz.
+async function dragWithX11(page, box, seconds) {
+  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", await mainWindowId()]);
+  const window = Object.fromEntries(stdout.trim().split("\n").map((line) => line.split("=")));
+  const screen = (at) => `${Math.round(Number(window.X) + at.x)} ${Math.round(Number(window.Y) + at.y)}`;
+  const lines = [`mousemove ${screen(await lastNode(page, box))}`, "mousedown 1"];
+  const stepMs = 1000 / 60;
+  for (let i = 0; i * stepMs < seconds * 1000; i++)
+    lines.push(`mousemove ${screen(handAt(box, i * stepMs, i, seconds))}`, `sleep ${(stepMs / 1000).toFixed(4)}`);
+  lines.push("mouseup 1");
+  await new Promise((resolve, reject) => {
+    const xdotool = spawn("xdotool", ["-"], { stdio: ["pipe", "ignore", "inherit"] });
+    xdotool.on("error", reject);
+    xdotool.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xdotool exited with ${code}`))));
+    xdotool.stdin.end(lines.join("\n") + "\n");
+  });
 }
 
 const app = await launchApp({});
@@ -114,7 +141,7 @@ try {
   await pause(500); // the panel's own smooth scroll
   const box = await chartBox(page);
   await instrument(page);
-  await dragFor(page, box, dragSeconds);
+  await (mouse === "devtools" ? dragWithDevTools : dragWithX11)(page, box, dragSeconds);
   await pause(500);
   const b = await page.evaluate(() => {
     window.__bench.stopFrames = true;
@@ -131,7 +158,7 @@ try {
   const gaps = b.frames.slice(1).map((t, i) => t - b.frames[i]);
   const state = (await invoke(page, "curve_editor_state")).value;
   console.log(
-    `drag of ${dragSeconds} s: ${b.moves.length} pointer moves, ${b.requests.length} drag requests, span grew to ${state.settledSpan} s`,
+    `drag of ${dragSeconds} s (${mouse} mouse): ${b.moves.length} pointer moves, ${b.requests.length} drag requests, span grew to ${state.settledSpan} s`,
   );
   const answered = b.requests.filter((r) => r.frame !== null);
   summary("move to path on screen:", latencies, 24);
