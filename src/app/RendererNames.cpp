@@ -6,7 +6,12 @@ namespace vorpin {
 
 bool isSoftwareRenderer(QByteArrayView glRenderer) {
     static constexpr const char* SOFTWARE_RENDERERS[] = {
-        "llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "microsoft basic render",
+        "llvmpipe",
+        "softpipe",
+        "swrast",
+        "software rasterizer",
+        "swiftshader",
+        "microsoft basic render",
         "apple software renderer",
     };
     const QByteArray name = glRenderer.toByteArray().trimmed().toLower();

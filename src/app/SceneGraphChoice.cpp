@@ -33,8 +33,7 @@ void chooseSceneGraph() {
     if (!isSoftwareRenderer(renderer))
         return;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qInfo("[render] software scene graph (OpenGL renderer: %s)",
-          renderer.isEmpty() ? "none" : renderer.constData());
+    qInfo("[render] software scene graph (OpenGL renderer: %s)", renderer.isEmpty() ? "none" : renderer.constData());
 }
 
 } // namespace vorpin
