@@ -3,6 +3,7 @@
 //
 //   nice node bench/scale.js seed [--users 100000] [--devices-per-user 3] [--days 365] [--friends 200]
 //   node bench/scale.js measure [--calls 200]
+//   (either with [--data DIR] for a data folder other than backend/.data/bench)
 //
 // seed rebuilds the database and fills it inside PostgreSQL (generate_series, no client
 // round trips): users, rigs, stats, one history row per rig for each of the last --days days,
@@ -35,7 +36,8 @@ const PER_USER = arg('devices-per-user', 3);
 const DAYS = arg('days', 365);
 const FRIENDS = arg('friends', 200);
 const CALLS = arg('calls', 200);
-const data = path.join(backend, '.data', 'bench');
+const dataArg = process.argv.indexOf('--data');
+const data = dataArg > 0 ? path.resolve(process.argv[dataArg + 1]) : path.join(backend, '.data', 'bench');
 
 async function startStandIn(fresh) {
   const args = [path.join(backend, 'local', 'main.js'), '--data', data, '--port', '0', ...(fresh ? ['--fresh'] : [])];
@@ -78,8 +80,9 @@ async function seed(db) {
     insert into public.device_profile_names (device_id, slot, name)
     select d.id, s, 'Profile ' || s from public.devices d, generate_series(1, 5) s
     where d.serial_key like 's:1:%'`));
-  // Stats go in without their per-row trigger; the running totals it keeps are filled in bulk.
-  await step('stats and lifetime totals', async () => {
+  // Stats go in without their per-row triggers; the running totals and the rig cards' numbers they
+  // keep are filled in bulk.
+  await step('stats, lifetime totals and rig cards', async () => {
     await db.query(`set session_replication_role = replica`);
     await db.query(`
       insert into public.device_stats (device_id, total_cycles, most_in_day, charge_cycles, total_seconds, updated_at)
@@ -91,6 +94,9 @@ async function seed(db) {
       insert into public.user_periods (user_id, period, starts, cycles, seconds)
       select d.user_id, 'life', public.period_start('life', public.utc_today()), sum(s.total_cycles), sum(s.total_seconds)
       from public.devices d join public.device_stats s on s.device_id = d.id group by d.user_id`);
+    await db.query(`
+      update public.device_cards c set total_cycles = s.total_cycles, total_seconds = s.total_seconds
+      from public.device_stats s where s.device_id = c.device_id`);
   });
   // One row per rig and day, a day at a time as uploads would add them (so a rig's rows lie
   // on different pages, as in production). No WAL, indexes or key checks while loading.

@@ -8,6 +8,8 @@ const ACCESS_TOKEN_SECONDS = 3600;
 const MIN_PASSWORD = 6;
 const VERSION_HEADER = { 'X-Supabase-Api-Version': '2024-01-01' };
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+// The hosted service's bcrypt cost. A stored hash carries its own cost, so sign-in checks any.
+export const DEFAULT_PASSWORD_COST = 10;
 
 function authError(status, code, message) {
   return new HttpError(status, { code, message }, { ...VERSION_HEADER, 'x-sb-error-code': code });
@@ -30,10 +32,14 @@ function userObject(u) {
 }
 
 export class Auth {
-  constructor(admin, keys, issuer) {
+  constructor(admin, keys, issuer, passwordCost = DEFAULT_PASSWORD_COST) {
+    if (!Number.isInteger(passwordCost) || passwordCost < 4 || passwordCost > 31) {
+      throw new Error(`a bcrypt cost is 4 to 31, not ${passwordCost}`);
+    }
     this.admin = admin;
     this.keys = keys;
     this.issuer = issuer;
+    this.passwordCost = passwordCost;
   }
 
   async handle(req, res, url, raw) {
@@ -67,8 +73,8 @@ export class Auth {
     const meta = b.data && typeof b.data === 'object' ? b.data : {};
     const created = await this.admin.query(
       `insert into auth.users (email, encrypted_password, email_confirmed_at, raw_user_meta_data, last_sign_in_at)
-       values ($1, extensions.crypt($2, extensions.gen_salt('bf', 10)), now(), $3, now())
-       on conflict (email) do nothing returning *`, [email, password, JSON.stringify(meta)]);
+       values ($1, extensions.crypt($2, extensions.gen_salt('bf', $4)), now(), $3, now())
+       on conflict (email) do nothing returning *`, [email, password, JSON.stringify(meta), this.passwordCost]);
     if (!created.rowCount) throw authError(422, 'user_already_exists', 'User already registered');
     return { status: 200, body: await this.newSession(created.rows[0]) };
   }

@@ -2,13 +2,16 @@
 // WebSocket routes on one loopback origin. Writes <data>/settings.json (url, anon key, login
 // e-mail domain) for the application and the tests, and prints "ready <url>" once serving.
 //
-//   node local/main.js [--data DIR] [--port N] [--fresh] [--command-wait-ms N]
+//   node local/main.js [--data DIR] [--port N] [--fresh] [--command-wait-ms N] [--password-cost N]
 //
 // --fresh drops the database and rebuilds it from the migrations (the tests do this); the
-// cluster, its keys and the JWT secret stay in the data folder between runs.
+// cluster, its keys and the JWT secret stay in the data folder between runs. --password-cost
+// is the bcrypt cost of new password hashes: 10 as on the hosted service unless a test run
+// asks for less.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { DEFAULT_PASSWORD_COST } from './auth.js';
 import { Cluster } from './cluster.js';
 import { pools as makePools, prepareDatabase } from './database.js';
 import { loadOrCreateKeys } from './keys.js';
@@ -24,6 +27,7 @@ function options(argv) {
     port: Number(process.env.VORPIN_BACKEND_PORT || 54321),
     fresh: false,
     waitMs: undefined,
+    passwordCost: DEFAULT_PASSWORD_COST,
     emailDomain: process.env.VORPIN_LOGIN_EMAIL_DOMAIN || 'users.vorpin.example',
   };
   for (let i = 0; i < argv.length; i++) {
@@ -32,6 +36,7 @@ function options(argv) {
     else if (a === '--port') opts.port = Number(argv[++i]);
     else if (a === '--fresh') opts.fresh = true;
     else if (a === '--command-wait-ms') opts.waitMs = Number(argv[++i]);
+    else if (a === '--password-cost') opts.passwordCost = Number(argv[++i]);
     else throw new Error(`unknown option ${a}`);
   }
   return opts;
@@ -56,7 +61,8 @@ async function main() {
     const keys = loadOrCreateKeys(dataDir);
     pools = makePools(cluster);
     const cache = await loadSchemaCache(pools.admin);
-    server = await startServer({ host: HOST, port: opts.port, keys, pools, getCache: () => cache, waitMs: opts.waitMs });
+    server = await startServer({ host: HOST, port: opts.port, keys, pools, getCache: () => cache, waitMs: opts.waitMs,
+      passwordCost: opts.passwordCost });
     const settings = { url: server.url, anon_key: keys.anonKey, login_email_domain: opts.emailDomain };
     fs.writeFileSync(path.join(dataDir, 'settings.json'), `${JSON.stringify(settings, null, 2)}\n`, { mode: 0o600 });
   } catch (err) {

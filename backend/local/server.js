@@ -14,7 +14,7 @@ const CORS = {
   'Access-Control-Expose-Headers': 'content-range, x-supabase-api-version',
 };
 
-export async function startServer({ host, port, keys, pools, getCache, waitMs }) {
+export async function startServer({ host, port, keys, pools, getCache, waitMs, passwordCost }) {
   const server = http.createServer();
   const origin = () => `http://${host}:${server.address().port}`;
   const rest = new Rest(getCache, pools.api);
@@ -60,7 +60,7 @@ export async function startServer({ host, port, keys, pools, getCache, waitMs })
     server.once('error', reject);
     server.listen(port, host, resolve);
   });
-  auth = new Auth(pools.admin, keys, `${origin()}/auth/v1`);
+  auth = new Auth(pools.admin, keys, `${origin()}/auth/v1`, passwordCost);
   functions = new Functions({ url: origin(), serviceKey: keys.serviceRoleKey, waitMs });
   return {
     url: origin(),

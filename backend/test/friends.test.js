@@ -65,6 +65,41 @@ test('friends\' devices follow each owner\'s privacy choices', async () => {
   assert.deepEqual(rows.map((r) => r.owner_id), [open.id]);
 });
 
+test('a friend\'s rig list follows later uploads, renames and removals', async () => {
+  const [me, friend] = await Promise.all([newUser(), newUser()]);
+  must(await me.client.rpc('request_friend', { p_code: await code(friend) }));
+  must(await friend.client.rpc('accept_friend', { p_requester: me.id }));
+  must(await friend.client.from('profiles').update({ show_device_names: true }).eq('id', friend.id));
+  const match = async (serial, nameKey = null) =>
+    must(await friend.client.rpc('match_device', { p_serial_key: serial, p_name_key: nameKey, p_type: 'switch2' }));
+  const upload = async (id, cycles) => must(await friend.client.from('device_stats').upsert(
+    { device_id: id, total_cycles: cycles, most_in_day: 0, charge_cycles: 0, total_seconds: cycles * 10 }, { onConflict: 'device_id' }));
+  const name = async (id, slot, text) => must(await friend.client.rpc('set_profile_name', { p_device: id, p_slot: slot, p_name: text }));
+  const seen = async () => must(await me.client.rpc('list_friend_devices'))
+    .map((r) => [r.device_id, r.nickname, r.total_cycles, r.total_seconds, r.profile_names, r.share_code]);
+  const blank = [null, null, null, null, null];
+
+  const first = await match('s:first');
+  const second = await match('s:second');
+  assert.deepEqual(await seen(), [[first, null, 0, 0, blank, null], [second, null, 0, 0, blank, null]], 'new rigs show zeros');
+
+  await upload(first, 5);
+  await upload(first, 9);
+  must(await friend.client.from('devices').update({ nickname: 'Desk', share_code: 'CODE1' }).eq('id', first));
+  await name(first, 1, 'One');
+  await name(first, 5, 'Five');
+  await name(first, 1, '');
+  await name(first, 5, 'Fifth');
+  await match('s:first', 'name-key');
+  must(await friend.client.rpc('repair_device_stats', { p_device_id: second, p_total_cycles: 3, p_most_in_day: 0, p_charge_cycles: 0,
+    p_total_seconds: 30, p_fav_temp: null, p_fav_profile: null, p_fav_hold: null }));
+  assert.deepEqual(await seen(), [[first, 'Desk', 9, 90, [null, null, null, null, 'Fifth'], 'CODE1'], [second, null, 3, 30, blank, null]]);
+
+  must(await friend.client.from('device_stats').delete().eq('device_id', first));
+  must(await friend.client.from('devices').delete().eq('id', second));
+  assert.deepEqual(await seen(), [[first, 'Desk', 0, 0, [null, null, null, null, 'Fifth'], 'CODE1']]);
+});
+
 test('leaderboard: windows and scopes, hidden people, per-device rows, daily gains', async () => {
   const [me, friend, shy, other] = await Promise.all([newUser(), newUser(), newUser(), newUser()]);
   must(await me.client.rpc('request_friend', { p_code: await code(friend) }));

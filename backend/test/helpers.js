@@ -2,6 +2,7 @@
 import crypto from 'node:crypto';
 import { createClient } from '@supabase/supabase-js';
 import WebSocket from 'ws';
+import { keepAliveFetch } from './keep-alive-fetch.js';
 
 export const url = process.env.SUPABASE_URL;
 export const anonKey = process.env.SUPABASE_ANON_KEY;
@@ -11,6 +12,7 @@ export const commandWaitMs = Number(process.env.RIG_API_COMMAND_WAIT_MS || 10000
 const options = {
   auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
   realtime: { transport: WebSocket },
+  global: { fetch: keepAliveFetch },
 };
 
 export const anonClient = () => createClient(url, anonKey, options);

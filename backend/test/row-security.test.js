@@ -51,6 +51,8 @@ test('nobody reads another user\'s rows, friends included; each reads their own'
   for (const [table, key, id] of [['device_stats', 'device_id', rigs.bob], ['device_profile_names', 'device_id', rigs.bob]]) {
     assert.deepEqual(must(await alice.client.from(table).select(key).eq(key, id)), [], table);
   }
+  const cards = await alice.client.from('device_cards').select('device_id, nickname');
+  assert.ok(cards.error || cards.data.length === 0, 'friends\' rig cards are read only through list_friend_devices');
 });
 
 test('changes to another user\'s rows change nothing', async () => {
@@ -89,7 +91,7 @@ test('writes into another user\'s name are refused', async () => {
 
 test('anonymous callers see nothing private and call no procedure', async () => {
   const anon = anonClient();
-  for (const [table, , col] of [...OWNED, ['device_stats', null, 'device_id'], ['remote_commands', null, 'id'], ['friendships', null, 'requester']]) {
+  for (const [table, , col] of [...OWNED, ['device_stats', null, 'device_id'], ['remote_commands', null, 'id'], ['friendships', null, 'requester'], ['device_cards', null, 'device_id']]) {
     const { data, error } = await anon.from(table).select(col);
     assert.ok(error || data.length === 0, table);
   }

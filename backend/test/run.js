@@ -9,10 +9,12 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const backend = path.join(here, '..');
 
+// The suite makes some fifty accounts; at the hosted bcrypt cost each hash would take a tenth of
+// a second of the database's time, so the stand-in it starts hashes at the cheapest cost.
 function startStandIn() {
   const data = process.env.VORPIN_BACKEND_TEST_DATA || path.join(backend, '.data', 'test');
   const child = spawn(process.execPath, [path.join(backend, 'local', 'main.js'), '--data', data, '--port', '0', '--fresh',
-    '--command-wait-ms', '3000'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    '--command-wait-ms', '3000', '--password-cost', '4'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {

@@ -82,7 +82,7 @@ private:
     std::optional<rig::HoldDurationSync> holdDurationSync_; // made after the page's observer
     std::optional<rig::RigControls> controls_;
     std::optional<rig::ControlScreenModel> controlScreen_;
-    profiles::CurveEditor curveEditor_{store_};
+    profiles::CurveEditor curveEditor_{store_, scheduler_};
     std::optional<rig::CurveEditorLink> curveEditorLink_;
     std::optional<rig::HoldRelease> holdRelease_;
     settings::AppSettingsStore appSettings_{store_};

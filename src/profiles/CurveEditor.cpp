@@ -87,11 +87,16 @@ bool validIndex(const Curve& curve, int index) {
 
 } // namespace
 
-CurveEditor::CurveEditor(KeyValueStore& store) : store_(store) {
+CurveEditor::CurveEditor(KeyValueStore& store, Scheduler& scheduler) : store_(store), scheduler_(scheduler) {
     readStore();
 }
 
+CurveEditor::~CurveEditor() {
+    writePendingSave();
+}
+
 void CurveEditor::readStore() {
+    writePendingSave();
     lockedProfiles_ = readLockMap(store_.get(CURVE_LOCK_KEY));
     store_.remove(LEGACY_CURVE_COLLAPSED_KEY);
     curve_ = readStoredCurve(store_.get(DEVICE_CURVE_KEY)).value_or(defaultCurve());
@@ -146,7 +151,16 @@ void CurveEditor::edit(const Curve& next) {
 }
 
 void CurveEditor::save(const Curve& curve) {
-    store_.set(DEVICE_CURVE_KEY, QString::fromUtf8(QJsonDocument(pointsJson(curve)).toJson(QJsonDocument::Compact)));
+    pendingSave_ = curve;
+    if (saveTimer_ == 0)
+        saveTimer_ = scheduler_.callAfter(CURVE_SAVE_INTERVAL_MS, [this] { writePendingSave(); });
+}
+
+void CurveEditor::writePendingSave() {
+    scheduler_.cancel(std::exchange(saveTimer_, 0));
+    if (const std::optional<Curve> curve = std::exchange(pendingSave_, std::nullopt))
+        store_.set(DEVICE_CURVE_KEY,
+                   QString::fromUtf8(QJsonDocument(pointsJson(*curve)).toJson(QJsonDocument::Compact)));
 }
 
 void CurveEditor::changed() {

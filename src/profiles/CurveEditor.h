@@ -3,6 +3,7 @@
 #include "profiles/HeatCurve.h"
 #include "profiles/TemperatureUnits.h"
 #include "runtime/Observers.h"
+#include "runtime/Scheduler.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -21,6 +22,9 @@ inline const QString CURVE_LOCK_KEY = QStringLiteral("switch2_curve_lock");
 inline const QString LEGACY_CURVE_COLLAPSED_KEY = QStringLiteral("switch2_curve_collapsed");
 
 inline constexpr int CURVE_MIN_SETTLED_SPAN = 10; // a span settles on the last point, but never below this
+// A drag changes the working curve up to twice a display frame and every store write waits for
+// the disk (4-8 ms of the GUI thread here): the curve is written at most this often.
+inline constexpr qint64 CURVE_SAVE_INTERVAL_MS = 250;
 
 // What the control screen tells the editor about the rig.
 struct CurveEditorInputs {
@@ -33,12 +37,14 @@ struct CurveEditorInputs {
 };
 
 // The custom curve editor's working state and its rules: the working curve (saved after every
-// change), whether the user edited it since the last connection or profile change, the selected
+// change, at most every CURVE_SAVE_INTERVAL_MS, and at once before it is read back or the editor
+// goes away), whether the user edited it since the last connection or profile change, the selected
 // point, the shape lock per profile, the panel's collapsed flag and the plot span it settled on.
 // The page keeps only the drag in progress, the span animation and the text being typed.
 class CurveEditor {
 public:
-    explicit CurveEditor(KeyValueStore& store);
+    CurveEditor(KeyValueStore& store, Scheduler& scheduler);
+    ~CurveEditor();
     CurveEditor(const CurveEditor&) = delete;
     CurveEditor& operator=(const CurveEditor&) = delete;
 
@@ -82,6 +88,7 @@ private:
     void takeDeviceCurve();
     void replaceFromRig(const Curve& next);
     void save(const Curve& curve);
+    void writePendingSave();
     // Makes `next` the working curve when it differs: saved, and marked as the user's edit.
     void edit(const Curve& next);
     void selectInserted(const Curve& before);
@@ -89,6 +96,9 @@ private:
     QJsonObject rowJson(int index, const QSet<int>& flagged) const;
 
     KeyValueStore& store_;
+    Scheduler& scheduler_;
+    std::optional<Curve> pendingSave_;
+    Scheduler::TimerId saveTimer_ = 0;
     CurveEditorInputs inputs_;
     Curve curve_;
     bool edited_ = false;

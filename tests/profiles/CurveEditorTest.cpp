@@ -3,6 +3,7 @@
 #include "profiles/CurveEditor.h"
 #include "profiles/TestPrinters.h"
 #include "runtime/KeyValueStore.h"
+#include "runtime/VirtualScheduler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,15 +28,17 @@ QString curveText(const Curve& curve) {
 class CurveEditorTest : public ::testing::Test {
 protected:
     KeyValueStore store;
+    VirtualScheduler clock;
     std::optional<CurveEditor> editor;
     CurveEditorInputs inputs{.connectionKey = 1, .profile = 1, .deviceCurve = {}, .disabled = false};
 
     // A connected rig whose active profile 1 has reported `device`, with `working` stored.
     // The first connection resets the editor; the panel then opens on `working` as stored.
     void open(const Curve& working, const Curve& device = {}) {
-        editor.emplace(store);
+        editor.emplace(store, clock);
         inputs.deviceCurve = device;
         editor->setInputs(inputs);
+        clock.advance(CURVE_SAVE_INTERVAL_MS);
         store.set(DEVICE_CURVE_KEY, curveText(working));
         editor->start();
     }
@@ -73,7 +76,7 @@ TEST_F(CurveEditorTest, StartsFromTheStoredCurveOrTheDefault) {
         if (c.stored)
             fresh.set(DEVICE_CURVE_KEY, *c.stored);
         fresh.set(LEGACY_CURVE_COLLAPSED_KEY, QStringLiteral("0"));
-        CurveEditor e(fresh);
+        CurveEditor e(fresh, clock);
         e.start();
         EXPECT_EQ(e.curve(), c.expected) << c.what;
         EXPECT_TRUE(e.collapsed()) << c.what;
@@ -93,6 +96,7 @@ TEST_F(CurveEditorTest, TheRigsCurveReplacesOnlyUneditedWork) {
     editor->drag(1, 20, 480, false, THREE);
     const Curve edited = editor->curve();
     ASSERT_NE(edited, THREE);
+    clock.advance(CURVE_SAVE_INTERVAL_MS);
     EXPECT_EQ(stored(), edited) << "every change is saved";
 
     inputs.deviceCurve = DEFAULT;
@@ -398,3 +402,29 @@ TEST_F(CurveEditorTest, EveryChangeIsPublishedWithANewRevision) {
 }
 
 } // namespace
+
+// A drag's many changes reach the disk at most every CURVE_SAVE_INTERVAL_MS, the newest one last,
+// and nothing waiting is lost when the panel reads the store again or the editor goes away.
+TEST_F(CurveEditorTest, DragChangesAreSavedAtMostEveryIntervalAndNeverLost) {
+    int writes = 0;
+    store.setChangeObserver([&](const QString& key) { writes += key == DEVICE_CURVE_KEY; });
+    open(THREE);
+    writes = 0;
+    for (int step = 1; step <= 30; ++step) {
+        editor->drag(1, 20, 400 + step, false, THREE);
+        clock.advance(16);
+    }
+    EXPECT_EQ(writes, 1) << "30 steps in 480 ms: one write at 250 ms, the rest waiting";
+    clock.advance(CURVE_SAVE_INTERVAL_MS);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(stored(), editor->curve()) << "the newest position is the one stored";
+
+    editor->drag(1, 20, 470, false, THREE);
+    editor->start();
+    EXPECT_EQ(editor->curve()[1].tempF, 470) << "a waiting change is written before the store is read again";
+
+    editor->drag(1, 20, 460, false, THREE);
+    const Curve last = editor->curve();
+    editor.reset();
+    EXPECT_EQ(stored(), last) << "and when the editor goes away";
+}

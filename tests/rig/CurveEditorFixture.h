@@ -16,7 +16,7 @@ protected:
     profiles::HoldDurations holdDurations{store, clock};
     rig::RigControls controls{facade, store};
     rig::ControlScreenModel screen{facade, controls, holdDurations};
-    profiles::CurveEditor editor{store};
+    profiles::CurveEditor editor{store, clock};
     rig::CurveEditorLink curveLink{facade, screen, editor};
 };
 

@@ -41,6 +41,10 @@ interface DragRequest {
   points: CurvePointF[];
 }
 
+// Where the engine has them, moves are taken as they arrive instead of at the next frame, so
+// the application's answer to a move is back in time to be drawn in that frame.
+const RAW_MOVES = typeof window !== "undefined" && "onpointerrawupdate" in window;
+
 function boxOf(element: Element) {
   return element.getBoundingClientRect();
 }
@@ -177,6 +181,7 @@ export function useCurveDrag(state: CurveEditorState, send: CurveEditorCall, lat
   };
 
   const onPointerMove = (e: PointerEvent) => {
+    if (RAW_MOVES && e.type === "pointermove") return;
     const d = drag.current;
     if (!d) return;
     d.now = chartPoint(e);
@@ -209,6 +214,9 @@ export function useCurveDrag(state: CurveEditorState, send: CurveEditorCall, lat
     void send("curve_editor_insert_at", { time: xToTime(at.x, shown), temp: yToTemp(at.y, s.axis) });
   };
 
+  const onPointerMoveRef = useRef(onPointerMove);
+  onPointerMoveRef.current = onPointerMove;
+
   // Touch scrolling stays off only while a point is being dragged.
   useEffect(() => {
     const element = svg.current;
@@ -216,8 +224,13 @@ export function useCurveDrag(state: CurveEditorState, send: CurveEditorCall, lat
     const onTouchMove = (e: TouchEvent) => {
       if (drag.current) e.preventDefault();
     };
+    const onRawMove = (e: Event) => onPointerMoveRef.current(e as PointerEvent);
     element.addEventListener("touchmove", onTouchMove, { passive: false });
-    return () => element.removeEventListener("touchmove", onTouchMove);
+    if (RAW_MOVES) element.addEventListener("pointerrawupdate", onRawMove);
+    return () => {
+      element.removeEventListener("touchmove", onTouchMove);
+      element.removeEventListener("pointerrawupdate", onRawMove);
+    };
   }, []);
 
   useEffect(
