@@ -192,7 +192,10 @@ TEST_F(LocalServerTest, CommandsGetConsecutiveIdsAndTheirOwnAnswers) {
     auto first = send("POST", "/command", commandBody("abc_secret", "start"));
     auto second = send("POST", "/command?x=1", commandBody("abc_secret", "set_brightness", R"({"value":40})"));
     waitUntil([&] { return forwarded.size() == 2; });
-    EXPECT_EQ(std::get<0>(forwarded[0]) + std::get<0>(forwarded[1]), QStringLiteral("c1c2"));
+    // Two requests at once reach the GUI thread in either order; the ids are the first two.
+    QStringList ids{std::get<0>(forwarded[0]), std::get<0>(forwarded[1])};
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
 
     // Each request waits for its own id; answer them the other way round.
     const auto idOf = [this](const char* action) {

@@ -11,7 +11,7 @@ export function selectOnFocus(event: JSX.TargetedFocusEvent<HTMLInputElement>): 
   const input = event.currentTarget;
   const focusedText = input.value;
   const select = () => {
-    if (document.activeElement === input && input.value === focusedText) input.select();
+    if (input.ownerDocument.activeElement === input && input.value === focusedText) input.select();
   };
   select();
   requestAnimationFrame(select);
