@@ -1,5 +1,5 @@
 import { fireEvent, render, screen } from "@testing-library/preact";
-import { describe, expect, test } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { installFakeHost, settle } from "../../../test/fakeHost";
 import type { CurveEditorState, CurveRow } from "./curveEditorState";
 import { DeviceCurveEditor } from "./DeviceCurveEditor";
@@ -202,5 +202,55 @@ describe("curve editor panel", () => {
       expect(button.getAttribute("aria-label") ?? button.textContent?.trim()).toBeTruthy();
       expect(button.tabIndex).toBe(0);
     }
+  });
+});
+
+// Where the engine has raw pointer updates, a drag takes its moves from them, once each: the
+// frame-aligned pointermove that follows must not send the same move again.
+// jsdom has no pointer events: without these handler slots Preact would listen for "PointerDown".
+const SLOTS = ["onpointerdown", "onpointermove", "onpointerup", "onpointercancel"];
+beforeAll(() => SLOTS.forEach((slot) => Object.defineProperty(Element.prototype, slot, { value: null, configurable: true })));
+afterAll(() => SLOTS.forEach((slot) => delete (Element.prototype as unknown as Record<string, unknown>)[slot]));
+
+afterEach(() => {
+  delete (window as { onpointerrawupdate?: unknown }).onpointerrawupdate;
+  vi.resetModules();
+});
+
+// jsdom has no PointerEvent: a mouse event of the pointer's type carries the same fields.
+function pointer(target: Element, type: string, clientX: number, clientY: number) {
+  target.dispatchEvent(Object.assign(new MouseEvent(type, { bubbles: true, clientX, clientY }), { pointerId: 1 }));
+}
+
+async function dragLastPoint(raw: boolean) {
+  if (raw) (window as { onpointerrawupdate?: unknown }).onpointerrawupdate = null;
+  vi.resetModules();
+  const fresh = await import("./DeviceCurveEditor");
+  const host = installFakeHost({
+    curve_editor_start: () => editorState(),
+    curve_editor_select: () => null,
+    curve_editor_drag: () => null,
+  });
+  render(<fresh.DeviceCurveEditor />);
+  await settle();
+  const svg = document.querySelector(".dcg-canvas")!;
+  // The chart box is drawn 1:1 in chart units; the last point (15 s of 15, 450 °F) is at (310, 84).
+  svg.getBoundingClientRect = () => new DOMRect(0, 0, 320, 168);
+  pointer(svg, "pointerdown", 310, 84);
+  if (raw) pointer(svg, "pointerrawupdate", 250, 60);
+  pointer(svg, "pointermove", 250, 60);
+  await settle();
+  return host.argsOf("curve_editor_drag");
+}
+
+describe("drag moves", () => {
+  test.each([
+    ["raw updates", true],
+    ["pointermove only", false],
+  ])("with %s, one move sends one drag request", async (_name, raw) => {
+    const sent = await dragLastPoint(raw);
+    expect(sent).toHaveLength(1);
+    expect(sent[0]).toMatchObject({ index: 1, stretch: false });
+    expect(sent[0].time).toBeCloseTo(12, 5);
   });
 });
