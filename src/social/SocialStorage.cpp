@@ -1,9 +1,9 @@
-#include "automation/SocialGate.h"
+#include "social/SocialStorage.h"
 
 #include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 
-namespace vorpin::automation {
+namespace vorpin::social {
 
 QCoro::Task<bool> isSocialOn(KeyValueStore& store, CredentialStore& credentials) {
     if (store.value(SOCIAL_ENABLED_KEY) == QStringLiteral("1"))
@@ -12,4 +12,8 @@ QCoro::Task<bool> isSocialOn(KeyValueStore& store, CredentialStore& credentials)
     co_return session.isOk() && session.value().has_value();
 }
 
-} // namespace vorpin::automation
+bool isSettingsSyncOn(const KeyValueStore& store) {
+    return store.value(SOCIAL_SETTINGS_SYNC_KEY) == QStringLiteral("1");
+}
+
+} // namespace vorpin::social
