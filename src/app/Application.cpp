@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
+#include "app/SocialSetup.h"
 #include "app/SupportPromptHold.h"
 #include "ble/QtBleBackend.h"
 #include "page/AutomationPage.h"
@@ -13,6 +14,7 @@
 #include "page/RigControlsCommands.h"
 #include "page/SettingsCommands.h"
 #include "page/ShareCommands.h"
+#include "page/SocialCommands.h"
 #include "page/SimCommands.h"
 #include "page/StoreCommands.h"
 #include "page/SupportPromptCommands.h"
@@ -48,6 +50,7 @@ Application::Application(AppOptions options, DataPaths paths)
       transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
       credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
+      supabase_(socialBackendSettings(), scheduler_, credentials_),
       windowState_(paths_.windowStateFile()), window_(bridge_) {
     rigFacade_.attach(rig_);
     // The page hears of every change first; the other observers may change the record again.
@@ -58,6 +61,7 @@ Application::Application(AppOptions options, DataPaths paths)
     curveEditorLink_.emplace(rigFacade_, *controlScreen_, curveEditor_);
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     makeSettingsParts();
+    makeSocialView();
     registerCommands();
     holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
@@ -99,6 +103,7 @@ void Application::registerCommands() {
     page::connectSettings(settingsParts, pageEvents());
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
+    page::registerSocialCommands(registry_, *socialView_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
                                 pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
@@ -131,6 +136,18 @@ void Application::makeSettingsParts() {
                                       .connected = [this] { return rigFacade_.getState().connected; },
                                       .temperature = [this] { return rigFacade_.getState().temperature; },
                                   });
+}
+
+// The Social view; leaving it makes the automation runner read Social's state again. Settings
+// sync has no state of its own yet, so there is nothing to clear after signing out.
+void Application::makeSocialView() {
+    socialView_.emplace(socialAccount_, store_, scheduler_,
+                        social::SocialViewHooks{
+                            .configured = [this] { return supabase_.isSocialConfigured(); },
+                            .copyText = copyToClipboard,
+                            .clearSyncState = {},
+                            .left = [this] { spawn(automation_.reevaluateSocial(), QStringLiteral("social state")); },
+                        });
 }
 
 // What automation commands read and call. There is no profile naming in the application yet,

@@ -33,6 +33,10 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/SocialAccount.h"
+#include "social/SocialViewModel.h"
+#include "social/SupabaseAccountBackend.h"
+#include "social/SupabaseProvider.h"
 #include "update/UpdateService.h"
 
 #include <QNetworkAccessManager>
@@ -59,6 +63,7 @@ private:
     void registerCommands();
     automation::AutomationContext automationContext();
     void makeSettingsParts();
+    void makeSocialView();
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -93,6 +98,11 @@ private:
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
+    // Nothing of Social touches the network until the user turns it on or a session is kept.
+    social::SupabaseProvider supabase_;
+    social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
+    social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
+    std::optional<social::SocialViewModel> socialView_;
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "social/BackendError.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -9,14 +11,6 @@
 #include <utility>
 
 namespace vorpin::social {
-
-// A failure as the backend reported it: its message and code for the rules that look at them,
-// and the text a screen shows for it.
-struct BackendError {
-    QString message;
-    QString code;
-    QString displayText;
-};
 
 // Data or an error value, never an exception.
 template <class T> struct Answer {

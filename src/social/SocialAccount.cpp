@@ -3,6 +3,7 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "social/DisplayName.h"
+#include "social/ErrorDisplay.h"
 #include "social/SocialStorage.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@ namespace {
 const QString NOT_SIGNED_IN = QStringLiteral("Not signed in.");
 
 template <class T> Result<T> failed(const BackendError& error) {
-    return Result<T>::fail(error.displayText);
+    return Result<T>::fail(errorDisplayText(error));
 }
 
 bool mentions(const BackendError& error, const char* words) {
@@ -56,7 +57,7 @@ QCoro::Task<Status> SocialAccount::ensureProfileRow(QString userId) {
         co_return Status::ok();
     const Answer<Done> inserted = co_await backend_.insertProfile(userId);
     if (inserted.error && inserted.error->code != QLatin1String("23505"))
-        co_return Status::fail(inserted.error->displayText);
+        co_return Status::fail(errorDisplayText(*inserted.error));
     co_return Status::ok();
 }
 
@@ -150,7 +151,7 @@ QCoro::Task<> SocialAccount::forgetThisDevice() {
 QCoro::Task<Status> SocialAccount::signOutDevice() {
     const Answer<Done> out = co_await backend_.signOutThisDevice();
     if (out.error)
-        co_return Status::fail(out.error->displayText);
+        co_return Status::fail(errorDisplayText(*out.error));
     co_await forgetThisDevice();
     co_return Status::ok();
 }
@@ -160,7 +161,7 @@ QCoro::Task<Status> SocialAccount::signOutDevice() {
 QCoro::Task<Status> SocialAccount::deleteAccount() {
     const Answer<Done> deleted = co_await backend_.deleteMyAccount();
     if (deleted.error)
-        co_return Status::fail(deleted.error->displayText);
+        co_return Status::fail(errorDisplayText(*deleted.error));
     const Answer<Done> out = co_await backend_.signOutThisDevice();
     if (out.error)
         co_await backend_.forgetSession();

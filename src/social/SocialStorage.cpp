@@ -8,7 +8,7 @@ namespace vorpin::social {
 QCoro::Task<bool> isSocialOn(KeyValueStore& store, CredentialStore& credentials) {
     if (store.value(SOCIAL_ENABLED_KEY) == QStringLiteral("1"))
         co_return true;
-    const auto session = co_await credentials.read(SOCIAL_AUTH_KEY);
+    const auto session = co_await credentials.read(SESSION_STORAGE_KEY);
     co_return session.isOk() && session.value().has_value();
 }
 

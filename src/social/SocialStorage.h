@@ -1,5 +1,7 @@
 #pragma once
 
+#include "social/AuthSession.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -10,9 +12,9 @@ class KeyValueStore;
 
 namespace vorpin::social {
 
-// Where this device keeps its Social state. The session and the recovery code are secrets and
-// live only in the credential store; the two flags are plain application storage.
-inline const QString SOCIAL_AUTH_KEY = QStringLiteral("switch2_social_auth");
+// Where this device keeps its Social state. The session (SESSION_STORAGE_KEY) and the recovery
+// code are secrets and live only in the credential store; the two flags are plain application
+// storage.
 inline const QString SOCIAL_RECOVERY_KEY = QStringLiteral("switch2_social_recovery");
 inline const QString SOCIAL_ENABLED_KEY = QStringLiteral("switch2_social_enabled");
 inline const QString SOCIAL_SETTINGS_SYNC_KEY = QStringLiteral("switch2_social_settings_sync");

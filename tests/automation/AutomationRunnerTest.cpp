@@ -156,7 +156,7 @@ TEST_F(Runner, UnexpectedFailuresAreHiddenBehindOneText) {
 
 TEST_F(Runner, SocialIsOnWithAStoredSessionToo) {
     switches.writeLocalEnabled(true);
-    credentials.entries.insert(social::SOCIAL_AUTH_KEY, QStringLiteral("{\"access_token\":\"x\"}"));
+    credentials.entries.insert(social::SESSION_STORAGE_KEY, QStringLiteral("{\"access_token\":\"x\"}"));
     TaskProbe<void> probe(runner.reevaluateSocial());
     EXPECT_TRUE(runner.localActive());
 

@@ -27,7 +27,7 @@ public:
     QString loginEmailDomain() const override { return QStringLiteral("users.test.example"); }
 
     QCoro::Task<bool> hasStoredSession() override {
-        const auto session = co_await credentials_.read(social::SOCIAL_AUTH_KEY);
+        const auto session = co_await credentials_.read(social::SESSION_STORAGE_KEY);
         co_return session.isOk() && session.value().has_value();
     }
 
@@ -60,7 +60,7 @@ public:
         co_await enter("currentUser");
         if (failure("currentUser"))
             co_return std::nullopt;
-        const auto session = co_await credentials_.read(social::SOCIAL_AUTH_KEY);
+        const auto session = co_await credentials_.read(social::SESSION_STORAGE_KEY);
         if (!session.isOk() || !session.value())
             co_return std::nullopt;
         co_return *session.value();
@@ -70,13 +70,13 @@ public:
         co_await enter("signOut");
         if (auto e = failure("signOut"))
             co_return social::Answer<social::Done>::fail(*e);
-        co_await credentials_.remove(social::SOCIAL_AUTH_KEY);
+        co_await credentials_.remove(social::SESSION_STORAGE_KEY);
         co_return social::Answer<social::Done>::ok({});
     }
 
     QCoro::Task<> forgetSession() override {
         calls << QStringLiteral("forgetSession");
-        co_await credentials_.remove(social::SOCIAL_AUTH_KEY);
+        co_await credentials_.remove(social::SESSION_STORAGE_KEY);
     }
 
     QCoro::Task<social::Answer<std::optional<QJsonObject>>> findProfileId(QString userId) override {
@@ -138,7 +138,7 @@ public:
         co_await enter("deleteMyAccount");
         if (auto e = failure("deleteMyAccount"))
             co_return social::Answer<social::Done>::fail(*e);
-        const auto session = co_await credentials_.read(social::SOCIAL_AUTH_KEY);
+        const auto session = co_await credentials_.read(social::SESSION_STORAGE_KEY);
         const QString id = session.isOk() ? session.value().value_or(QString()) : QString();
         profiles.remove(id);
         nameRequests.remove(id);
@@ -176,8 +176,7 @@ public:
     }
 
     static social::BackendError error(const char* message, const char* code) {
-        return {QString::fromLatin1(message), QString::fromLatin1(code),
-                QStringLiteral("%1 (%2)").arg(QLatin1String(message), QLatin1String(code))};
+        return {.message = QString::fromLatin1(message), .code = QString::fromLatin1(code)};
     }
 
     // Makes an account whose session is stored on this device, as after an earlier run.
@@ -188,7 +187,7 @@ public:
                                         {QStringLiteral("display_name"), QJsonValue::Null},
                                         {QStringLiteral("publish_profiles"), true},
                                         {QStringLiteral("sync_app_settings"), true}});
-        credentials_.entries.insert(social::SOCIAL_AUTH_KEY, id);
+        credentials_.entries.insert(social::SESSION_STORAGE_KEY, id);
         return id;
     }
 
@@ -214,7 +213,7 @@ private:
             return std::nullopt;
         return *found;
     }
-    QCoro::Task<> startSession(QString userId) { co_await credentials_.write(social::SOCIAL_AUTH_KEY, userId); }
+    QCoro::Task<> startSession(QString userId) { co_await credentials_.write(social::SESSION_STORAGE_KEY, userId); }
 
     VirtualScheduler& clock_;
     MemoryCredentialStore& credentials_;

@@ -31,7 +31,7 @@ TEST_F(SocialAccountTest, TurningOnMakesAnAccountAndKeepsItsCodeInTheCredentialS
     EXPECT_TRUE(isValidRecoveryCode(made.recoveryCode));
     EXPECT_EQ(normalizeRecoveryCode(made.recoveryCode), made.recoveryCode);
     EXPECT_EQ(stored(SOCIAL_RECOVERY_KEY), made.recoveryCode);
-    EXPECT_TRUE(stored(SOCIAL_AUTH_KEY).has_value());
+    EXPECT_TRUE(stored(SESSION_STORAGE_KEY).has_value());
     EXPECT_EQ(made.identity.displayName, QStringLiteral("Anonymous #1000"));
     EXPECT_EQ(made.identity.friendCode, QStringLiteral("FRND2345"));
     EXPECT_EQ(store.get(SOCIAL_SETTINGS_SYNC_KEY), QStringLiteral("0"));
@@ -185,14 +185,14 @@ TEST_F(SocialAccountTest, SigningOutForgetsThisDeviceOnly) {
     const NewAccount made = create();
     store.set(SOCIAL_ENABLED_KEY, QStringLiteral("1"));
     ASSERT_TRUE(finish(account.signOutDevice()).isOk());
-    EXPECT_FALSE(stored(SOCIAL_AUTH_KEY));
+    EXPECT_FALSE(stored(SESSION_STORAGE_KEY));
     EXPECT_FALSE(stored(SOCIAL_RECOVERY_KEY));
     EXPECT_FALSE(store.get(SOCIAL_SETTINGS_SYNC_KEY));
     EXPECT_EQ(store.get(SOCIAL_ENABLED_KEY), QStringLiteral("1")); // the view removes that one
     EXPECT_TRUE(finish(account.signInWithRecoveryCode(made.recoveryCode)).isOk()); // the account stays
 
     backend.failures.insert("signOut", FakeAccountBackend::error("network down", ""));
-    EXPECT_EQ(finish(account.signOutDevice()).error(), QStringLiteral("network down ()"));
+    EXPECT_EQ(finish(account.signOutDevice()).error(), QStringLiteral("network down"));
     EXPECT_TRUE(stored(SOCIAL_RECOVERY_KEY)); // nothing forgotten while the session lives on
 }
 
@@ -200,12 +200,12 @@ TEST_F(SocialAccountTest, DeletingTheAccountErasesItEverywhere) {
     const NewAccount made = create();
     backend.failures.insert("deleteMyAccount", FakeAccountBackend::error("could not delete", "XX000"));
     EXPECT_EQ(finish(account.deleteAccount()).error(), QStringLiteral("could not delete (XX000)"));
-    EXPECT_TRUE(stored(SOCIAL_RECOVERY_KEY) && stored(SOCIAL_AUTH_KEY)); // nothing else happened
+    EXPECT_TRUE(stored(SOCIAL_RECOVERY_KEY) && stored(SESSION_STORAGE_KEY)); // nothing else happened
 
     backend.failures.clear();
     backend.failures.insert("signOut", FakeAccountBackend::error("network down", "")); // after the deletion
     ASSERT_TRUE(finish(account.deleteAccount()).isOk());
-    EXPECT_FALSE(stored(SOCIAL_AUTH_KEY));
+    EXPECT_FALSE(stored(SESSION_STORAGE_KEY));
     EXPECT_FALSE(stored(SOCIAL_RECOVERY_KEY));
     EXPECT_FALSE(store.get(SOCIAL_SETTINGS_SYNC_KEY));
     EXPECT_TRUE(backend.profiles.isEmpty());

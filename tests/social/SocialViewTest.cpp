@@ -275,7 +275,7 @@ TEST_F(SocialViewTest, SigningOutReturnsToTheGateAndForgetsTheDevice) {
     backend.failures.insert("signOut", FakeAccountBackend::error("network down", ""));
     finish(view.profile().signOut());
     EXPECT_EQ(pane(), "signedIn");
-    EXPECT_EQ(profile().value("error"), "network down ()");
+    EXPECT_EQ(profile().value("error"), "network down");
     backend.failures.clear();
     finish(view.profile().signOut());
     EXPECT_EQ(pane(), "gate");
