@@ -15,15 +15,22 @@ const opens = Number(process.argv[2] ?? 30);
 const settleMs = 8000;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// In the page: press, then resolve with the time until `done` holds (checked on each change).
-function timePress(page, pressSelector, doneScript) {
+// In the page: press, then resolve with the time until the view shows `what` ("signedIn": the
+// tab bar; "account": the Account tab with the account's name, code and choices).
+function timePress(page, pressSelector, what) {
   return page.evaluate(
-    (press, done) =>
+    (press, want) =>
       new Promise((resolve) => {
-        const isDone = new Function(`return (${done})`);
+        const shown = {
+          signedIn: () => !!document.querySelector(".social-tabs [role=tab][aria-selected=true]"),
+          account: () =>
+            (document.querySelector(".profile-title")?.textContent ?? "").startsWith("Anonymous #") &&
+            !!document.querySelector(".recovery-code") &&
+            !!document.querySelector(".privacy-toggle"),
+        }[want];
         const start = performance.now();
         const observer = new MutationObserver(() => {
-          if (!isDone()) return;
+          if (!shown()) return;
           observer.disconnect();
           resolve(performance.now() - start);
         });
@@ -31,13 +38,9 @@ function timePress(page, pressSelector, doneScript) {
         document.querySelector(press).click();
       }),
     pressSelector,
-    doneScript,
+    what,
   );
 }
-
-const SIGNED_IN = `!!document.querySelector(".social-tabs [role=tab][aria-selected=true]")`;
-const ACCOUNT_SHOWN = `(document.querySelector(".profile-title")?.textContent ?? "").startsWith("Anonymous #") &&
-  !!document.querySelector(".recovery-code") && !!document.querySelector(".privacy-toggle")`;
 
 async function turnOn(page) {
   await page.click("button[data-nav='social']");
@@ -45,7 +48,7 @@ async function turnOn(page) {
   await on.click();
   const saved = await page.waitForSelector("::-p-aria([name=\"I've saved it\"][role='button'])", { timeout: 30000 });
   await saved.click();
-  await page.waitForFunction(SIGNED_IN);
+  await page.waitForSelector(".social-tabs [role=tab][aria-selected=true]");
   await page.click("button[aria-label='Back to controller']");
   await page.waitForFunction(() => !document.querySelector(".social-view"));
 }
@@ -65,14 +68,12 @@ try {
   try {
     await turnOn(app.page);
     const onMb = await idlePssMb(app);
-    // The CSP of the page does not govern the debugger's own evaluation; the press script
-    // builds its check with Function there.
     const toSignedIn = [];
     const toAccount = [];
     for (let i = 0; i < opens; i++) {
-      toSignedIn.push(await timePress(app.page, "button[data-nav='social']", SIGNED_IN));
+      toSignedIn.push(await timePress(app.page, "button[data-nav='social']", "signedIn"));
       await app.page.waitForSelector(".social-tab:not(.active)");
-      toAccount.push(await timePress(app.page, ".social-tab:not(.active)", ACCOUNT_SHOWN));
+      toAccount.push(await timePress(app.page, ".social-tab:not(.active)", "account"));
       await app.page.click("button[aria-label='Back to controller']");
       await app.page.waitForFunction(() => !document.querySelector(".social-view"));
       await pause(100);

@@ -14,8 +14,8 @@
 #include "page/RigControlsCommands.h"
 #include "page/SettingsCommands.h"
 #include "page/ShareCommands.h"
-#include "page/SocialCommands.h"
 #include "page/SimCommands.h"
+#include "page/SocialCommands.h"
 #include "page/StoreCommands.h"
 #include "page/SupportPromptCommands.h"
 #include "page/UpdateCommands.h"
@@ -50,8 +50,8 @@ Application::Application(AppOptions options, DataPaths paths)
       transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
       credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
-      supabase_(socialBackendSettings(), scheduler_, credentials_),
-      windowState_(paths_.windowStateFile()), window_(bridge_) {
+      supabase_(socialBackendSettings(), scheduler_, credentials_), windowState_(paths_.windowStateFile()),
+      window_(bridge_) {
     rigFacade_.attach(rig_);
     // The page hears of every change first; the other observers may change the record again.
     page::publishRigState(rigFacade_, pageEvents());

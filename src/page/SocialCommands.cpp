@@ -41,23 +41,22 @@ void registerViewCommands(CommandRegistry& registry, SocialViewModel& view) {
     addTask(registry, "social_turn_on", [&view] { return view.turnOn(); });
     addAction(registry, "social_show_restore", [&view] { view.showRestore(); });
     addAction(registry, "social_show_gate", [&view] { view.showGate(); });
-    registry.addSync(QStringLiteral("social_restore_input"), {arg(TEXT, ArgType::String)},
-                     [&view](const QJsonObject& a) {
-                         return CommandResult::ok(view.setRestoreInput(a.value(TEXT).toString()));
-                     });
+    registry.addSync(
+        QStringLiteral("social_restore_input"), {arg(TEXT, ArgType::String)},
+        [&view](const QJsonObject& a) { return CommandResult::ok(view.setRestoreInput(a.value(TEXT).toString())); });
     addTask(registry, "social_sign_in", [&view] { return view.signIn(); });
     addAction(registry, "social_copy_code", [&view] { view.copyNewCode(); });
     addAction(registry, "social_code_saved", [&view] { view.codeSaved(); });
-    registry.addSync(QStringLiteral("social_select_tab"), {arg(QStringLiteral("tab"), ArgType::String)},
-                     [&view](const QJsonObject& a) {
-                         const QString tab = a.value(QStringLiteral("tab")).toString();
-                         if (tab != QLatin1String("board") && tab != QLatin1String("profile"))
-                             return CommandResult::fail(
-                                 QStringLiteral("social_select_tab: argument \"tab\" must be \"board\" or \"profile\""));
-                         view.selectTab(tab == QLatin1String("board") ? SocialViewModel::Tab::Board
-                                                                      : SocialViewModel::Tab::Profile);
-                         return done();
-                     });
+    registry.addSync(
+        QStringLiteral("social_select_tab"), {arg(QStringLiteral("tab"), ArgType::String)},
+        [&view](const QJsonObject& a) {
+            const QString tab = a.value(QStringLiteral("tab")).toString();
+            if (tab != QLatin1String("board") && tab != QLatin1String("profile"))
+                return CommandResult::fail(
+                    QStringLiteral("social_select_tab: argument \"tab\" must be \"board\" or \"profile\""));
+            view.selectTab(tab == QLatin1String("board") ? SocialViewModel::Tab::Board : SocialViewModel::Tab::Profile);
+            return done();
+        });
     registry.addSync(QStringLiteral("social_set_privacy"),
                      {arg(QStringLiteral("key"), ArgType::String), arg(QStringLiteral("value"), ArgType::Boolean)},
                      [&view](const QJsonObject& a) {
@@ -101,7 +100,8 @@ void registerProfileCommands(CommandRegistry& registry, SocialProfileModel& prof
 void registerSocialCommands(CommandRegistry& registry, SocialViewModel& view, EventSink events) {
     registerViewCommands(registry, view);
     registerProfileCommands(registry, view.profile());
-    view.addChangeObserver([&view, events = std::move(events)] { events(QStringLiteral("social:view"), view.toJson()); });
+    view.addChangeObserver(
+        [&view, events = std::move(events)] { events(QStringLiteral("social:view"), view.toJson()); });
 }
 
 } // namespace vorpin::page

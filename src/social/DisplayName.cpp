@@ -7,8 +7,8 @@ namespace {
 
 bool allowedCharacter(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ' ||
-           u == u'.' || u == u'_' || u == u'-';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ' || u == u'.' ||
+           u == u'_' || u == u'-';
 }
 
 } // namespace
@@ -33,7 +33,8 @@ QString displayNameMessage(const SocialIdentity& identity, const std::optional<N
     if (request && request->status == QLatin1String("rejected")) {
         const QString reason = request->rejectReason.value_or(QString());
         return QStringLiteral("“%1” wasn't approved").arg(request->requestedName) +
-               (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason) + QStringLiteral(" Try another.");
+               (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason) +
+               QStringLiteral(" Try another.");
     }
     return QStringLiteral("Names are reviewed by hand before they show up anywhere.");
 }

@@ -92,8 +92,8 @@ QCoro::Task<Result<NewAccount>> SocialAccount::createAccount() {
         co_return Result<NewAccount>::fail(
             QStringLiteral("Supabase is still asking for email confirmation. Turn off 'Confirm email' under "
                            "Authentication and try again."));
-    auto identity =
-        co_await finishSignIn(code, *answer.data->userId, QStringLiteral("Account created but the profile didn't load."));
+    auto identity = co_await finishSignIn(code, *answer.data->userId,
+                                          QStringLiteral("Account created but the profile didn't load."));
     if (!identity)
         co_return Result<NewAccount>::fail(identity.error());
     co_return Result<NewAccount>::ok(NewAccount{identity.value(), code});

@@ -23,7 +23,7 @@ class SocialAccount;
 
 // What the Social view needs from the rest of the application.
 struct SocialViewHooks {
-    std::function<bool()> configured;                 // the backend's settings are present
+    std::function<bool()> configured;                  // the backend's settings are present
     std::function<bool(const QString& text)> copyText; // the system clipboard; false when it failed
     std::function<void()> clearSyncState;              // forget the settings sync's state after leaving the account
     std::function<void()> left;                        // the user left the view: the shell reads Social's state again

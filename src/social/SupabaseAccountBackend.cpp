@@ -13,7 +13,9 @@ const QString ID = QStringLiteral("id");
 const QString USER_ID = QStringLiteral("user_id");
 
 BackendError notConfigured() {
-    return {.message = QStringLiteral("Social is not configured in this build.")};
+    BackendError error;
+    error.message = QStringLiteral("Social is not configured in this build.");
+    return error;
 }
 
 template <class T> Answer<T> failedWith(const BackendError& error) {
@@ -116,7 +118,8 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) 
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
-    co_return doneOrError(co_await c->from(QStringLiteral("profiles")).insert(QJsonObject{{ID, userId}}).execute());
+    const QJsonObject row{{ID, userId}};
+    co_return doneOrError(co_await c->from(QStringLiteral("profiles")).insert(row).execute());
 }
 
 QCoro::Task<Answer<QJsonObject>> SupabaseAccountBackend::readProfile(QString userId) {
@@ -163,8 +166,7 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteAppSettings(QString user
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
-    co_return doneOrError(
-        co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute());
+    co_return doneOrError(co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute());
 }
 
 QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::readNameRequest(QString userId) {

@@ -5,8 +5,8 @@
 #include "automation/AutomationSwitches.h"
 #include "automation/LocalHost.h"
 #include "automation/LocalToken.h"
-#include "social/SocialStorage.h"
 #include "runtime/CredentialStore.h"
+#include "social/SocialStorage.h"
 
 #include <QRegularExpression>
 

@@ -17,7 +17,8 @@ namespace vorpin::test {
 // client keeps it.
 class FakeAccountBackend final : public social::AccountBackend {
 public:
-    FakeAccountBackend(VirtualScheduler& clock, MemoryCredentialStore& credentials) : clock_(clock), credentials_(credentials) {}
+    FakeAccountBackend(VirtualScheduler& clock, MemoryCredentialStore& credentials)
+        : clock_(clock), credentials_(credentials) {}
 
     struct Account {
         QString password;
@@ -51,7 +52,8 @@ public:
             co_return social::Answer<social::AuthAnswer>::fail(*e);
         const auto found = accounts.constFind(email);
         if (found == accounts.constEnd() || found->password != password)
-            co_return social::Answer<social::AuthAnswer>::fail(error("Invalid login credentials", "invalid_credentials"));
+            co_return social::Answer<social::AuthAnswer>::fail(
+                error("Invalid login credentials", "invalid_credentials"));
         co_await startSession(found->userId);
         co_return social::Answer<social::AuthAnswer>::ok({found->userId, true});
     }
@@ -85,7 +87,9 @@ public:
             co_return social::Answer<std::optional<QJsonObject>>::fail(*e);
         if (!profiles.contains(userId))
             co_return social::Answer<std::optional<QJsonObject>>::ok(std::nullopt);
-        co_return social::Answer<std::optional<QJsonObject>>::ok(QJsonObject{{QStringLiteral("id"), userId}});
+        QJsonObject row;
+        row.insert(QStringLiteral("id"), userId);
+        co_return social::Answer<std::optional<QJsonObject>>::ok(row);
     }
 
     QCoro::Task<social::Answer<social::Done>> insertProfile(QString userId) override {
@@ -176,7 +180,10 @@ public:
     }
 
     static social::BackendError error(const char* message, const char* code) {
-        return {.message = QString::fromLatin1(message), .code = QString::fromLatin1(code)};
+        social::BackendError error;
+        error.message = QString::fromLatin1(message);
+        error.code = QString::fromLatin1(code);
+        return error;
     }
 
     // Makes an account whose session is stored on this device, as after an earlier run.

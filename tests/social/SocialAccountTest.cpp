@@ -39,8 +39,8 @@ TEST_F(SocialAccountTest, TurningOnMakesAnAccountAndKeepsItsCodeInTheCredentialS
     const QString address = loginAddress(made.recoveryCode, backend.loginEmailDomain());
     ASSERT_TRUE(backend.accounts.contains(address));
     EXPECT_EQ(backend.accounts.value(address).password, compactRecoveryCode(made.recoveryCode));
-    EXPECT_EQ(backend.calls, (QStringList{"signUp", "findProfileId", "insertProfile", "currentUser", "readProfile",
-                                          "myFriendCode"}));
+    EXPECT_EQ(backend.calls,
+              (QStringList{"signUp", "findProfileId", "insertProfile", "currentUser", "readProfile", "myFriendCode"}));
 }
 
 TEST_F(SocialAccountTest, SignUpFailuresGiveTheirTexts) {
@@ -88,8 +88,8 @@ TEST_F(SocialAccountTest, AProfileRowThatAppearedMeanwhileCountsAsMade) {
     backend.failures.insert("findProfileId", FakeAccountBackend::error("timeout", "57014")); // counts as no row
     const QString address = loginAddress(QStringLiteral("22222-22222-22222-22222"), backend.loginEmailDomain());
     backend.accounts.insert(address, {QStringLiteral("22222222222222222222"), QStringLiteral("user-9")});
-    backend.profiles.insert(QStringLiteral("user-9"), {{QStringLiteral("id"), QStringLiteral("user-9")},
-                                                      {QStringLiteral("anon_number"), 9}});
+    backend.profiles.insert(QStringLiteral("user-9"),
+                            {{QStringLiteral("id"), QStringLiteral("user-9")}, {QStringLiteral("anon_number"), 9}});
     const auto identity = finish(account.signInWithRecoveryCode(QStringLiteral("22222 22222 22222 22222")));
     ASSERT_TRUE(identity.isOk()) << identity.error().toStdString();
     EXPECT_EQ(identity.value().displayName, QStringLiteral("Anonymous #9"));
@@ -101,7 +101,7 @@ TEST_F(SocialAccountTest, ASecondDeviceSignsInWithTheCodeTypedAnyWay) {
     credentials.entries.clear(); // another machine
     QString typed = made.recoveryCode.toLower();
     typed.replace(u'-', u' ');
-    const auto identity = finish(account.signInWithRecoveryCode(u"  " + typed + u' '));
+    const auto identity = finish(account.signInWithRecoveryCode(QStringLiteral("  ") + typed + u' '));
     ASSERT_TRUE(identity.isOk()) << identity.error().toStdString();
     EXPECT_EQ(identity.value(), made.identity);
     EXPECT_EQ(stored(SOCIAL_RECOVERY_KEY), made.recoveryCode); // kept in canonical form
@@ -168,7 +168,8 @@ TEST_F(SocialAccountTest, TurningSyncOffDeletesTheCloudCopyFirstAndOnUploadsAfte
 }
 
 TEST_F(SocialAccountTest, PrivacyFailuresLeaveTheRowAsItWas) {
-    EXPECT_EQ(finish(account.updatePrivacy({{{Privacy::ShowOnGlobal, true}}})).error(), QStringLiteral("Not signed in."));
+    EXPECT_EQ(finish(account.updatePrivacy({{{Privacy::ShowOnGlobal, true}}})).error(),
+              QStringLiteral("Not signed in."));
     const QString userId = backend.seedSignedIn();
     backend.appSettings.insert(userId, {});
     backend.failures.insert("deleteAppSettings", FakeAccountBackend::error("permission denied", "42501"));
@@ -178,7 +179,8 @@ TEST_F(SocialAccountTest, PrivacyFailuresLeaveTheRowAsItWas) {
     backend.failures.clear();
     backend.failures.insert("readProfile", {});
     backend.failures.insert("currentUser", {});
-    EXPECT_EQ(finish(account.updatePrivacy({{{Privacy::ShowOnGlobal, true}}})).error(), QStringLiteral("Not signed in."));
+    EXPECT_EQ(finish(account.updatePrivacy({{{Privacy::ShowOnGlobal, true}}})).error(),
+              QStringLiteral("Not signed in."));
 }
 
 TEST_F(SocialAccountTest, SigningOutForgetsThisDeviceOnly) {
@@ -188,7 +190,7 @@ TEST_F(SocialAccountTest, SigningOutForgetsThisDeviceOnly) {
     EXPECT_FALSE(stored(SESSION_STORAGE_KEY));
     EXPECT_FALSE(stored(SOCIAL_RECOVERY_KEY));
     EXPECT_FALSE(store.get(SOCIAL_SETTINGS_SYNC_KEY));
-    EXPECT_EQ(store.get(SOCIAL_ENABLED_KEY), QStringLiteral("1")); // the view removes that one
+    EXPECT_EQ(store.get(SOCIAL_ENABLED_KEY), QStringLiteral("1"));                 // the view removes that one
     EXPECT_TRUE(finish(account.signInWithRecoveryCode(made.recoveryCode)).isOk()); // the account stays
 
     backend.failures.insert("signOut", FakeAccountBackend::error("network down", ""));
@@ -215,10 +217,11 @@ TEST_F(SocialAccountTest, DeletingTheAccountErasesItEverywhere) {
 }
 
 TEST_F(SocialAccountTest, NameRequests) {
-    EXPECT_EQ(finish(account.requestDisplayName(QStringLiteral("Big  Dab"))).error(), QStringLiteral("No double spaces."));
+    EXPECT_EQ(finish(account.requestDisplayName(QStringLiteral("Big  Dab"))).error(),
+              QStringLiteral("No double spaces."));
     EXPECT_EQ(finish(account.requestDisplayName(QStringLiteral("Dabster"))).error(), QStringLiteral("Not signed in."));
     EXPECT_FALSE(finish(account.loadNameRequest()).value().has_value());
-    EXPECT_TRUE(backend.calls.isEmpty() || !backend.calls.contains("upsertNameRequest"));
+    EXPECT_FALSE(backend.calls.contains("upsertNameRequest"));
 
     const QString userId = backend.seedSignedIn();
     const auto request = finish(account.requestDisplayName(QStringLiteral("  Dabster  ")));

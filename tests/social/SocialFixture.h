@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace vorpin::test {
 
 // An account over the in-memory backend on virtual time.
@@ -17,8 +19,9 @@ protected:
         TaskProbe<T> probe(std::move(task));
         for (int i = 0; i < 100 && !probe.done(); ++i)
             clock.advance(100);
-        EXPECT_TRUE(probe.done());
-        return probe.done() ? probe.value() : T{};
+        if (!probe.done())
+            throw std::runtime_error("the task did not finish"); // fails the test
+        return probe.value();
     }
     void finish(QCoro::Task<> task) {
         TaskProbe<void> probe(std::move(task));

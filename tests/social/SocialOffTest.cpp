@@ -55,8 +55,10 @@ TEST_F(SocialFixture, SocialOffMakesNoClientAndSendsNothing) {
     TaskProbe<void> turning(view.turnOn());
     QElapsedTimer waited;
     waited.start();
-    while (!turning.done() && waited.elapsed() < 10000)
+    while (!turning.done() && waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        clock.advance(50); // the client's own time limits and pauses run on this clock
+    }
     ASSERT_TRUE(turning.done());
     EXPECT_GT(connections, 0);
     EXPECT_EQ(view.toJson().value("pane"), "gate");

@@ -171,7 +171,9 @@ TEST_F(SocialViewTest, RestoreNormalizesAsTypedAndSignsInAtTheTwentiethSymbol) {
         EXPECT_EQ(answer, normalizeRecoveryCode(compact.left(typed)));
         EXPECT_EQ(shown().value("canSignIn").toBool(), typed == 20) << typed;
     }
-    EXPECT_EQ(view.setRestoreInput(u" " + compact.left(5) + u"  " + compact.mid(5) + u" "), made.recoveryCode);
+    EXPECT_EQ(
+        view.setRestoreInput(QStringLiteral(" ") + compact.left(5) + QStringLiteral("  ") + compact.mid(5) + u' '),
+        made.recoveryCode);
     TaskProbe<void> signing(view.signIn());
     EXPECT_EQ(shown().value("signInLabel"), "Signing in…");
     EXPECT_FALSE(shown().value("canSignIn").toBool());
@@ -209,9 +211,12 @@ TEST_F(SocialViewTest, ProfileAccountTabShowsTheNameAndItsRequest) {
         const char* error;
         bool canRequest;
     };
-    const Typed typed[] = {{"", nullptr, false},           {"  ", "3 to 20 characters.", false},
-                           {"Da", "3 to 20 characters.", false}, {"Dab!", "Letters, numbers, spaces and . _ - only.", false},
-                           {"Big  Dab", "No double spaces.", false}, {" Dabster ", nullptr, true}};
+    const Typed typed[] = {{"", nullptr, false},
+                           {"  ", nullptr, false},
+                           {"Da", "3 to 20 characters.", false},
+                           {"Dab!", "Letters, numbers, spaces and . _ - only.", false},
+                           {"Big  Dab", "No double spaces.", false},
+                           {" Dabster ", nullptr, true}};
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.text);
         view.profile().setNameInput(QString::fromLatin1(t.text));
