@@ -105,17 +105,20 @@ struct SupabaseAuth::Private {
     QCoro::Task<> scheduledRefresh() {
         std::weak_ptr<bool> weak = alive;
         const AuthResponse outcome = co_await refresh();
-        if (!weak.lock() || !session || outcome.ok())
+        if (!weak.lock() || !session || outcome.ok() || !isTransient(*outcome.error))
             co_return;
-        if (isTransient(*outcome.error)) {
-            arm(REFRESH_RETRY_MS[std::min(retryStep, std::size(REFRESH_RETRY_MS) - 1)]);
-            ++retryStep;
-        } else if (isExpired(*session)) {
+        arm(REFRESH_RETRY_MS[std::min(retryStep, std::size(REFRESH_RETRY_MS) - 1)]);
+        ++retryStep;
+    }
+
+    // The service refused the refresh token: the session is over on its side. The access token
+    // still works until it expires, so it is kept to then; after that, signed out.
+    QCoro::Task<> refused() {
+        if (isExpired(*session)) {
             co_await forget();
-        } else {
-            // Refused while the token still works: keep it to its end, then try once more.
-            arm(session->expiresAt * 1000 - wallMs());
+            co_return;
         }
+        arm(session->expiresAt * 1000 - wallMs());
     }
 
     QCoro::Task<AuthResponse> refresh() {
@@ -141,12 +144,24 @@ struct SupabaseAuth::Private {
             co_await store(*outcome.session);
             if (!weak.lock())
                 co_return outcome;
-            session = outcome.session;
-            retryStep = 0;
-            armAhead();
-            listeners.notify(AuthEvent::TokenRefreshed, session);
+            if (epoch != startedIn) {
+                // Signed out meanwhile: what was just stored must not outlive the sign-out.
+                co_await credentials.remove(SESSION_STORAGE_KEY);
+                if (!weak.lock())
+                    co_return outcome;
+                result = failed({SESSION_MISSING, {}, {}, {}, 0});
+            } else {
+                session = outcome.session;
+                retryStep = 0;
+                armAhead();
+                listeners.notify(AuthEvent::TokenRefreshed, session);
+            }
         } else if (outcome.ok()) {
             result = failed(unreadableAnswer(200));
+        } else if (!isTransient(*outcome.error)) {
+            co_await refused();
+            if (!weak.lock())
+                co_return outcome;
         }
         refreshing = false;
         refreshWaiters.finish(result);
