@@ -2,6 +2,7 @@
 // as a hosted project serves them.
 import http from 'node:http';
 import { Auth } from './auth.js';
+import { clock } from './clock.js';
 import { Functions } from './functions.js';
 import { HttpError, checkApiKey, parseJsonBody, readBody, requestClaims, send } from './http.js';
 import { Realtime } from './realtime.js';
@@ -14,7 +15,17 @@ const CORS = {
   'Access-Control-Expose-Headers': 'content-range, x-supabase-api-version',
 };
 
-export async function startServer({ host, port, keys, pools, getCache, waitMs, passwordCost }) {
+// The conformance suite moves the stand-in's clock forward (service key only) to test token
+// lifetimes without waiting for them.
+function moveClock(res, apiKey, keys, body) {
+  if (apiKey !== keys.serviceRoleKey) throw new HttpError(403, { message: 'The clock takes the service key.' });
+  const seconds = parseJsonBody(body, () => new HttpError(400, { message: 'invalid body' }))?.advance_seconds;
+  if (!Number.isFinite(seconds) || seconds < 0) throw new HttpError(400, { message: 'advance_seconds must be a number of seconds, 0 or more' });
+  clock.advance(seconds);
+  return send(res, 200, { now: clock.nowSeconds() });
+}
+
+export async function startServer({ host, port, keys, pools, getCache, waitMs, passwordCost, testClock = false }) {
   const server = http.createServer();
   const origin = () => `http://${host}:${server.address().port}`;
   const rest = new Rest(getCache, pools.api);
@@ -32,6 +43,7 @@ export async function startServer({ host, port, keys, pools, getCache, waitMs, p
       if (url.pathname.startsWith('/functions/v1/')) return await functions.handle(req, res, url, body);
       const apiKey = checkApiKey(req, url, keys);
       if (url.pathname.startsWith('/auth/v1/')) return await auth.handle(req, res, url, body);
+      if (testClock && url.pathname === '/_standin/clock' && req.method === 'POST') return moveClock(res, apiKey, keys, body);
       if (url.pathname.startsWith('/rest/v1/')) {
         const claims = requestClaims(req, apiKey, keys);
         const json = parseJsonBody(body, () => new HttpError(400, { code: 'PGRST102', details: null, hint: null, message: 'Empty or invalid json' }));
@@ -60,7 +72,7 @@ export async function startServer({ host, port, keys, pools, getCache, waitMs, p
     server.once('error', reject);
     server.listen(port, host, resolve);
   });
-  auth = new Auth(pools.admin, keys, `${origin()}/auth/v1`, passwordCost);
+  auth = new Auth(pools.admin, keys, `${origin()}/auth/v1`, { passwordCost });
   functions = new Functions({ url: origin(), serviceKey: keys.serviceRoleKey, waitMs });
   return {
     url: origin(),

@@ -33,6 +33,13 @@ export async function newUser() {
   return { client, id: data.user.id, email, password, session: data.session };
 }
 
+// Moves the stand-in's clock forward (see run.js: only files named *.clock.test.js use it).
+export async function advanceClock(seconds) {
+  const res = await fetch(`${url}/_standin/clock`, { method: 'POST', headers: { apikey: serviceKey, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ advance_seconds: seconds }) });
+  if (!res.ok) throw new Error(`clock: ${res.status} ${await res.text()}`);
+}
+
 export function must({ data, error }) {
   if (error) throw new Error(`${error.code}: ${error.message}`);
   return data;
