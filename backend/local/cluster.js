@@ -10,6 +10,7 @@ import path from 'node:path';
 
 const BIN = process.env.VORPIN_PG_BIN || '/usr/lib/postgresql/15/bin';
 const PORT = 5432; // names the socket file only; nothing listens on TCP
+export const DATABASE = 'vorpin';
 const isRoot = () => Boolean(process.getuid && process.getuid() === 0);
 
 function asServerUser(program, args) {
@@ -70,10 +71,16 @@ export class Cluster {
     }
     // A server left running by a stand-in that was killed is stopped first.
     if (run('pg_ctl', ['-D', this.pgdata, 'status'], { allowFailure: true }).status === 0) this.stop();
+    // pg_cron, as the hosted service offers it, runs the scheduled housekeeping; its jobs run in
+    // background workers since nothing listens on TCP.
+    if (!fs.existsSync(path.join(BIN, '..', 'lib', 'pg_cron.so'))) {
+      throw new Error('pg_cron is missing: run scripts/setup.sh (it installs the Debian package postgresql-15-cron)');
+    }
     const options = [
       `-p ${PORT}`, `-k ${this.socketDir}`, "-c listen_addresses=''", '-c fsync=off',
       '-c synchronous_commit=off', '-c full_page_writes=off', '-c max_connections=200',
-      '-c shared_buffers=256MB', '-c timezone=UTC',
+      '-c shared_buffers=256MB', '-c timezone=UTC', '-c shared_preload_libraries=pg_cron',
+      `-c cron.database_name=${DATABASE}`, '-c cron.use_background_workers=on', '-c max_worker_processes=16',
     ].join(' ');
     run('pg_ctl', ['-D', this.pgdata, '-o', options, '-l', this.logFile, '-w', '-t', '60', 'start']);
   }

@@ -4,11 +4,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import pg from 'pg';
+import { DATABASE } from './cluster.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const MIGRATIONS_DIR = path.join(here, '..', 'supabase', 'migrations');
 const PLATFORM_SQL = path.join(here, 'sql', 'platform.sql');
-const DATABASE = 'vorpin';
 
 // JSON numbers stay numbers; bigint counts fit well within the double range used here.
 pg.types.setTypeParser(20, (v) => Number(v));

@@ -33,12 +33,18 @@ export async function newUser() {
   return { client, id: data.user.id, email, password, session: data.session };
 }
 
-// Moves the stand-in's clock forward (see run.js: only files named *.clock.test.js use it).
-export async function advanceClock(seconds) {
-  const res = await fetch(`${url}/_standin/clock`, { method: 'POST', headers: { apikey: serviceKey, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ advance_seconds: seconds }) });
-  if (!res.ok) throw new Error(`clock: ${res.status} ${await res.text()}`);
+// The stand-in's test hooks (see run.js): move its clock forward (only files named
+// *.clock.test.js), or run a scheduled job now.
+async function testHook(route, args) {
+  const res = await fetch(`${url}/_standin/${route}`, { method: 'POST', headers: { apikey: serviceKey, 'Content-Type': 'application/json' },
+    body: JSON.stringify(args) });
+  if (!res.ok) throw new Error(`${route}: ${res.status} ${await res.text()}`);
+  return res.json();
 }
+export const advanceClock = (seconds) => testHook('clock', { advance_seconds: seconds });
+export const runScheduledJob = (job) => testHook('cron', { job });
+// Tests that need the hooks skip against a hosted project.
+export const onStandIn = process.env.VORPIN_STAND_IN === '1';
 
 export function must({ data, error }) {
   if (error) throw new Error(`${error.code}: ${error.message}`);

@@ -16,7 +16,7 @@ const backend = path.join(here, '..');
 function startStandIn() {
   const data = process.env.VORPIN_BACKEND_TEST_DATA || path.join(backend, '.data', 'test');
   const child = spawn(process.execPath, [path.join(backend, 'local', 'main.js'), '--data', data, '--port', '0', '--fresh',
-    '--command-wait-ms', '3000', '--password-cost', '4', '--test-clock'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    '--command-wait-ms', '3000', '--password-cost', '4', '--test-hooks'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -38,6 +38,7 @@ if (!hosted) {
   process.env.SUPABASE_URL = standIn.url;
   process.env.SUPABASE_ANON_KEY = standIn.anonKey;
   process.env.SUPABASE_SERVICE_ROLE_KEY = standIn.serviceKey;
+  process.env.VORPIN_STAND_IN = '1';
   process.env.RIG_API_COMMAND_WAIT_MS = '3000';
 }
 const all = fs.readdirSync(here).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(here, f));
