@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { must, newUser, serviceClient } from './helpers.js';
+import { allowTime, must, newUser, serviceClient } from './helpers.js';
 
 const code = async (u) => must(await u.client.rpc('my_friend_code'));
 const lists = async (u) => must(await u.client.rpc('list_friends'));
@@ -115,8 +115,10 @@ test('leaderboard: windows and scopes, hidden people, per-device rows, daily gai
   const m2 = await upload(me, 's:m2', 'switchgo', 500, 20000);
   await upload(friend, 's:f1', 'switch2', 5000, 90000);
   await upload(shy, 's:s1', 'switch2', 9000, 99000);
-  await upload(other, 's:o1', 'switch2', 3000, 10000);
-  // Growth after the first snapshot.
+  const o1 = await upload(other, 's:o1', 'switch2', 3000, 10000);
+  // Growth an hour after the first snapshot.
+  await allowTime(m1);
+  await allowTime(o1);
   await upload(me, 's:m1', 'switch2', 1040, 51000);
   await upload(other, 's:o1', 'switch2', 3010, 10100);
 

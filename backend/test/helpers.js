@@ -46,6 +46,15 @@ export const runScheduledJob = (job) => testHook('cron', { job });
 // Tests that need the hooks skip against a hosted project.
 export const onStandIn = process.env.VORPIN_STAND_IN === '1';
 
+// Plays an hour (or `seconds`) of wall time since a rig's last upload, which the boards need
+// before they count its growth: the operator (service key) moves the rig's budget back.
+export async function allowTime(deviceId, seconds = 3600) {
+  const from = new Date(Date.now() - seconds * 1000).toISOString();
+  const { error } = await serviceClient().from('device_stats').update({ cycles_budget_from: from, seconds_budget_from: from })
+    .eq('device_id', deviceId);
+  if (error) throw new Error(`${error.code}: ${error.message}`);
+}
+
 export function must({ data, error }) {
   if (error) throw new Error(`${error.code}: ${error.message}`);
   return data;
