@@ -173,3 +173,33 @@ test('deleting the account removes the profile, rigs, stats, friendships and boa
   const signIn = await gone.client.auth.signInWithPassword({ email: gone.email, password: gone.password });
   assert.match(signIn.error.message, /invalid login credentials/i);
 });
+
+test('codes that match nobody: 20 an hour, then every request is refused; found codes never count', async () => {
+  const [guesser, friend, other] = await Promise.all([newUser(), newUser(), newUser()]);
+  const ask = (u, c) => u.client.rpc('request_friend', { p_code: c });
+  const wrong = (i) => `ZZZZZZ${'23456789ABCDEFGHJKMNPQRSTUVWXYZ'[i % 31]}${'23456789'[i % 8]}`;
+  for (let i = 0; i < 19; i++) {
+    const miss = await ask(guesser, wrong(i));
+    assert.deepEqual([miss.status, miss.error?.code, miss.error?.message], [400, 'P0001', 'Nobody has that code. Check it and try again.']);
+  }
+  must(await ask(guesser, await code(friend)));
+  must(await ask(guesser, await code(friend)));
+  // The 20th miss and a few more at once: exactly one more miss is counted.
+  const burst = await Promise.all([0, 1, 2, 3].map((i) => ask(guesser, wrong(20 + i))));
+  assert.deepEqual(burst.map((r) => r.error?.message).sort(), ['Nobody has that code. Check it and try again.',
+    ...Array(3).fill('Too many codes that matched nobody. Try again in an hour.')]);
+  const found = await ask(guesser, await code(other));
+  assert.equal(found.error?.message, 'Too many codes that matched nobody. Try again in an hour.', 'a valid code is refused too');
+  assert.equal((await lists(other)).length, 0);
+  must(await ask(other, await code(friend)));
+});
+
+test('two people asking each other at the same moment become friends', async () => {
+  const [a, b] = await Promise.all([newUser(), newUser()]);
+  const [codeA, codeB] = await Promise.all([code(a), code(b)]);
+  const both = await Promise.all([a.client.rpc('request_friend', { p_code: codeB }), b.client.rpc('request_friend', { p_code: codeA })]);
+  assert.deepEqual(both.map((r) => r.error), [null, null]);
+  assert.deepEqual((await lists(a)).map((r) => [r.other_id, r.status]), [[b.id, 'accepted']]);
+  assert.deepEqual((await lists(b)).map((r) => [r.other_id, r.status]), [[a.id, 'accepted']]);
+  assert.ok(both.some((r) => r.data[0].status === 'accepted'), 'the later request answers "accepted"');
+});
