@@ -49,8 +49,14 @@ function options(argv) {
 async function main() {
   const opts = options(process.argv.slice(2));
   const dataDir = path.resolve(opts.data);
-  const cluster = new Cluster(dataDir);
-  cluster.start();
+  let cluster;
+  try {
+    cluster = new Cluster(dataDir);
+    cluster.start();
+  } catch (err) {
+    process.stderr.write(`stand-in: ${err.message}\n`);
+    process.exit(1);
+  }
   let server;
   let pools;
   const stop = async () => {
