@@ -224,7 +224,7 @@ begin
   if found is not null then
     return found;
   end if;
-  perform 1 from public.profiles p where p.id = me for update;
+  perform 1 from public.profiles p where p.id = me for no key update;
   if (select count(*) from public.devices d where d.user_id = me) >= public.max_rigs_per_account() then
     raise exception 'Your profile already has % rigs, the most it can hold. Remove one to add this one.',
       public.max_rigs_per_account() using errcode = 'P0001';

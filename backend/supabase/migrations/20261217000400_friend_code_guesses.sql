@@ -28,8 +28,10 @@ declare
   other public.profiles;
   existing public.friendships;
 begin
-  -- One lookup at a time per user, so that concurrent guesses are counted exactly.
-  perform 1 from public.profiles p where p.id = me for update;
+  -- One lookup at a time per user, so that concurrent guesses are counted exactly. The lock lets
+  -- friendships that name this profile be made meanwhile (their key checks), so that two people
+  -- asking each other don't wait on each other.
+  perform 1 from public.profiles p where p.id = me for no key update;
   if (select count(*) from public.friend_code_misses m
       where m.user_id = me and m.missed_at > now() - interval '1 hour') >= public.friend_code_miss_limit() then
     raise exception 'Too many codes that matched nobody. Try again in an hour.' using errcode = 'P0001';
