@@ -16,6 +16,7 @@
 #include "page/ShareCommands.h"
 #include "page/SimCommands.h"
 #include "page/SocialCommands.h"
+#include "page/SocialSyncCommands.h"
 #include "page/StoreCommands.h"
 #include "page/SupportPromptCommands.h"
 #include "page/UpdateCommands.h"
@@ -62,6 +63,7 @@ Application::Application(AppOptions options, DataPaths paths)
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     makeSettingsParts();
     makeSocialView();
+    makeSocialSync();
     registerCommands();
     holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
@@ -72,6 +74,7 @@ Application::Application(AppOptions options, DataPaths paths)
     });
     localServer_.start();
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
+    spawn(reevaluateSocial(false), QStringLiteral("social sync at start"));
     spawn(updates_.checkOnce(), QStringLiteral("update check"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
     // A reloaded page never answers the chooser it showed; the connect waiting on it must end.
@@ -104,6 +107,7 @@ void Application::registerCommands() {
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
     page::registerSocialCommands(registry_, *socialView_, pageEvents());
+    page::registerSocialSyncCommands(registry_, *claimQuestion_, *rigsTab_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
                                 pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
@@ -138,16 +142,64 @@ void Application::makeSettingsParts() {
                                   });
 }
 
-// The Social view; leaving it makes the automation runner read Social's state again. Settings
-// sync has no state of its own yet, so there is nothing to clear after signing out.
+// The Social view; leaving it makes the automation runner and the sync read Social's state
+// again. Leaving the account forgets what this device knows of past uploads.
 void Application::makeSocialView() {
     socialView_.emplace(socialAccount_, store_, scheduler_,
                         social::SocialViewHooks{
                             .configured = [this] { return supabase_.isSocialConfigured(); },
                             .copyText = copyToClipboard,
-                            .clearSyncState = {},
-                            .left = [this] { spawn(automation_.reevaluateSocial(), QStringLiteral("social state")); },
+                            .clearSyncState = [this] { socialSync_.clearSyncState(); },
+                            .left =
+                                [this] {
+                                    spawn(automation_.reevaluateSocial(), QStringLiteral("social state"));
+                                    spawn(reevaluateSocial(true), QStringLiteral("social sync state"));
+                                },
                         });
+}
+
+// Uploads of claimed rigs, the claim question, the synced settings and the Rigs & Sync tab.
+void Application::makeSocialSync() {
+    const auto socialOn = [this] { return socialOn_; };
+    settingsSync_.emplace(appSettings_, deviceBackend_, scheduler_,
+                          socialsync::SettingsSync::Gates{
+                              .socialOn = socialOn,
+                              .settingsSync = [this] { return social::isSettingsSyncOn(store_); },
+                          });
+    socialAccount_.setSettingsUpload([this] { return settingsSync_->uploadNow(); });
+    autoSync_.emplace(rigFacade_, socialSync_, scheduler_, socialOn);
+    claimQuestion_.emplace(rigFacade_, socialDevices_, socialSync_,
+                           socialsync::ClaimQuestion::Hooks{
+                               .socialOn = socialOn,
+                               .configured = [this] { return supabase_.isSocialConfigured(); },
+                               .signedIn = [this] { return socialBackend_.hasStoredSession(); },
+                               .claimed = [this] { autoSync_->restart(); },
+                           });
+    supportPrompt_.onOpenChanged([this](bool open) { claimQuestion_->setHeld(open); });
+    claimQuestion_->setHeld(supportPrompt_.isOpen());
+    social::SocialProfileModel& profile = socialView_->profile();
+    rigsTab_.emplace(rigFacade_, socialDevices_, socialSync_, *claimQuestion_, scheduler_,
+                     socialsync::RigsTab::Hooks{
+                         .busy = [&profile]() -> social::BusyLine& { return profile.busyLine(); },
+                         .notice = [&profile](const QString& text) { profile.showNotice(text); },
+                         .showDeviceNames =
+                             [this] { return socialView_->identity() && socialView_->identity()->showDeviceNames; },
+                         .changed = [&profile] { profile.contentChanged(); },
+                     });
+    profile.setRigsSection({.load = [this] { return rigsTab_->load(); }, .toJson = [this] { return QJsonValue(rigsTab_->toJson()); }});
+}
+
+// The shell's Social state, read at start and each time the user leaves the Social view: the
+// account's settings come down then, and the connected rig may be asked about.
+QCoro::Task<> Application::reevaluateSocial(bool leftView) {
+    const bool on = co_await social::isSocialOn(store_, credentials_);
+    const bool turnedOn = on && !socialOn_;
+    socialOn_ = on;
+    claimQuestion_->check();
+    if (turnedOn)
+        autoSync_->restart();
+    if (on && (turnedOn || leftView))
+        co_await settingsSync_->download();
 }
 
 // What automation commands read and call. There is no profile naming in the application yet,

@@ -36,7 +36,14 @@
 #include "social/SocialAccount.h"
 #include "social/SocialViewModel.h"
 #include "social/SupabaseAccountBackend.h"
+#include "social/SocialDevices.h"
+#include "social/SupabaseDeviceBackend.h"
 #include "social/SupabaseProvider.h"
+#include "socialsync/AutoSync.h"
+#include "socialsync/ClaimQuestion.h"
+#include "socialsync/RigsTab.h"
+#include "socialsync/SettingsSync.h"
+#include "socialsync/SocialSync.h"
 #include "update/UpdateService.h"
 
 #include <QNetworkAccessManager>
@@ -64,6 +71,8 @@ private:
     automation::AutomationContext automationContext();
     void makeSettingsParts();
     void makeSocialView();
+    void makeSocialSync();
+    QCoro::Task<> reevaluateSocial(bool leftView);
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -103,6 +112,15 @@ private:
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
+    // Claimed rigs, their uploads and the synced settings; the shell's Social state gates them.
+    bool socialOn_ = false;
+    social::SupabaseDeviceBackend deviceBackend_{supabase_};
+    social::SocialDevices socialDevices_{deviceBackend_, store_};
+    socialsync::SocialSync socialSync_{socialDevices_, deviceBackend_, store_, scheduler_};
+    std::optional<socialsync::SettingsSync> settingsSync_;
+    std::optional<socialsync::AutoSync> autoSync_;
+    std::optional<socialsync::ClaimQuestion> claimQuestion_;
+    std::optional<socialsync::RigsTab> rigsTab_;
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};

@@ -76,13 +76,22 @@ QCoro::Task<> SocialProfileModel::open() {
     deleteOpen_ = false;
     loading_ = true;
     changed();
+    // Tasks start at once: the rigs load beside the name request.
+    std::optional<QCoro::Task<Status>> rigs;
+    if (rigsSection_.load)
+        rigs.emplace(rigsSection_.load());
     auto request = co_await account_.loadNameRequest();
+    Status rigsLoaded = Status::ok();
+    if (rigs)
+        rigsLoaded = co_await std::move(*rigs);
     if (!*alive || generation != generation_)
         co_return;
     if (request)
         nameRequest_ = request.value();
     else
         busy_.showError(request.error());
+    if (!rigsLoaded)
+        busy_.showError(rigsLoaded.error());
     recoveryCode_ = co_await account_.readRecoveryCode();
     if (!*alive || generation != generation_)
         co_return;
@@ -228,6 +237,7 @@ QJsonObject SocialProfileModel::toJson() const {
         {QStringLiteral("section"), QLatin1String(current.key)},
         {QStringLiteral("emptyText"), QString::fromUtf8(current.emptyText)},
         {QStringLiteral("account"), accountJson()},
+        {QStringLiteral("rigs"), rigsSection_.toJson ? rigsSection_.toJson() : QJsonValue(QJsonValue::Null)},
     };
 }
 

@@ -54,6 +54,17 @@ public:
 
     QJsonObject toJson() const;
 
+    // A section whose content another area provides (the Rigs & Sync tab): it loads with the
+    // screen, and its operations share the screen's busy line and notice.
+    struct SectionContent {
+        std::function<QCoro::Task<Status>()> load;
+        std::function<QJsonValue()> toJson;
+    };
+    void setRigsSection(SectionContent content) { rigsSection_ = std::move(content); }
+    BusyLine& busyLine() { return busy_; }
+    void showNotice(const QString& text) { notice_.show(text); }
+    void contentChanged() const { changed(); }
+
 private:
     bool canRequest() const;
     std::optional<QString> nameError() const;
@@ -76,6 +87,7 @@ private:
     std::optional<QString> recoveryCode_;
     bool recoveryShown_ = false;
     bool deleteOpen_ = false;
+    SectionContent rigsSection_;
 };
 
 // The five privacy choices as the page shows them: label, value, and whether each can be

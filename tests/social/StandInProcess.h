@@ -19,7 +19,8 @@ class StandInProcess {
 public:
     StandInProcess() {
         const QString backend = QDir(QStringLiteral(VORPIN_TEST_FIXTURES "/../../backend")).absolutePath();
-        const QString data = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
+        data_ = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
+        const QString& data = data_;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"), {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
                                                 QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
@@ -52,9 +53,12 @@ public:
     bool running() const { return !settings_.url.isEmpty(); }
     const QString& error() const { return error_; }
     const social::BackendSettings& settings() const { return settings_; }
+    // The stand-in's data folder (its cluster's socket is in there, or in the folder it records).
+    const QString& dataDir() const { return data_; }
 
 private:
     QProcess process_;
+    QString data_;
     social::BackendSettings settings_;
     QString error_;
 };

@@ -11,6 +11,7 @@ import { SettingsDialogs, SheetContent, useSettingsLayer } from "../settings/Set
 import { WalkingCat } from "../cat/WalkingCat";
 import { BarOrnaments, NavOrnaments } from "../seasonal/Ornaments";
 import { SeasonalLayer } from "../seasonal/SeasonalLayer";
+import { ClaimDialog } from "../social/ClaimDialog";
 import { SocialView } from "../social/SocialView";
 import { currentSeasons } from "../seasonal/season";
 import { openDonationPage, useSupport } from "../support/support";
@@ -94,6 +95,7 @@ export function App() {
         <NavOrnaments seasons={seasons} />
       </BottomNav>
       <SupportPrompt support={support} />
+      <ClaimDialog />
       <SettingsDialogs state={state} layer={settingsLayer} />
       <DeviceChooserHost />
       <UpdateDialog state={update} />

@@ -35,6 +35,34 @@ export interface AccountTab {
   deleteLabel: string;
 }
 
+export interface SyncSection {
+  title: string;
+  note: string;
+  label: string;
+  disabled: boolean;
+}
+
+export interface RigRow {
+  id: string;
+  name: string;
+  tag: string | null;
+  line: string;
+  fixLabel: string;
+  fixDisabled: boolean;
+  fixTooltip: string | null;
+  rename: { value: string; maxLength: number; placeholder: string; warning: string | null } | null;
+  remove: { text: string; confirmLabel: string } | null;
+}
+
+export interface RigsTab {
+  sync: SyncSection;
+  title: string;
+  loading: string | null;
+  empty: string | null;
+  rows: RigRow[];
+  footnote: string;
+}
+
 export interface ProfileState {
   title: string;
   loading: boolean;
@@ -45,6 +73,7 @@ export interface ProfileState {
   section: string;
   emptyText: string;
   account: AccountTab;
+  rigs?: RigsTab | null;
 }
 
 /** The Social view as the application publishes it: every text chosen by state is in here. */
