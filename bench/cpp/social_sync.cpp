@@ -2,9 +2,9 @@
 // well under a millisecond of the GUI thread (an automatic run happens on every watched change);
 // a full upload of one rig (lookup, stats, share code) is timed against the backend stand-in.
 #include "rig/RigState.h"
+#include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
-#include "runtime/CredentialStore.h"
 #include "runtime/Spawn.h"
 #include "social/DeviceKeys.h"
 #include "social/SocialAccount.h"
@@ -52,8 +52,8 @@ rig::RigState linkedRig() {
 
 template <class T> std::optional<T> runTask(QCoro::Task<T> task, int limitMs = 30000) {
     auto out = std::make_shared<std::optional<T>>();
-    spawn([](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> { *o = co_await t; }(
-              std::move(task), out),
+    spawn([](QCoro::Task<T> t,
+             std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> { *o = co_await t; }(std::move(task), out),
           QStringLiteral("bench"));
     QElapsedTimer waited;
     waited.start();
@@ -124,10 +124,10 @@ struct StandIn {
         const QString backend = QDir(QStringLiteral(VORPIN_SOURCE_DIR "/backend")).absolutePath();
         const QString data = backend + QStringLiteral("/.data/bench-sync");
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("node"), {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"),
-                                               data, QStringLiteral("--port"), QStringLiteral("0"),
-                                               QStringLiteral("--fresh"), QStringLiteral("--password-cost"),
-                                               QStringLiteral("4")});
+        process.start(QStringLiteral("node"),
+                      {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
+                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
+                       QStringLiteral("--password-cost"), QStringLiteral("4")});
         QByteArray out;
         QElapsedTimer waited;
         waited.start();
@@ -140,9 +140,10 @@ struct StandIn {
                 continue;
             QFile secrets(data + QStringLiteral("/secrets.json"));
             if (secrets.open(QIODevice::ReadOnly))
-                settings = {match.captured(1),
-                            QJsonDocument::fromJson(secrets.readAll()).object().value(QStringLiteral("anonKey")).toString(),
-                            QStringLiteral("users.bench.example")};
+                settings = {
+                    match.captured(1),
+                    QJsonDocument::fromJson(secrets.readAll()).object().value(QStringLiteral("anonKey")).toString(),
+                    QStringLiteral("users.bench.example")};
             return;
         }
     }
@@ -185,6 +186,11 @@ void BM_FullUploadAgainstStandIn(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_FullUploadAgainstStandIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_FullUploadAgainstStandIn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 } // namespace

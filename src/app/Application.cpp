@@ -178,15 +178,16 @@ void Application::makeSocialSync() {
     supportPrompt_.onOpenChanged([this](bool open) { claimQuestion_->setHeld(open); });
     claimQuestion_->setHeld(supportPrompt_.isOpen());
     social::SocialProfileModel& profile = socialView_->profile();
-    rigsTab_.emplace(rigFacade_, socialDevices_, socialSync_, *claimQuestion_, scheduler_,
-                     socialsync::RigsTab::Hooks{
-                         .busy = [&profile]() -> social::BusyLine& { return profile.busyLine(); },
-                         .notice = [&profile](const QString& text) { profile.showNotice(text); },
-                         .showDeviceNames =
-                             [this] { return socialView_->identity() && socialView_->identity()->showDeviceNames; },
-                         .changed = [&profile] { profile.contentChanged(); },
-                     });
-    profile.setRigsSection({.load = [this] { return rigsTab_->load(); }, .toJson = [this] { return QJsonValue(rigsTab_->toJson()); }});
+    rigsTab_.emplace(
+        rigFacade_, socialDevices_, socialSync_, *claimQuestion_, scheduler_,
+        socialsync::RigsTab::Hooks{
+            .busy = [&profile]() -> social::BusyLine& { return profile.busyLine(); },
+            .notice = [&profile](const QString& text) { profile.showNotice(text); },
+            .showDeviceNames = [this] { return socialView_->identity() && socialView_->identity()->showDeviceNames; },
+            .changed = [&profile] { profile.contentChanged(); },
+        });
+    profile.setRigsSection(
+        {.load = [this] { return rigsTab_->load(); }, .toJson = [this] { return QJsonValue(rigsTab_->toJson()); }});
 }
 
 // The shell's Social state, read at start and each time the user leaves the Social view: the

@@ -1,6 +1,7 @@
 #include "page/SocialCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "runtime/Spawn.h"
 #include "social/SocialViewModel.h"
 
@@ -14,23 +15,6 @@ const QString TEXT = QStringLiteral("text");
 
 CommandResult done() {
     return CommandResult::ok(true);
-}
-
-// Registers a command without arguments that calls one action of the view.
-void addAction(CommandRegistry& registry, const char* name, std::function<void()> action) {
-    registry.addSync(QString::fromLatin1(name), {}, [action = std::move(action)](const QJsonObject&) {
-        action();
-        return done();
-    });
-}
-
-// Same for an action that runs on: it is started and the command answers at once.
-void addTask(CommandRegistry& registry, const char* name, std::function<QCoro::Task<>()> action) {
-    const QString what = QString::fromLatin1(name);
-    registry.addSync(what, {}, [action = std::move(action), what](const QJsonObject&) {
-        spawn(action(), what);
-        return done();
-    });
 }
 
 void registerViewCommands(CommandRegistry& registry, SocialViewModel& view) {

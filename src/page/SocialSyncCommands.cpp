@@ -1,6 +1,7 @@
 #include "page/SocialSyncCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "runtime/Spawn.h"
 #include "socialsync/ClaimQuestion.h"
 #include "socialsync/RigsTab.h"
@@ -16,21 +17,6 @@ const QString TEXT = QStringLiteral("text");
 
 CommandResult done() {
     return CommandResult::ok(true);
-}
-
-void addAction(CommandRegistry& registry, const char* name, std::function<void()> action) {
-    registry.addSync(QString::fromLatin1(name), {}, [action = std::move(action)](const QJsonObject&) {
-        action();
-        return done();
-    });
-}
-
-void addTask(CommandRegistry& registry, const char* name, std::function<QCoro::Task<>()> action) {
-    const QString what = QString::fromLatin1(name);
-    registry.addSync(what, {}, [action = std::move(action), what](const QJsonObject&) {
-        spawn(action(), what);
-        return done();
-    });
 }
 
 // An action on one rig of the list, named by its id.

@@ -80,7 +80,8 @@ QSet<QString> SocialDevices::readList(const QString& key) const {
 void SocialDevices::writeList(const QString& key, const QSet<QString>& keys) {
     QStringList sorted(keys.begin(), keys.end());
     sorted.sort();
-    store_.set(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact)));
+    store_.set(key,
+               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<Result<QString>> SocialDevices::matchDevice(RigIdentity rig) {

@@ -94,7 +94,8 @@ QCoro::Task<Answer<Done>> SupabaseDeviceBackend::upsertDeviceStats(QJsonObject r
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
-    co_return doneOf(co_await c->from(QStringLiteral("device_stats")).upsert(row, QStringLiteral("device_id")).execute());
+    co_return doneOf(
+        co_await c->from(QStringLiteral("device_stats")).upsert(row, QStringLiteral("device_id")).execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::repairDeviceStats(QJsonObject params) {

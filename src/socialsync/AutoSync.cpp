@@ -8,7 +8,8 @@ namespace {
 
 // Uploads in the background never show failures: the next run tries again.
 QCoro::Task<> runQuietly(SocialSync& sync, rig::RigState state, StillCurrent stillCurrent) {
-    co_await sync.syncDevice(std::move(state), SyncOptions{false, std::move(stillCurrent)});
+    SyncOptions options{false, std::move(stillCurrent)};
+    co_await sync.syncDevice(std::move(state), std::move(options));
 }
 
 } // namespace

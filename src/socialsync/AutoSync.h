@@ -26,8 +26,8 @@ public:
     void restart();
 
 private:
-    using Watched = std::tuple<bool, int, std::optional<rig::RigStats>, int, std::optional<QString>, bool,
-                               rig::ProfileCurves>;
+    using Watched =
+        std::tuple<bool, int, std::optional<rig::RigStats>, int, std::optional<QString>, bool, rig::ProfileCurves>;
     static Watched watchedOf(const rig::RigState& state);
     void onPatch(const rig::RigStatePatch& patch);
     void tick();

@@ -9,7 +9,8 @@ namespace vorpin::socialsync {
 namespace {
 
 QCoro::Task<> uploadQuietly(SocialSync& sync, rig::RigState state, StillCurrent stillCurrent) {
-    co_await sync.syncDevice(std::move(state), SyncOptions{true, std::move(stillCurrent)});
+    SyncOptions options{true, std::move(stillCurrent)};
+    co_await sync.syncDevice(std::move(state), std::move(options));
 }
 
 } // namespace
@@ -104,7 +105,8 @@ QCoro::Task<> ClaimQuestion::answerYes() {
     const Question asked = *question_;
     adding_ = true;
     changed();
-    const auto claimed = co_await devices_.claimRig({asked.name, asked.type, asked.serial});
+    const social::RigIdentity rig{asked.name, asked.type, asked.serial};
+    const auto claimed = co_await devices_.claimRig(rig);
     if (!*alive)
         co_return;
     adding_ = false;

@@ -24,10 +24,10 @@ class SocialSync;
 class ClaimQuestion {
 public:
     struct Hooks {
-        std::function<bool()> socialOn;            // the shell's Social state
-        std::function<bool()> configured;          // the backend's settings are present
+        std::function<bool()> socialOn;              // the shell's Social state
+        std::function<bool()> configured;            // the backend's settings are present
         std::function<QCoro::Task<bool>()> signedIn; // a session is kept on this device
-        std::function<void()> claimed;             // a rig joined the account
+        std::function<void()> claimed;               // a rig joined the account
     };
 
     ClaimQuestion(rig::RigFacade& rig, social::SocialDevices& devices, SocialSync& sync, Hooks hooks);

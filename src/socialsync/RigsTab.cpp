@@ -13,8 +13,7 @@ namespace vorpin::socialsync {
 namespace {
 
 const QString NOT_ON_PROFILE = QStringLiteral("This rig isn't on your profile yet.");
-const QString STILL_SENDING =
-    QStringLiteral("The rig is still sending its data. Give it a few seconds and try again.");
+const QString STILL_SENDING = QStringLiteral("The rig is still sending its data. Give it a few seconds and try again.");
 
 } // namespace
 
@@ -58,7 +57,9 @@ QCoro::Task<Status> RigsTab::uploadNow() {
     StillCurrent current = [this, alive = alive_, connectionId] {
         return *alive && rig_.getState().connectionId == connectionId;
     };
-    const auto record = co_await sync_.syncDevice(rig_.getState(), SyncOptions{true, std::move(current)});
+    SyncOptions options{true, std::move(current)};
+    const rig::RigState state = rig_.getState();
+    const auto record = co_await sync_.syncDevice(state, std::move(options));
     if (!record)
         co_return Status::fail(record.error());
     if (record.value().synced)
@@ -75,7 +76,7 @@ QCoro::Task<> RigsTab::syncNow() {
         co_return;
     const auto alive = alive_;
     syncing_ = true;
-    auto upload = [this] { return uploadNow(); };
+    std::function<QCoro::Task<Status>()> upload = [this] { return uploadNow(); };
     const bool sent = co_await hooks_.busy().run(upload);
     if (!*alive)
         co_return;
@@ -113,12 +114,22 @@ QCoro::Task<> RigsTab::saveRename() {
     const auto alive = alive_;
     const QString id = *renameId_;
     const QString nickname = renameInput_;
-    auto rename = [this, id, nickname] { return devices_.renameSlot(id, nickname); };
-    if (!co_await hooks_.busy().run(rename) || !*alive)
+    std::function<QCoro::Task<Status>()> rename = [this, id, nickname] { return devices_.renameSlot(id, nickname); };
+    const bool renamed = co_await hooks_.busy().run(rename);
+    if (!renamed || !*alive)
         co_return;
     renameId_.reset();
     changed();
     co_await reload();
+}
+
+// The repair of the rig on the connection that was current when Fix stats was pressed.
+QCoro::Task<Status> RigsTab::repairConnected(QString deviceId, int connectionId) {
+    StillCurrent current = [this, alive = alive_, connectionId] {
+        return *alive && rig_.getState().connected && rig_.getState().connectionId == connectionId;
+    };
+    const rig::RigState state = rig_.getState();
+    co_return co_await sync_.repairStats(state, deviceId, std::move(current));
 }
 
 bool RigsTab::fixAllowed(const social::ClaimedRig& rig) const {
@@ -133,11 +144,8 @@ QCoro::Task<> RigsTab::fixStats(QString deviceId) {
     const auto alive = alive_;
     repairingId_ = deviceId;
     const int connectionId = rig_.getState().connectionId;
-    auto repair = [this, deviceId, connectionId, alive]() -> QCoro::Task<Status> {
-        StillCurrent current = [this, alive, connectionId] {
-            return *alive && rig_.getState().connected && rig_.getState().connectionId == connectionId;
-        };
-        co_return co_await sync_.repairStats(rig_.getState(), deviceId, std::move(current));
+    std::function<QCoro::Task<Status>()> repair = [this, deviceId, connectionId] {
+        return repairConnected(deviceId, connectionId);
     };
     const bool fixed = co_await hooks_.busy().run(repair);
     if (!*alive)
@@ -169,7 +177,7 @@ QCoro::Task<> RigsTab::confirmRemove() {
     const auto alive = alive_;
     const QString id = *removeId_;
     removing_ = true;
-    auto remove = [this, id] { return devices_.removeSlot(id); };
+    std::function<QCoro::Task<Status>()> remove = [this, id] { return devices_.removeSlot(id); };
     const bool removed = co_await hooks_.busy().run(remove);
     if (!*alive)
         co_return;
@@ -203,8 +211,9 @@ QJsonObject RigsTab::syncJson() const {
 QJsonObject RigsTab::rowJson(const social::ClaimedRig& rig) const {
     const QString model = social::modelLabel(rig.deviceType);
     const auto synced = social::relativeTime(rig.profilesUpdatedAt, scheduler_.localDateTime());
-    const QString line = QStringLiteral("%1 cycles · %2").arg(rig.totalCycles).arg(social::formatDuration(rig.totalSeconds)) +
-                         (synced ? QStringLiteral(" · synced ") + *synced : QStringLiteral(" · never synced"));
+    const QString line =
+        QStringLiteral("%1 cycles · %2").arg(rig.totalCycles).arg(social::formatDuration(rig.totalSeconds)) +
+        (synced ? QStringLiteral(" · synced ") + *synced : QStringLiteral(" · never synced"));
     const bool busy = hooks_.busy().busy();
     const bool rigThere = fixAllowed(rig);
     QJsonObject row{
@@ -214,8 +223,8 @@ QJsonObject RigsTab::rowJson(const social::ClaimedRig& rig) const {
         {QStringLiteral("line"), line},
         {QStringLiteral("fixLabel"), repairingId_ == rig.id ? QStringLiteral("Fixing…") : QStringLiteral("Fix stats")},
         {QStringLiteral("fixDisabled"), !rigThere || repairingId_.has_value() || busy},
-        {QStringLiteral("fixTooltip"), rigThere ? QJsonValue(QJsonValue::Null)
-                                                : QJsonValue(QStringLiteral("Connect this rig to fix its stats"))},
+        {QStringLiteral("fixTooltip"),
+         rigThere ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral("Connect this rig to fix its stats"))},
         {QStringLiteral("rename"), QJsonValue::Null},
         {QStringLiteral("remove"), QJsonValue::Null},
     };

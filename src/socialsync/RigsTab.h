@@ -64,6 +64,7 @@ private:
     QJsonObject syncJson() const;
     QJsonObject rowJson(const social::ClaimedRig& rig) const;
     QCoro::Task<> reload();
+    QCoro::Task<Status> repairConnected(QString deviceId, int connectionId);
     bool fixAllowed(const social::ClaimedRig& rig) const;
     void changed() const { hooks_.changed(); }
 

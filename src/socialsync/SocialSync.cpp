@@ -93,7 +93,9 @@ bool statsReady(const RigState& state) {
 QString uploadFingerprint(const RigState& state, const QString& shareCode) {
     const bool ready = statsReady(state);
     const auto& s = state.stats;
-    const auto nullable = [&s](int rig::RigStats::*field) { return s ? jsonText((*s).*field) : QStringLiteral("null"); };
+    const auto nullable = [&s](int rig::RigStats::*field) {
+        return s ? jsonText((*s).*field) : QStringLiteral("null");
+    };
     const auto number = [&s](int rig::RigStats::*field) { return QString::number(s ? (*s).*field : 0); };
     return QStringLiteral("{\"shareCode\":%1,\"type\":%2,\"statsReady\":%3,\"cycles\":%4,\"day\":%5,\"charge\":%6,"
                           "\"secs\":%7,\"favTemp\":%8,\"favProfile\":%9,\"favHold\":%10}")
@@ -143,8 +145,9 @@ std::optional<QString> SocialSync::skipReason(const RigState& state, const QStri
     if (storedText == fingerprint)
         return QString::fromLatin1(UNCHANGED);
     const StoredFingerprint stored = readStored(storedText);
-    const bool grown = statsReady(state) && (stored.statsWereNotReady || state.stats->totalHeatingCycles > stored.cycles ||
-                                             state.stats->totalTimeSeconds > stored.secs);
+    const bool grown =
+        statsReady(state) && (stored.statsWereNotReady || state.stats->totalHeatingCycles > stored.cycles ||
+                              state.stats->totalTimeSeconds > stored.secs);
     if (grown)
         return std::nullopt;
     const qint64 last = store_.value(syncKey(LAST_SYNC_KEY, type)).toLongLong();
@@ -158,6 +161,9 @@ std::optional<QString> SocialSync::skipReason(const RigState& state, const QStri
 QCoro::Task<Result<SyncRecord>> SocialSync::syncDevice(RigState state, SyncOptions options) {
     using R = Result<SyncRecord>;
     const StillCurrent current = options.stillCurrent ? options.stillCurrent : [] { return true; };
+    // The interval counts from the start of an upload, so that the next periodic run, 300000 ms
+    // after this one began, isn't turned away as too soon by the upload's own round trips.
+    const qint64 startedMs = wallMs();
     const auto rig = linkIdentity(state);
     if (!rig || state.postConnectSyncing || !curvesComplete(state))
         co_return R::ok(notSynced(NOT_READY));
@@ -192,7 +198,7 @@ QCoro::Task<Result<SyncRecord>> SocialSync::syncDevice(RigState state, SyncOptio
     if (updated.error)
         co_return R::fail(social::errorDisplayText(*updated.error));
     store_.set(syncKey(LAST_PAYLOAD_KEY, rig->type), fingerprint);
-    store_.set(syncKey(LAST_SYNC_KEY, rig->type), QString::number(wallMs()));
+    store_.set(syncKey(LAST_SYNC_KEY, rig->type), QString::number(startedMs));
     co_return R::ok({true, deviceId, QString()});
 }
 

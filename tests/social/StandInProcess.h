@@ -22,9 +22,10 @@ public:
         data_ = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
         const QString& data = data_;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("node"), {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
-                                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
-                                                QStringLiteral("--password-cost"), QStringLiteral("4")});
+        process_.start(QStringLiteral("node"),
+                       {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
+                        QStringLiteral("--password-cost"), QStringLiteral("4")});
         QByteArray out;
         QElapsedTimer waited;
         waited.start();

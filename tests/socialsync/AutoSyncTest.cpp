@@ -1,5 +1,5 @@
-#include "SyncFixture.h"
 #include "socialsync/AutoSync.h"
+#include "SyncFixture.h"
 
 namespace vorpin::test {
 namespace {
@@ -33,7 +33,10 @@ TEST_F(AutoSyncTest, WatchedChangesStartItAfresh) {
     claim();
     setRig(linkedRig());
     clock.advance(1000);
-    patchRig([&](rig::RigStatePatch& p) { p.temperature = 450; p.battery = 50; });
+    patchRig([&](rig::RigStatePatch& p) {
+        p.temperature = 450;
+        p.battery = 50;
+    });
     clock.advance(1000);
     EXPECT_EQ(backend.count("findDevice"), 1) << "other fields don't start a run";
     rig::RigStats grown = *linkedRig().stats;

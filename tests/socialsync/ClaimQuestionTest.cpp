@@ -1,5 +1,5 @@
-#include "SyncFixture.h"
 #include "socialsync/ClaimQuestion.h"
+#include "SyncFixture.h"
 
 namespace vorpin::test {
 namespace {
@@ -61,11 +61,13 @@ TEST_F(ClaimQuestionTest, NoQuestionUnlessEverythingIsThere) {
         Setup change;
     } cases[] = {
         {"Social off", [](ClaimQuestionTest& t, social::SocialDevices&, rig::RigState&) { t.socialOn = false; }},
-        {"post-connect reads", [](ClaimQuestionTest&, social::SocialDevices&, rig::RigState& s) { s.postConnectSyncing = true; }},
+        {"post-connect reads",
+         [](ClaimQuestionTest&, social::SocialDevices&, rig::RigState& s) { s.postConnectSyncing = true; }},
         {"identity arriving", [](ClaimQuestionTest&, social::SocialDevices&, rig::RigState& s) { s.linkA3 = 4; }},
         {"no serial", [](ClaimQuestionTest&, social::SocialDevices&, rig::RigState& s) { s.linkSerial.reset(); }},
         {"no session", [](ClaimQuestionTest& t, social::SocialDevices&, rig::RigState&) { t.backend.userId.reset(); }},
-        {"ignored", [](ClaimQuestionTest&, social::SocialDevices& d, rig::RigState& s) { d.ignoreRig(s.linkSerial, false); }},
+        {"ignored",
+         [](ClaimQuestionTest&, social::SocialDevices& d, rig::RigState& s) { d.ignoreRig(s.linkSerial, false); }},
         {"already the account's", [](ClaimQuestionTest& t, social::SocialDevices&, rig::RigState& s) { t.claim(s); }},
     };
     int connection = 0;
@@ -114,6 +116,7 @@ TEST_F(ClaimQuestionTest, ClosesWhenItsConnectionEnds) {
     connect(2);
     ASSERT_TRUE(asked());
     patchRig([&](rig::RigStatePatch& p) { p.connectionId = 3; });
+    clock.advance(1000);
     EXPECT_TRUE(asked()) << "asked again for the new connection";
 }
 
@@ -129,12 +132,13 @@ TEST_F(ClaimQuestionTest, YesClaimsAndUploadsNoAndNeverStopAsking) {
     EXPECT_EQ(claims, 1);
     ASSERT_EQ(backend.devices.size(), 1);
     EXPECT_EQ(backend.devices[0].shareCode.toString(), socialsync::buildShareCode(linkedRig(1)));
-    EXPECT_EQ(backend.count("upsertDeviceStats"), 1);
+    EXPECT_EQ(backend.count("upsertDeviceStats"), 1) << backend.calls.join(' ').toStdString();
 }
 
 TEST_F(ClaimQuestionTest, AFailedClaimLeavesTheQuestionOpen) {
     connect(1);
-    backend.failures.insert(QStringLiteral("matchDevice"), FakeDeviceBackend::error("Your profile already has 20 rigs", "P0001"));
+    backend.failures.insert(QStringLiteral("matchDevice"),
+                            FakeDeviceBackend::error("Your profile already has 20 rigs", "P0001"));
     finish(question->answerYes());
     EXPECT_TRUE(asked());
     EXPECT_FALSE(question->toJson().value("busy").toBool());

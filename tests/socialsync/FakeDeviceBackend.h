@@ -54,8 +54,9 @@ public:
         const Device* found = lookup(serialKey, type);
         if (!found) {
             devices.append({QStringLiteral("dev-%1").arg(++made_), *userId, type, serialKey,
-                             nameKey ? QJsonValue(*nameKey) : QJsonValue(QJsonValue::Null), QJsonValue::Null,
-                             QJsonValue::Null, QJsonValue::Null, QStringLiteral("2025-06-%1T10:00:00Z").arg(made_, 2, 10, QChar(u'0'))});
+                            nameKey ? QJsonValue(*nameKey) : QJsonValue(QJsonValue::Null), QJsonValue::Null,
+                            QJsonValue::Null, QJsonValue::Null,
+                            QStringLiteral("2025-06-%1T10:00:00Z").arg(made_, 2, 10, QChar(u'0'))});
             found = &devices.last();
         }
         done("matchDevice");

@@ -3,9 +3,10 @@
 // the rig's name is anywhere in the database; ignoring, renaming, a refused upload, repairing
 // and removing. One test: the stand-in's database is shared by its steps.
 #include "SyncFixture.h"
-#include "social/StandInProcess.h"
+#include "runtime/CredentialStore.h"
 #include "runtime/RealScheduler.h"
 #include "social/SocialAccount.h"
+#include "social/StandInProcess.h"
 #include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseDeviceBackend.h"
 #include "social/SupabaseProvider.h"

@@ -1,8 +1,8 @@
+#include "socialsync/RigsTab.h"
 #include "SyncFixture.h"
 #include "social/BusyLine.h"
 #include "social/ScreenTimers.h"
 #include "socialsync/ClaimQuestion.h"
-#include "socialsync/RigsTab.h"
 
 namespace vorpin::test {
 namespace {
@@ -19,7 +19,11 @@ protected:
                                            .signedIn = []() -> QCoro::Task<bool> { co_return true; },
                                            .claimed = [] {},
                                        }};
-    socialsync::RigsTab tab{facade, devices, sync, question, clock,
+    socialsync::RigsTab tab{facade,
+                            devices,
+                            sync,
+                            question,
+                            clock,
                             socialsync::RigsTab::Hooks{
                                 .busy = [this]() -> social::BusyLine& { return busy; },
                                 .notice = [this](const QString& text) { notice.show(text); },
@@ -97,7 +101,7 @@ TEST_F(RigsTabTest, FixStatsOnlyForTheConnectedRigsType) {
     spawn(tab.fixStats(id), QStringLiteral("fix"));
     EXPECT_EQ(row().value("fixLabel").toString(), QStringLiteral("Fixing…"));
     clock.advance(1000);
-    EXPECT_EQ(shownNotice(), QStringLiteral("Stats fixed from your rig."));
+    EXPECT_EQ(shownNotice(), QStringLiteral("Stats fixed from your rig.")) << error().toStdString();
     EXPECT_EQ(backend.lastRepair.value("p_device_id").toString(), id);
     EXPECT_FALSE(store.get(socialsync::syncKey(socialsync::LAST_PAYLOAD_KEY, "switch2"))) << "sync state cleared";
     EXPECT_EQ(row().value("line").toString().left(10), QStringLiteral("120 cycles"));
@@ -111,15 +115,14 @@ TEST_F(RigsTabTest, RenameAndRemove) {
     const QString id = claim();
     finish(tab.load());
     tab.startRename(id);
-    EXPECT_EQ(row().value("rename").toObject(), (QJsonObject{{"value", ""},
-                                                             {"maxLength", 40},
-                                                             {"placeholder", "Switch 2"},
-                                                             {"warning", QJsonValue::Null}}));
+    EXPECT_EQ(
+        row().value("rename").toObject(),
+        (QJsonObject{{"value", ""}, {"maxLength", 40}, {"placeholder", "Switch 2"}, {"warning", QJsonValue::Null}}));
     showNames = true;
     EXPECT_EQ(row().value("rename").toObject().value("warning").toString(), QStringLiteral("Friends can see this"));
     tab.setRenameInput(QString(50, u'n'));
     finish(tab.saveRename());
-    EXPECT_TRUE(row().value("rename").isNull());
+    EXPECT_TRUE(row().value("rename").isNull()) << error().toStdString();
     EXPECT_EQ(row().value("name").toString(), QString(40, u'n'));
 
     tab.openRemove(id);

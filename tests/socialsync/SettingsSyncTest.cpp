@@ -1,5 +1,5 @@
-#include "SyncFixture.h"
 #include "socialsync/SettingsSync.h"
+#include "SyncFixture.h"
 
 namespace vorpin::test {
 namespace {
@@ -38,12 +38,11 @@ TEST_F(SettingsSyncTest, LocalChangesGoUpOnce1500msAfterTheLast) {
 }
 
 TEST_F(SettingsSyncTest, SettingsFromTheAccountAreAppliedAndNotSentBack) {
-    backend.appSettings.insert(QStringLiteral("user-1"),
-                               QJsonObject{{"auto_connect", true},
-                                           {"low_battery_enabled", QJsonValue::Null},
-                                           {"low_battery_threshold", 90},
-                                           {"advanced_stealth", true},
-                                           {"tamsel_shown", "maybe"}});
+    backend.appSettings.insert(QStringLiteral("user-1"), QJsonObject{{"auto_connect", true},
+                                                                     {"low_battery_enabled", QJsonValue::Null},
+                                                                     {"low_battery_threshold", 90},
+                                                                     {"advanced_stealth", true},
+                                                                     {"tamsel_shown", "maybe"}});
     finish(settingsSync->download());
     const settings::AppSettings now = appSettings.readAppSettings();
     EXPECT_TRUE(now.autoConnect);

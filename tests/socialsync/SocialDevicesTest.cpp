@@ -14,14 +14,17 @@ TEST(DeviceKeys, SerialAndNameKeysMatchFixedVectors) {
     EXPECT_EQ(serialFingerprint(QStringLiteral("SW2-000123")), QStringLiteral("s:7c81b80f6f63ceb3"));
     EXPECT_EQ(serialFingerprint(QStringLiteral("  sw2-000123 ")), QStringLiteral("s:7c81b80f6f63ceb3"));
     EXPECT_EQ(serialFingerprint(QStringLiteral("ü1")), QStringLiteral("s:763a5f31adda7b68"));
-    EXPECT_EQ(deviceFingerprint(QStringLiteral("My Rig"), QStringLiteral("switch2")), QStringLiteral("e155e38e919a46f9"));
+    EXPECT_EQ(deviceFingerprint(QStringLiteral("My Rig"), QStringLiteral("switch2")),
+              QStringLiteral("e155e38e919a46f9"));
     EXPECT_EQ(deviceFingerprint(QStringLiteral("  my   RIG\t"), QStringLiteral("switch2")),
               QStringLiteral("e155e38e919a46f9"));
-    EXPECT_EQ(deviceFingerprint(QStringLiteral("My Rig"), QStringLiteral("switchgo")), QStringLiteral("5d40f8e88df962a2"));
+    EXPECT_EQ(deviceFingerprint(QStringLiteral("My Rig"), QStringLiteral("switchgo")),
+              QStringLiteral("5d40f8e88df962a2"));
 }
 
 TEST(DeviceKeys, BlankOrMissingGivesNoKey) {
-    for (const std::optional<QString>& blank : {std::optional<QString>(), std::optional(QString()), std::optional(QStringLiteral(" \t "))}) {
+    for (const std::optional<QString>& blank :
+         {std::optional<QString>(), std::optional(QString()), std::optional(QStringLiteral(" \t "))}) {
         EXPECT_FALSE(serialFingerprint(blank));
         EXPECT_FALSE(deviceFingerprint(blank, QStringLiteral("switch2")));
     }
@@ -85,7 +88,8 @@ TEST_F(SocialDevicesTest, AFailedSharedMatchFailsEveryWaiter) {
 TEST_F(SocialDevicesTest, NoSerialIsNeverMatchedOrFound) {
     social::RigIdentity noSerial = rig();
     noSerial.serial = QStringLiteral("  ");
-    EXPECT_EQ(finish(devices.matchDevice(noSerial)).error(), QStringLiteral("This rig hasn't reported its serial yet."));
+    EXPECT_EQ(finish(devices.matchDevice(noSerial)).error(),
+              QStringLiteral("This rig hasn't reported its serial yet."));
     EXPECT_FALSE(finish(devices.findDevice(noSerial)).value());
     EXPECT_TRUE(backend.calls.isEmpty());
 }
@@ -155,7 +159,9 @@ TEST_F(SocialDevicesTest, ListsTheAccountsRigsFromAnyStatsShape) {
     const struct {
         const char* stats;
         qint64 cycles;
-    } shapes[] = {{"[{\"total_cycles\": 5, \"total_seconds\": 1}]", 5}, {"[]", 0}, {"null", 0},
+    } shapes[] = {{"[{\"total_cycles\": 5, \"total_seconds\": 1}]", 5},
+                  {"[]", 0},
+                  {"null", 0},
                   {"{\"total_cycles\": \"lots\"}", 0}};
     for (const auto& s : shapes) {
         QJsonObject row{{QStringLiteral("id"), QStringLiteral("d")}};

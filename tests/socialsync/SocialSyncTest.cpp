@@ -9,9 +9,9 @@ namespace {
 
 using socialsync::LAST_PAYLOAD_KEY;
 using socialsync::LAST_SYNC_KEY;
+using socialsync::syncKey;
 using socialsync::SyncOptions;
 using socialsync::SyncRecord;
-using socialsync::syncKey;
 
 const QString S2 = QStringLiteral("switch2");
 
@@ -71,15 +71,14 @@ TEST_F(SocialSyncTest, AnUploadWritesStatsThenShareCodeAndRemembersIt) {
     const auto record = run(state);
     ASSERT_TRUE(record.isOk());
     EXPECT_EQ(record.value(), (SyncRecord{true, id, {}}));
-    EXPECT_EQ(backend.stats.value(id),
-              (QJsonObject{{"device_id", id},
-                           {"total_cycles", 120},
-                           {"most_in_day", 9},
-                           {"charge_cycles", 30},
-                           {"total_seconds", 7200},
-                           {"fav_temp", 420},
-                           {"fav_profile", 161},
-                           {"fav_hold", 25}}));
+    EXPECT_EQ(backend.stats.value(id), (QJsonObject{{"device_id", id},
+                                                    {"total_cycles", 120},
+                                                    {"most_in_day", 9},
+                                                    {"charge_cycles", 30},
+                                                    {"total_seconds", 7200},
+                                                    {"fav_temp", 420},
+                                                    {"fav_profile", 161},
+                                                    {"fav_hold", 25}}));
     EXPECT_EQ(backend.devices[0].shareCode.toString(), socialsync::buildShareCode(state));
     EXPECT_EQ(QDateTime::fromString(backend.devices[0].profilesUpdatedAt.toString(), Qt::ISODateWithMs),
               clock.localDateTime());

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "bridge/CommandRegistry.h"
+#include "runtime/Spawn.h"
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace vorpin::page {
+
+// A command without arguments that calls one action and answers true.
+inline void addAction(CommandRegistry& registry, const char* name, std::function<void()> action) {
+    registry.addSync(QString::fromLatin1(name), {}, [action = std::move(action)](const QJsonObject&) {
+        action();
+        return CommandResult::ok(true);
+    });
+}
+
+// Same for an action that runs on: it is started and the command answers at once; its outcome
+// arrives with the state the area publishes.
+inline void addTask(CommandRegistry& registry, const char* name, std::function<QCoro::Task<>()> action) {
+    const QString what = QString::fromLatin1(name);
+    registry.addSync(what, {}, [action = std::move(action), what](const QJsonObject&) {
+        spawn(action(), what);
+        return CommandResult::ok(true);
+    });
+}
+
+} // namespace vorpin::page
