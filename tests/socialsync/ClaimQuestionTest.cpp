@@ -164,6 +164,7 @@ TEST_F(ClaimQuestionTest, NoHoldsForTheRunNeverForGood) {
     question->ask();
     ASSERT_TRUE(asked());
     finish(question->answerYes());
+    clock.advance(2000); // the upload after the claim ends too
     EXPECT_FALSE(later.isRigIgnored(linkedRig().linkSerial));
     question.reset();
 }

@@ -33,7 +33,11 @@ public:
         QString createdAt;
     };
 
-    QCoro::Task<std::optional<QString>> storedUserId() override { co_return userId; }
+    // A copy: g++ 12 moves from a member named in co_return.
+    QCoro::Task<std::optional<QString>> storedUserId() override {
+        const std::optional<QString> id = userId;
+        co_return id;
+    }
 
     QCoro::Task<social::Answer<QJsonValue>> findDevice(QString serialKey, std::optional<QString> nameKey,
                                                        QString type) override {

@@ -68,6 +68,7 @@ TEST_F(SocialSyncTest, NothingGoesUpUntilTheRigAndSessionAreReady) {
 TEST_F(SocialSyncTest, AnUploadWritesStatsThenShareCodeAndRemembersIt) {
     const QString id = claim();
     const rig::RigState state = linkedRig();
+    const QDateTime started = clock.localDateTime();
     const auto record = run(state);
     ASSERT_TRUE(record.isOk());
     EXPECT_EQ(record.value(), (SyncRecord{true, id, {}}));
@@ -80,10 +81,10 @@ TEST_F(SocialSyncTest, AnUploadWritesStatsThenShareCodeAndRemembersIt) {
                                                     {"fav_profile", 161},
                                                     {"fav_hold", 25}}));
     EXPECT_EQ(backend.devices[0].shareCode.toString(), socialsync::buildShareCode(state));
-    EXPECT_EQ(QDateTime::fromString(backend.devices[0].profilesUpdatedAt.toString(), Qt::ISODateWithMs),
-              clock.localDateTime());
+    const QDateTime written = QDateTime::fromString(backend.devices[0].profilesUpdatedAt.toString(), Qt::ISODateWithMs);
+    EXPECT_TRUE(written > started && written <= clock.localDateTime());
     EXPECT_EQ(stored(LAST_PAYLOAD_KEY), socialsync::uploadFingerprint(state, socialsync::buildShareCode(state)));
-    EXPECT_EQ(stored(LAST_SYNC_KEY), QString::number(clock.localDateTime().toMSecsSinceEpoch()));
+    EXPECT_EQ(stored(LAST_SYNC_KEY), QString::number(started.toMSecsSinceEpoch())) << "the interval counts from the start";
     const QStringList writes = backend.calls.filter(QRegularExpression("upsert|update"));
     EXPECT_EQ(writes, (QStringList{"upsertDeviceStats", "updateDevice"}));
 
