@@ -274,6 +274,26 @@ TEST_F(ConnectTest, UserDisconnectBlocksEveryAutomaticPathUntilAManualConnect) {
     EXPECT_TRUE(transport.isScanning()) << "a manual connect lifts the block";
 }
 
+// Every way a link ends (drop, user disconnect, a failed subscribe) leaves the same record:
+// no link, no session and no "Syncing" overlay, and no post-connect timer left to fire later.
+TEST_F(ConnectTest, AUserDisconnectRightAfterAnAutomaticConnectEndsTheSyncingOverlay) {
+    storeRig();
+    service->setAutoConnectEnabled(true);
+    auto attempt = start(service->tryAutoConnect());
+    clock.advance(FakeBleTransport::CONNECT_MS);
+    ASSERT_EQ(*attempt, true);
+    ASSERT_TRUE(state().postConnectSyncing);
+    service->handleNotificationData(StatusFrame{.heating = true}.bytes());
+
+    spawn(service->disconnect(), QStringLiteral("disconnect"));
+    clock.advance(100);
+    EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,
+        "postConnectSyncing":false})"));
+    published.clear();
+    clock.advance(POST_CONNECT_SYNCING_MS);
+    EXPECT_TRUE(published.empty()) << "the post-connect timer ended with the link";
+}
+
 TEST_F(ConnectTest, WithoutAStoredRigAutoConnectDoesNothing) {
     service->setAutoConnectEnabled(true);
     service->startBackgroundScan();
