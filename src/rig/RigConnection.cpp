@@ -157,14 +157,24 @@ QCoro::Task<bool> RigConnection::establishLink(QString deviceId, QString deviceT
 }
 
 void RigConnection::undoLink(const QString& deviceId) {
+    linkEnded();
+    disconnectInBackground(deviceId);
+}
+
+// However a link ended (a drop, the user, a failed subscribe), the record shows the same: no
+// rig, no session, no post-connect syncing; nothing of the old link (its drop callback, its
+// timer, its hold) stays live.
+void RigConnection::linkEnded() {
     forgetLink();
     cancelPostConnectTimer();
-    disconnectInBackground(deviceId);
+    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
     RigStatePatch patch;
     patch.connected = false;
+    patch.heating = false;
     patch.deviceType.emplace();
     patch.postConnectSyncing = false;
     rig_.updateState(patch);
+    rig_.resetLink();
 }
 
 void RigConnection::publishLinked(const QString& deviceType) {
@@ -210,16 +220,7 @@ void RigConnection::disconnectInBackground(const QString& deviceId) {
 void RigConnection::handleDisconnect() {
     if (userDisconnected_)
         return;
-    forgetLink();
-    cancelPostConnectTimer();
-    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
-    RigStatePatch patch;
-    patch.connected = false;
-    patch.heating = false;
-    patch.deviceType.emplace();
-    patch.postConnectSyncing = false;
-    rig_.updateState(patch);
-    rig_.resetLink();
+    linkEnded();
     loop_.noteDrop();
     loop_.start(); // waits out the quiet time first
 }
@@ -241,14 +242,7 @@ QCoro::Task<> RigConnection::disconnect() {
     }
     if (rig_.linkNumber() != link && rig_.hasLinkedDevice())
         co_return; // a manual connect linked a rig meanwhile; it stays
-    forgetLink();
-    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
-    RigStatePatch patch;
-    patch.connected = false;
-    patch.heating = false;
-    patch.deviceType.emplace();
-    rig_.updateState(patch);
-    rig_.resetLink();
+    linkEnded();
 }
 
 // ---- Reconnect loop and automatic attempts --------------------------------------------------------

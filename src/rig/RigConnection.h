@@ -62,6 +62,7 @@ private:
                                     std::shared_ptr<LinkHold> hold, bool automatic);
     BleTransport::DropCallback dropCallbackFor(std::shared_ptr<LinkHold> hold);
     void undoLink(const QString& deviceId);
+    void linkEnded();
     std::optional<QString> storedDeviceId() const;
     void publishLinked(const QString& deviceType);
     void startPostConnectTimer();
