@@ -1,5 +1,6 @@
 #include "app/PageStart.h"
 
+#include "extras/Seasons.h"
 #include "runtime/KeyValueStore.h"
 
 #include <QJsonDocument>
@@ -11,8 +12,9 @@ const QString NAV_HIDDEN_KEY = QStringLiteral("switch2_nav_hidden");
 
 } // namespace
 
-QJsonObject pageStartValues(const KeyValueStore& store) {
-    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")}};
+QJsonObject pageStartValues(const KeyValueStore& store, const extras::Seasons& seasons) {
+    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")},
+            {QStringLiteral("seasons"), toJson(seasons)}};
 }
 
 bool isPageStartKey(const QString& key) {

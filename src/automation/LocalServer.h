@@ -41,6 +41,9 @@ struct LocalServerOptions {
     std::function<void(const QString&)> log;
     // The monotonic clock that ages published states; steady_clock when empty.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Waits (on a request's worker) at most `limit` for a command's answer: true once it is
+    // there. Waits on the real clock when empty; tests decide when the time is up.
+    std::function<bool(std::future<std::optional<QByteArray>>& answer, std::chrono::milliseconds limit)> waitForAnswer;
 };
 
 // The local control server: HTTP/1.1 on the IPv4 loopback address only. Reads are served from

@@ -500,30 +500,30 @@ TEST_F(OperationsTest, CurveUploadKeepsSixUsablePointsInThreeFramesAHundredMilli
 TEST_F(OperationsTest, DeviceNameGoesOutInTwoFramesAndTheFirst29CharactersAreStored) {
     linkedRig();
     const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd");
-    auto sent = start(service->setDeviceName(forty));
+    auto sent = start(service->device().setDeviceName(forty));
     clock.advance(100);
     EXPECT_EQ(*sent, true);
     EXPECT_EQ(transport.writtenFrames(), (QList<QByteArray>{QByteArray("\xd1\x14") + "ABCDEFGHIJKLMNOPQ" + "\xd1",
                                                             QByteArray("\xd2\x0f") + "RSTUVWXYZ012" + "\xd2"}));
     EXPECT_EQ(writeTimes(), (std::vector<qint64>{0, 100}));
     EXPECT_EQ(store.get(QStringLiteral("switch2_device_name_switch2")), forty.left(29));
-    EXPECT_EQ(service->getDeviceName(), forty.left(29));
+    EXPECT_EQ(service->device().getDeviceName(), forty.left(29));
 
     transport.nextWrite(0, QStringLiteral("GATT write failed"));
     transport.writes.clear();
-    EXPECT_EQ(*start(service->setDeviceName(QStringLiteral("Other"))), false);
+    EXPECT_EQ(*start(service->device().setDeviceName(QStringLiteral("Other"))), false);
     clock.advance(1000);
     EXPECT_EQ(transport.writes.size(), 1u) << "no second frame after a failed first";
-    EXPECT_EQ(service->getDeviceName(), forty.left(29));
+    EXPECT_EQ(service->device().getDeviceName(), forty.left(29));
 }
 
 TEST_F(OperationsTest, TheStoredDeviceNameEndsOnAWholeCharacter) {
     linkedRig();
     const QString name = QString(28, u'x') + QStringLiteral("\U0001F525\U0001F525"); // 29th UTF-16 unit: half a pair
-    auto sent = start(service->setDeviceName(name));
+    auto sent = start(service->device().setDeviceName(name));
     clock.advance(100);
     EXPECT_EQ(*sent, true);
-    EXPECT_EQ(service->getDeviceName(), QString(28, u'x') + QStringLiteral("\U0001F525"));
+    EXPECT_EQ(service->device().getDeviceName(), QString(28, u'x') + QStringLiteral("\U0001F525"));
 }
 
 TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
@@ -607,6 +607,6 @@ TEST_F(OperationsTest, WithoutARigEveryOperationReturnsFalseAfterItsUpdate) {
     EXPECT_TRUE(hasFields(state(), R"({"targetTemp":480,"profile":2,"heatMode":241,"holdTime":40,"brightness":40,
         "lightMode":3,"autoShutOff":5,"haptic":false,"rigUnit":"C","heating":true,"countdown":40,"sessionExtend":0,
         "maxExtensions":5,"tempOffset":0,"profileHoldTimes":{"2":40},"profileModes":{"2":177}})"));
-    EXPECT_EQ(service->getDeviceName(), std::nullopt);
-    EXPECT_EQ(service->getDeviceSerial(), std::nullopt);
+    EXPECT_EQ(service->device().getDeviceName(), std::nullopt);
+    EXPECT_EQ(service->device().getDeviceSerial(), std::nullopt);
 }
