@@ -46,9 +46,8 @@ automation::LocalServerOptions localServerOptions(int port) {
 Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)),
       seasons_(extras::seasonsFor(scheduler_.localDateTime().date(), options_.season)), store_(paths_.storeFile()),
-      bridge_(registry_),
-      bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
-      transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
+      bridge_(registry_), bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)),
+      bleBridge_(*bleBackend_, scheduler_), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
       credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
       windowState_(paths_.windowStateFile()), window_(bridge_) {
@@ -85,8 +84,8 @@ EventSink Application::pageEvents() {
 
 void Application::registerCommands() {
     page::registerAppCommands(registry_, page::ShellParts{.version = QString::fromUtf8(config::version),
-                                                         .openUrl = openExternalUrl,
-                                                         .copyText = copyToClipboard});
+                                                          .openUrl = openExternalUrl,
+                                                          .copyText = copyToClipboard});
     page::registerStoreCommands(registry_, store_);
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());

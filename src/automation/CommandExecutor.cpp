@@ -105,8 +105,8 @@ QCoro::Task<bool> quickAdjust(const Args& args, const RigState& state, const Aut
 }
 
 QCoro::Task<bool> setProfile(const Args& args, const RigState& state, const AutomationContext& context) {
-    const int profile = wholeNumber(args.value(QStringLiteral("profile")), profiles::FIRST_PROFILE, profiles::LAST_PROFILE,
-                                    QStringLiteral("profile"));
+    const int profile = wholeNumber(args.value(QStringLiteral("profile")), profiles::FIRST_PROFILE,
+                                    profiles::LAST_PROFILE, QStringLiteral("profile"));
     if (profile != state.profile)
         co_await context.rig.setProfile(profile);
     co_return false;

@@ -52,8 +52,8 @@ QString oneDecimal(double value) {
 profiles::CurvePoint checkPoint(const QJsonValue& entry, int index) {
     const QJsonObject point = entry.toObject(); // a null or non-object entry counts as empty
     const QString prefix = QStringLiteral("point %1 ").arg(index);
-    const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::MIN_TEMP_F,
-                                 profiles::MAX_TEMP_F, prefix + QStringLiteral("temp"));
+    const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::MIN_TEMP_F, profiles::MAX_TEMP_F,
+                                 prefix + QStringLiteral("temp"));
     const int time = wholeNumber(point.value(QStringLiteral("time")), 0, profiles::CURVE_MAX_TIME_SECS,
                                  prefix + QStringLiteral("time"));
     return {temp, time};

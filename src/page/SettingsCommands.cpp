@@ -40,16 +40,16 @@ QJsonObject limitJson(const Limit& limit) {
 }
 
 QJsonObject settingsJson(const AppSettingsStore& store) {
-    return {{QStringLiteral("settings"), toJson(store.readAppSettings())},
-            {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
-                                                   {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
-                                                   {QStringLiteral("warnAt"), limitJson(WARN_AT)},
-                                                   {QStringLiteral("deviceNameLength"), rig::MAX_DEVICE_NAME_LENGTH},
-                                                   {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}},
-            {QStringLiteral("texts"),
-             QJsonObject{{QStringLiteral("deviceNameNote"),
-                          QStringLiteral("Up to %1 characters").arg(rig::MAX_DEVICE_NAME_LENGTH)},
-                         {QStringLiteral("cleaningNote"), CleaningAssist::note()}}}};
+    return {
+        {QStringLiteral("settings"), toJson(store.readAppSettings())},
+        {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
+                                               {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
+                                               {QStringLiteral("warnAt"), limitJson(WARN_AT)},
+                                               {QStringLiteral("deviceNameLength"), rig::MAX_DEVICE_NAME_LENGTH},
+                                               {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}},
+        {QStringLiteral("texts"), QJsonObject{{QStringLiteral("deviceNameNote"),
+                                               QStringLiteral("Up to %1 characters").arg(rig::MAX_DEVICE_NAME_LENGTH)},
+                                              {QStringLiteral("cleaningNote"), CleaningAssist::note()}}}};
 }
 
 CommandResult fail(const QString& text) {

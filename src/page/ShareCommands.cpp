@@ -88,9 +88,8 @@ void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const
                                      .arg(LAST_PROFILE));
                          return state();
                      });
-    registry.add(QStringLiteral("share_import"), {}, [&importer, &screen](const QJsonObject&) {
-        return importSelected(importer, screen.unit());
-    });
+    registry.add(QStringLiteral("share_import"), {},
+                 [&importer, &screen](const QJsonObject&) { return importSelected(importer, screen.unit()); });
 }
 
 void publishShareImport(ShareImporter& importer, rig::ControlScreenModel& screen, EventSink events) {

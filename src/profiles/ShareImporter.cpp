@@ -112,8 +112,9 @@ QString ShareImporter::summary() const {
     QStringList failed;
     for (const Row& row : *rows_)
         if (row.saved == false)
-            failed.append(row.target == row.decoded.slot ? QStringLiteral("P%1").arg(row.decoded.slot)
-                                                         : QStringLiteral("P%1 (to P%2)").arg(row.decoded.slot).arg(row.target));
+            failed.append(row.target == row.decoded.slot
+                              ? QStringLiteral("P%1").arg(row.decoded.slot)
+                              : QStringLiteral("P%1 (to P%2)").arg(row.decoded.slot).arg(row.target));
     if (failed.isEmpty())
         return QStringLiteral("Done");
     return QStringLiteral("Done, but the rig did not confirm %1. Try %2 again.")

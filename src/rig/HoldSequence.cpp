@@ -62,7 +62,7 @@ QCoro::Task<bool> HoldSequence::frames(int profile, int mode, int tempF) {
     Scheduler& clock = rig_.scheduler();
     const auto goOn = [&](qint64 ms) -> QCoro::Task<bool> {
         co_await clock.sleep(ms);
-        co_return alive && stillCurrent(started);
+        co_return alive&& stillCurrent(started);
     };
     co_await rig_.writeB9(false, 0, {});
     if (!co_await goOn(HOLD_SETTLE_MS))
@@ -71,7 +71,7 @@ QCoro::Task<bool> HoldSequence::frames(int profile, int mode, int tempF) {
     if (!co_await goOn(HOLD_STEP_MS))
         co_return false;
     co_await rig_.writeTempPacket(tempF, profile);
-    co_return alive && stillCurrent(started);
+    co_return alive&& stillCurrent(started);
 }
 
 QCoro::Task<> HoldSequence::enter() {

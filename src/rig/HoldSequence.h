@@ -3,6 +3,7 @@
 #include "profiles/HeatModes.h"
 #include "rig/EchoWindows.h"
 #include "rig/RigFrames.h"
+#include "rig/RigPartHost.h"
 #include "rig/RigState.h"
 #include "runtime/Scheduler.h"
 
@@ -25,15 +26,8 @@ inline constexpr qint64 HOLD_STEP_MS = 200;
 class HoldSequence {
 public:
     // What hold needs of the controller that owns it: the record, the clock and three frames.
-    class Host {
+    class Host : public RigPartHost {
     public:
-        // Lives as long as the controller: guards the sequence across waits.
-        virtual QObject* lifetime() = 0;
-        virtual const RigState& getState() const = 0;
-        virtual void updateState(const RigStatePatch& patch) = 0;
-        virtual Scheduler& scheduler() const = 0;
-        // Changes whenever a rig is linked or unlinked.
-        virtual quint64 linkNumber() const = 0;
         virtual QCoro::Task<bool> writeB9(bool heat, std::optional<int> extensions, SettingsOverrides overrides) = 0;
         virtual QCoro::Task<bool> writeModePacket(int modeCode, std::optional<int> profile) = 0;
         virtual QCoro::Task<bool> writeTempPacket(int tempF, std::optional<int> profile) = 0;

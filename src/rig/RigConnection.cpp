@@ -1,8 +1,8 @@
 #include "rig/RigConnection.h"
 
+#include "rig/RigEncoding.h"
 #include "rig/RigGatt.h"
 #include "rig/RigStorage.h"
-#include "rig/RigEncoding.h"
 #include "runtime/Spawn.h"
 
 #include <QDebug>

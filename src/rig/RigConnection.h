@@ -3,6 +3,7 @@
 #include "ble/BleTransport.h"
 #include "rig/ReconnectLoop.h"
 #include "rig/RigGatt.h"
+#include "rig/RigPartHost.h"
 #include "rig/RigState.h"
 #include "runtime/Completion.h"
 #include "runtime/KeyValueStore.h"
@@ -30,12 +31,8 @@ class RigConnection {
 public:
     // What the lifecycle needs of the controller that owns it: the record, the linked rig's
     // identity and layout, its reports, the first frame of a link and the end of a hold.
-    class Host {
+    class Host : public RigPartHost {
     public:
-        // Lives as long as the controller: guards the lifecycle's steps across waits.
-        virtual QObject* lifetime() = 0;
-        virtual const RigState& getState() const = 0;
-        virtual void updateState(const RigStatePatch& patch) = 0;
         // Frames go to deviceId through the layout of deviceType from now on.
         virtual void linkDevice(const QString& deviceId, const QString& deviceType) = 0;
         virtual void unlinkDevice() = 0;
@@ -45,8 +42,6 @@ public:
         virtual const std::optional<QString>& linkedDeviceId() const = 0;
         virtual const std::optional<QString>& linkedDeviceType() const = 0;
         virtual const GattLayout& gattLayout() const = 0;
-        // Changes whenever a rig is linked or unlinked.
-        virtual quint64 linkNumber() const = 0;
         virtual void handleNotificationData(QByteArrayView bytes) = 0;
         // 0xB1, the first frame of every link.
         virtual QCoro::Task<bool> syncTime() = 0;

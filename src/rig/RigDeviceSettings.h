@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rig/RigFrames.h"
+#include "rig/RigPartHost.h"
 #include "rig/RigState.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Scheduler.h"
@@ -20,18 +21,12 @@ namespace vorpin::rig {
 class RigDeviceSettings {
 public:
     // What these operations need of the controller that owns them.
-    class Host {
+    class Host : public RigPartHost {
     public:
-        // Lives as long as the controller: guards the steps across waits.
-        virtual QObject* lifetime() = 0;
-        virtual const RigState& getState() const = 0;
-        virtual void updateState(const RigStatePatch& patch) = 0;
-        virtual Scheduler& scheduler() const = 0;
         // Opens the echo window of a settings change.
         virtual void markSettingsChange() = 0;
         virtual QCoro::Task<bool> write(QByteArray frame) = 0;
         virtual QCoro::Task<bool> writeB9(bool heat, std::optional<int> extensions, SettingsOverrides overrides) = 0;
-        virtual quint64 linkNumber() const = 0;
         virtual const std::optional<QString>& linkedDeviceType() const = 0;
         // The chooser's name for the current link, if it gave one.
         virtual const std::optional<QString>& chooserName() const = 0;

@@ -92,8 +92,8 @@ Result<UpdateOffer> UpdateService::offerFrom(const QByteArray& manifestText) {
     if (settings_.path == UpdatePath::Manifest) {
         if (!allowed(manifest.linuxUrl))
             return Offer::fail(QStringLiteral("no https download address for Linux"));
-        const QString package = settings_.installedPackage.isEmpty() ? QStringLiteral("package")
-                                                                     : settings_.installedPackage;
+        const QString package =
+            settings_.installedPackage.isEmpty() ? QStringLiteral("package") : settings_.installedPackage;
         return Offer::ok(
             {manifest.version, manifest.notes, manifest.linuxUrl, true,
              QStringLiteral("Download the new %1 and install it the same way as before. Your settings carry over.")

@@ -32,9 +32,9 @@ struct UpdateSettings {
     QString publicKey; // Base64 text of the minisign public key file
     QString runningVersion;
     UpdatePath path = UpdatePath::None;
-    QString platform;           // key of this build's package in the manifest
-    bool allowLoopback = false; // test builds only
-    QString downloadFolder;     // where packages are kept until installed
+    QString platform;              // key of this build's package in the manifest
+    bool allowLoopback = false;    // test builds only
+    QString downloadFolder;        // where packages are kept until installed
     QString installedPackage = {}; // the kind of package this build was installed from (".deb")
 };
 

@@ -10,9 +10,9 @@ TEST(Seasons, TheLocalDateDecidesUnlessASeasonIsForced) {
         int day;
         bool halloween;
         bool christmas;
-    } dates[] = {{10, 1, true, false},  {10, 31, true, false}, {11, 1, true, false},  {11, 2, false, false},
-                 {9, 30, false, false}, {12, 1, false, true},  {12, 26, false, true}, {12, 27, false, false},
-                 {7, 15, false, false}};
+    } dates[] = {{10, 1, true, false},  {10, 31, true, false},  {11, 1, true, false},
+                 {11, 2, false, false}, {9, 30, false, false},  {12, 1, false, true},
+                 {12, 26, false, true}, {12, 27, false, false}, {7, 15, false, false}};
     for (const auto& d : dates) {
         const QDate date(2026, d.month, d.day);
         EXPECT_EQ(seasonsFor(date, {}), (Seasons{d.halloween, d.christmas})) << d.month << "/" << d.day;

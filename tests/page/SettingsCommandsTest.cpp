@@ -1,13 +1,13 @@
 // The sheets' commands and the settings' bindings to the rig, through the command registry.
 #include "page/SettingsCommands.h"
 #include "bridge/CommandRegistry.h"
+#include "extras/SupportPrompt.h"
 #include "page/PageCommandTest.h"
 #include "page/ShareCommands.h"
 #include "page/SupportPromptCommands.h"
-#include "extras/SupportPrompt.h"
-#include "profiles/ShareImporter.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
+#include "profiles/ShareImporter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/RigControls.h"
 #include "rig/RigProfileOps.h"
@@ -34,7 +34,8 @@ protected:
         page::connectSettings(parts, sink());
         page::registerShareCommands(registry, facade, screen, importer);
         page::publishShareImport(importer, screen, sink());
-        page::registerSupportPrompt(registry, prompt, facade, settings, QStringLiteral("https://x.example/give"), sink());
+        page::registerSupportPrompt(registry, prompt, facade, settings, QStringLiteral("https://x.example/give"),
+                                    sink());
     }
     QByteArray lastWrite() const {
         return transport.writes.empty() ? QByteArray() : transport.writes.back().value.toHex();

@@ -1,9 +1,9 @@
 #include "profiles/ProfileWriter.h"
-#include "profiles/ShareCode.h"
-#include "profiles/ShareImporter.h"
 #include "profiles/HeatModes.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileOps.h"
+#include "profiles/ShareCode.h"
+#include "profiles/ShareImporter.h"
 #include "profiles/TestPrinters.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
@@ -209,11 +209,12 @@ struct ImporterHarness : Harness {
 
     QJsonObject runImport() {
         bool done = false;
-        spawn([](ShareImporter& i, bool& d) -> QCoro::Task<> {
-            co_await i.importSelected();
-            d = true;
-        }(importer, done),
-              QStringLiteral("share import"));
+        spawn(
+            [](ShareImporter& i, bool& d) -> QCoro::Task<> {
+                co_await i.importSelected();
+                d = true;
+            }(importer, done),
+            QStringLiteral("share import"));
         while (!done && clock.runNext()) {
         }
         return importer.toJson(TemperatureUnit::Fahrenheit);
@@ -231,9 +232,8 @@ QString codeOf(std::initializer_list<std::pair<int, SharedProfile>> slots) {
 
 TEST(ShareImporter, WritesTheSelectedProfilesInSlotOrderToTheirTargetsAndNamesTheOnesTheRigRefused) {
     ImporterHarness h;
-    h.importer.preview(QStringLiteral("  %1\n").arg(codeOf({{1, {480, 30, 0, {}}},
-                                                           {2, {500, 45, 0, {}}},
-                                                           {4, {420, 60, 2, {}}}})));
+    h.importer.preview(
+        QStringLiteral("  %1\n").arg(codeOf({{1, {480, 30, 0, {}}}, {2, {500, 45, 0, {}}}, {4, {420, 60, 2, {}}}})));
     ASSERT_TRUE(h.importer.setTarget(4, 5));
     EXPECT_FALSE(h.importer.setTarget(1, 6)) << "only slots 1 to 5";
     h.importer.select(2, false);

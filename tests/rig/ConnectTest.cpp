@@ -115,9 +115,9 @@ TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
         service.connection().setAutoConnectEnabled(true);
         transport.chooserPicks << BleDevice{RIG, QStringLiteral("Rig")};
         auto linked = std::make_shared<std::optional<bool>>();
-        spawn(
-            [](QCoro::Task<bool> t, auto out) -> QCoro::Task<> { *out = co_await t; }(service.connection().connect(SWITCH2), linked),
-            QStringLiteral("connect"));
+        spawn([](QCoro::Task<bool> t,
+                 auto out) -> QCoro::Task<> { *out = co_await t; }(service.connection().connect(SWITCH2), linked),
+              QStringLiteral("connect"));
         clock.advance(c.runMs + 100);
         EXPECT_EQ(*linked, false) << c.what;
         EXPECT_FALSE(rig::RigControllerTestAccess::Core(service).hasLinkedDevice()) << c.what;

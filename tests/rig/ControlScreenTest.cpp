@@ -81,7 +81,8 @@ TEST(ControlDecisions, BatteryColourBands) {
         rig::RigState state;
         state.battery = c.battery;
         state.charging = c.charging;
-        EXPECT_EQ(rig::batteryColor(state), QString::fromLatin1(c.color)) << c.battery << (c.charging ? " charging" : "");
+        EXPECT_EQ(rig::batteryColor(state), QString::fromLatin1(c.color))
+            << c.battery << (c.charging ? " charging" : "");
     }
 }
 

@@ -3,10 +3,10 @@
 #include "FakeBleTransport.h"
 #include "rig/RigController.h"
 #include "rig/RigFacade.h"
-#include "support/RigControllerAccess.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
 #include "runtime/VirtualScheduler.h"
+#include "support/RigControllerAccess.h"
 
 #include <gtest/gtest.h>
 

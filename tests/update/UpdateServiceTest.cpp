@@ -197,7 +197,8 @@ TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
     std::string cacheControl;
     http.on(MANIFEST.toStdString(), [&cacheControl](const httplib::Request& request, httplib::Response& response) {
         cacheControl = request.get_header_value("Cache-Control");
-        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(), "application/json");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(),
+                             "application/json");
     });
     const auto updates = service(UpdatePath::Manifest);
     ASSERT_TRUE(check(*updates).offer);
@@ -207,7 +208,8 @@ TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
 TEST_F(UpdateServiceTest, ACheckSlowerThanTenSecondsGivesNoOffer) {
     http.on(MANIFEST.toStdString(), [this](const httplib::Request&, httplib::Response& response) {
         http.holdBack();
-        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(), "application/json");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(),
+                             "application/json");
     });
     const auto updates = service(UpdatePath::Manifest);
     int repliesEnded = 0; // aborted or answered
