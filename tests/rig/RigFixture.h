@@ -101,9 +101,13 @@ protected:
 
     void setState(const rig::RigStatePatch& patch) { core().updateState(patch); }
     const rig::RigState& state() const { return service->getState(); }
-    // The controller's insides, as its parts see them.
-    rig::RigControllerTestAccess::Core core() { return rig::RigControllerTestAccess::Core(*service); }
     rig::EchoStamps& stamps() { return core().stamps(); }
+
+public:
+    // The controller's insides, as its parts see them (also for the table helpers of tests).
+    rig::RigControllerTestAccess::Core core() { return rig::RigControllerTestAccess::Core(*service); }
+
+protected:
 
     // Starts a coroutine and keeps its result for the test to read once it finished.
     template <class T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task) {
