@@ -221,9 +221,9 @@ struct ImporterHarness : Harness {
     }
 };
 
-QString codeOf(std::initializer_list<std::pair<int, SharedProfile>> slots) {
+QString codeOf(std::initializer_list<std::pair<int, SharedProfile>> entries) {
     ShareCodeSlots positions;
-    for (const auto& [slot, profile] : slots)
+    for (const auto& [slot, profile] : entries)
         positions[std::size_t(slot - 1)] = profile;
     return encodeShareCode(positions);
 }

@@ -57,7 +57,8 @@ TEST_F(LinkLossTest, ASequenceCutByADropSendsNothingMoreOnTheNextLink) {
              return s.setCustomCurve({{400, 0}, {450, 20}, {500, 40}, {520, 60}});
          },
          0xB5},
-        {"name write", [](RigController& s) { return s.setDeviceName(QStringLiteral("Twenty-nine characters long")); },
+        {"name write",
+         [](RigController& s) { return s.device().setDeviceName(QStringLiteral("Twenty-nine characters long")); },
          0xD1},
     };
     for (const Case& c : cases) {
