@@ -100,8 +100,11 @@ int modeCodeArgument(const QJsonValue& mode) {
     if (mode.isString()) {
         if (const profiles::HeatMode* known = profiles::heatModeByKey(reduceName(mode.toString())))
             return known->code;
-    } else if (isWholeNumber(mode) && modeKeyOfCode(static_cast<int>(mode.toDouble()))) {
-        return static_cast<int>(mode.toDouble());
+    } else if (isWholeNumber(mode) && mode.toDouble() >= 0 && mode.toDouble() <= 255) {
+        // In range first: converting a double like 1e300 to int is undefined.
+        const int code = static_cast<int>(mode.toDouble());
+        if (modeKeyOfCode(code))
+            return code;
     }
     throw CommandRefusal(MODE_CHOICES);
 }
