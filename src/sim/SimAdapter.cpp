@@ -18,7 +18,17 @@ void SimAdapter::emitEvent(const BleAdapterEvent& event) const {
         handler_(event);
 }
 
+void SimAdapter::setPowered(bool powered) {
+    powered_ = powered;
+    if (!powered)
+        stopScan();
+    for (const auto& device : std::as_const(devices_))
+        device->setRadioOn(powered);
+}
+
 Status SimAdapter::startScan() {
+    if (!powered_)
+        return Status::fail(POWERED_OFF_ERROR);
     if (scanning_)
         return Status::ok();
     scanning_ = true;

@@ -191,3 +191,33 @@ TEST_F(BridgeWithSims, NotificationsArriveInOrderUnderTheStoredId) {
     radio.switch2().dropLink();
     EXPECT_EQ(drops, QStringList{lower});
 }
+
+TEST_F(BridgeWithSims, PoweringTheAdapterOffEndsLinksAndScansUntilItIsBack) {
+    connect(SWITCH2);
+    ASSERT_TRUE(bridge.scanStart({}).isOk());
+    radio.adapter().setPowered(false);
+    EXPECT_EQ(drops, QStringList{SWITCH2});
+    EXPECT_FALSE(radio.adapter().isScanning());
+    EXPECT_EQ(bridge.scanStart({}).error(), QStringLiteral("Device is powered off"));
+    TaskProbe<Status> refused(bridge.connect(SWITCH2, 5000));
+    clock.advance(1000);
+    ASSERT_TRUE(refused.done());
+    EXPECT_EQ(refused.value().error(), QStringLiteral("Device is powered off"));
+
+    radio.adapter().setPowered(true);
+    ASSERT_TRUE(bridge.scanStart({}).isOk());
+    connect(SWITCH2);
+}
+
+TEST_F(BridgeWithSims, ARefusedConnectFailsAfterTheConnectTimeAndLeavesNoLink) {
+    radio.switch2().setRefuseConnects(true);
+    TaskProbe<Status> refused(bridge.connect(SWITCH2, 5000));
+    clock.advance(1000);
+    ASSERT_TRUE(refused.done());
+    EXPECT_EQ(refused.value().error(), QStringLiteral("Connection refused"));
+    EXPECT_TRUE(bridge.connectedIds().isEmpty());
+    EXPECT_FALSE(radio.switch2().isConnected());
+
+    radio.switch2().setRefuseConnects(false);
+    connect(SWITCH2);
+}
