@@ -88,6 +88,8 @@ for (const radio of radios) {
       assert.ok(Date.now() - dropped >= 17000, "not before the quiet time and the settle time");
       await page.waitForSelector(".fire-btn", LONG);
       assert.ok((await r.rig(r.switch2.id)).connected);
+      // The screen waits out the 7 s of syncing after an automatic connect before it takes a press.
+      await waitFor(async () => !(await invoke(page, "rig_get_state")).value.postConnectSyncing, "the sync to end", 20000);
       await (await page.waitForSelector(".fire-btn", LONG)).click();
       await waitFor(async () => (await lastB9(r, r.switch2.id)) === HEAT_ON, "Fire on the new link");
     });
