@@ -315,7 +315,14 @@ Completion<Status> QtBlePeripheral::disconnect() {
 // ---- adapter ----------------------------------------------------------------------------------
 
 QtBleAdapter::QtBleAdapter(QBluetoothAddress address)
-    : address_(std::move(address)), agent_(new QBluetoothDeviceDiscoveryAgent(address_, this)) {
+    : address_(std::move(address)), agent_(new QBluetoothDeviceDiscoveryAgent(address_, this)),
+      local_(new QBluetoothLocalDevice(address_, this)) {
+    // Switching Bluetooth off ends the system's scan; the one asked for goes on when it is back.
+    QObject::connect(local_, &QBluetoothLocalDevice::hostModeStateChanged, this,
+                     [this](QBluetoothLocalDevice::HostMode mode) {
+                         if (mode != QBluetoothLocalDevice::HostPoweredOff)
+                             resumeScan();
+                     });
     agent_->setLowEnergyDiscoveryTimeout(0); // until stopped; repeats updates for signal strength
     QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &QtBleAdapter::onSeen);
     QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
@@ -325,6 +332,7 @@ QtBleAdapter::QtBleAdapter(QBluetoothAddress address)
 Status QtBleAdapter::startScan() {
     if (agent_->isActive())
         return Status::ok();
+    scanWanted_ = false;
     QString failure;
     const auto watch = QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
                                         [this, &failure] { failure = agent_->errorString(); });
@@ -334,10 +342,22 @@ Status QtBleAdapter::startScan() {
         return Status::fail(failure);
     if (!agent_->isActive())
         return Status::fail(QStringLiteral("Scanning could not start"));
+    scanWanted_ = true;
     return Status::ok();
 }
 
+// BlueZ ends discovery when the adapter goes off, while QtBluetooth's agent still counts itself
+// active (its attempt to restart failed): start it afresh.
+void QtBleAdapter::resumeScan() {
+    if (!scanWanted_)
+        return;
+    if (agent_->isActive())
+        agent_->stop();
+    agent_->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+}
+
 Status QtBleAdapter::stopScan() {
+    scanWanted_ = false;
     if (agent_->isActive())
         agent_->stop();
     return Status::ok();

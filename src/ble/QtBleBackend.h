@@ -12,6 +12,7 @@
 #include <QPointer>
 
 class QBluetoothDeviceDiscoveryAgent;
+class QBluetoothLocalDevice;
 
 namespace vorpin {
 
@@ -96,9 +97,13 @@ public:
 private:
     void onSeen(const QBluetoothDeviceInfo& info);
     void emitEvent(BleAdapterEvent::Kind kind, const QString& deviceId) const;
+    void resumeScan();
 
     QBluetoothAddress address_;
     QBluetoothDeviceDiscoveryAgent* agent_;
+    QBluetoothLocalDevice* local_;
+    // A scan was asked for and not stopped: it survives the adapter being switched off.
+    bool scanWanted_ = false;
     EventHandler handler_;
     QHash<QString, std::shared_ptr<QtBlePeripheral>> peripherals_;
 };

@@ -26,7 +26,8 @@ public:
     void add(std::shared_ptr<SimPeripheral> peripheral);
     const QList<std::shared_ptr<SimPeripheral>>& devices() const { return devices_; }
     bool isScanning() const { return scanning_; }
-    // Powering off ends every link and scanning; scans and connects fail until powered again.
+    // Powering off ends every link and the scan; scans and connects fail until powered again,
+    // when a scan that was running goes on.
     bool isPowered() const { return powered_; }
     void setPowered(bool powered);
 
@@ -46,6 +47,7 @@ private:
     EventHandler handler_;
     bool scanning_ = false;
     bool powered_ = true;
+    bool resumeScan_ = false; // scanning when powered off
     QHash<const SimPeripheral*, Scheduler::TimerId> advertTimers_; // the next advertisement of each
 };
 

@@ -198,15 +198,25 @@ TEST_F(BridgeWithSims, PoweringTheAdapterOffEndsLinksAndScansUntilItIsBack) {
     radio.adapter().setPowered(false);
     EXPECT_EQ(drops, QStringList{SWITCH2});
     EXPECT_FALSE(radio.adapter().isScanning());
-    EXPECT_EQ(bridge.scanStart({}).error(), QStringLiteral("Device is powered off"));
     TaskProbe<Status> refused(bridge.connect(SWITCH2, 5000));
     clock.advance(1000);
     ASSERT_TRUE(refused.done());
     EXPECT_EQ(refused.value().error(), QStringLiteral("Device is powered off"));
 
+    // The scan that was running goes on once the adapter is back.
     radio.adapter().setPowered(true);
-    ASSERT_TRUE(bridge.scanStart({}).isOk());
+    scans.clear();
+    clock.advance(1000);
+    EXPECT_TRUE(radio.adapter().isScanning());
+    EXPECT_TRUE(scannedIds().contains(SWITCH2));
     connect(SWITCH2);
+
+    // A scan that could not start while it was off is not started behind the caller's back.
+    bridge.scanStop();
+    radio.adapter().setPowered(false);
+    EXPECT_EQ(bridge.scanStart({}).error(), QStringLiteral("Device is powered off"));
+    radio.adapter().setPowered(true);
+    EXPECT_FALSE(radio.adapter().isScanning());
 }
 
 TEST_F(BridgeWithSims, ARefusedConnectFailsAfterTheConnectTimeAndLeavesNoLink) {

@@ -110,6 +110,21 @@ for (const radio of radios) {
     });
   });
 
+  test(`${radio.name}: a chooser left open while the adapter is off lists the rig once it is back`, async () => {
+    await withRadio(radio, async ({ page }, r) => {
+      await r.set(r.switch2.id, { inRange: false });
+      await clickButton(page, "Switch 2");
+      await waitFor(async () => (await r.state()).scanning, "the chooser's scan");
+      await r.setPowered(false);
+      await r.setPowered(true);
+      await r.set(r.switch2.id, { inRange: true });
+      await page.waitForSelector(".ble-picker-row", LONG);
+      assert.ok((await rowNames(page))[0].startsWith(r.switch2.name));
+      await pickFirstRow(page);
+      await page.waitForSelector(".fire-btn", LONG);
+    });
+  });
+
   test(`${radio.name}: a refused connect and a refused write end with their texts; a slow write still lands`, async () => {
     await withRadio(radio, async ({ page, output }, r) => {
       await r.set(r.switch2.id, { refuseConnects: true });
