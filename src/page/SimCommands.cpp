@@ -20,10 +20,9 @@ CommandResult state(const SimulatedBluetooth& radio) {
     QJsonArray rigs;
     for (const auto& device : radio.adapter().devices())
         rigs.append(describeRig(*device));
-    return CommandResult::ok(
-        QJsonObject{{QStringLiteral("rigs"), rigs},
-                    {QStringLiteral("scanning"), radio.adapter().isScanning()},
-                    {QStringLiteral("powered"), radio.adapter().isPowered()}});
+    return CommandResult::ok(QJsonObject{{QStringLiteral("rigs"), rigs},
+                                         {QStringLiteral("scanning"), radio.adapter().isScanning()},
+                                         {QStringLiteral("powered"), radio.adapter().isPowered()}});
 }
 
 CommandResult unknownRig(const QString& deviceId) {

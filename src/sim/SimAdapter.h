@@ -47,7 +47,7 @@ private:
     EventHandler handler_;
     bool scanning_ = false;
     bool powered_ = true;
-    bool resumeScan_ = false; // scanning when powered off
+    bool resumeScan_ = false;                                      // scanning when powered off
     QHash<const SimPeripheral*, Scheduler::TimerId> advertTimers_; // the next advertisement of each
 };
 

@@ -94,7 +94,8 @@ void BluezDouble::addAdapter() {
                {QStringLiteral("Pairable"), false},
                {QStringLiteral("Discovering"), false},
                {QStringLiteral("UUIDs"), QStringList{}}});
-    tree_.onCall(ADAPTER, QStringLiteral("SetDiscoveryFilter"), QStringLiteral("a{sv}"), [this](const QDBusMessage& call) { tree_.reply(call); });
+    tree_.onCall(ADAPTER, QStringLiteral("SetDiscoveryFilter"), QStringLiteral("a{sv}"),
+                 [this](const QDBusMessage& call) { tree_.reply(call); });
     tree_.onCall(ADAPTER, QStringLiteral("StartDiscovery"), QStringLiteral(""), [this](const QDBusMessage& call) {
         const Status started = radio_.startScan();
         if (!started)
@@ -137,7 +138,8 @@ void BluezDouble::onAdapterEvent(const BleAdapterEvent& event) {
     if (!tree_.contains(device->path))
         publishDevice(*device);
     else if (rssi)
-        tree_.set(device->path, DEVICE, QStringLiteral("RSSI"), QVariant::fromValue<qint16>(static_cast<qint16>(*rssi)));
+        tree_.set(device->path, DEVICE, QStringLiteral("RSSI"),
+                  QVariant::fromValue<qint16>(static_cast<qint16>(*rssi)));
 }
 
 // ---- devices ----------------------------------------------------------------------------------
@@ -212,10 +214,10 @@ void BluezDouble::addGatt(Device& device) {
             ++handle; // the value handle
             const QString uuid = bleUuidText(c.uuid);
             const bool notifies = uuid == layout.notifyChar;
-            const QStringList flags = notifies                        ? QStringList{QStringLiteral("notify")}
-                                      : uuid == rig::FIRMWARE_CHAR    ? QStringList{QStringLiteral("read")}
-                                      : c.writeWithResponse           ? QStringList{QStringLiteral("write")}
-                                                                      : QStringList{QStringLiteral("write-without-response")};
+            const QStringList flags = notifies                     ? QStringList{QStringLiteral("notify")}
+                                      : uuid == rig::FIRMWARE_CHAR ? QStringList{QStringLiteral("read")}
+                                      : c.writeWithResponse        ? QStringList{QStringLiteral("write")}
+                                                            : QStringList{QStringLiteral("write-without-response")};
             QVariantMap properties{{QStringLiteral("UUID"), uuid},
                                    {QStringLiteral("Service"), objectPath(servicePath)},
                                    {QStringLiteral("Value"), QByteArray()},
@@ -299,8 +301,10 @@ void BluezDouble::handleGatt() {
             spawn((this->*operation)(*device, *c, call), call.member());
         };
     };
-    tree_.onCall(CHARACTERISTIC, QStringLiteral("WriteValue"), QStringLiteral("aya{sv}"), onCharacteristic(&BluezDouble::write));
-    tree_.onCall(CHARACTERISTIC, QStringLiteral("ReadValue"), QStringLiteral("a{sv}"), onCharacteristic(&BluezDouble::read));
+    tree_.onCall(CHARACTERISTIC, QStringLiteral("WriteValue"), QStringLiteral("aya{sv}"),
+                 onCharacteristic(&BluezDouble::write));
+    tree_.onCall(CHARACTERISTIC, QStringLiteral("ReadValue"), QStringLiteral("a{sv}"),
+                 onCharacteristic(&BluezDouble::read));
     tree_.onCall(CHARACTERISTIC, QStringLiteral("StartNotify"), QStringLiteral(""), [this](const QDBusMessage& call) {
         if (Device* device = deviceOfCall(call))
             spawn(notify(*device, call, true), QStringLiteral("StartNotify"));
@@ -380,32 +384,36 @@ void BluezDouble::addControl() {
             then(*device, call);
         };
     };
-    tree_.onCall(CONTROL, QStringLiteral("State"), QStringLiteral(""), [this](const QDBusMessage& call) { tree_.reply(call, {state()}); });
+    tree_.onCall(CONTROL, QStringLiteral("State"), QStringLiteral(""),
+                 [this](const QDBusMessage& call) { tree_.reply(call, {state()}); });
     tree_.onCall(CONTROL, QStringLiteral("SetPowered"), QStringLiteral("b"), [this](const QDBusMessage& call) {
         setPowered(call.arguments().value(0).toBool());
         tree_.reply(call);
     });
-    tree_.onCall(CONTROL, QStringLiteral("Set"), QStringLiteral("ss"), withRig([this](Device& device, const QDBusMessage& call) {
+    tree_.onCall(CONTROL, QStringLiteral("Set"), QStringLiteral("ss"),
+                 withRig([this](Device& device, const QDBusMessage& call) {
                      const QJsonObject settings =
                          QJsonDocument::fromJson(call.arguments().value(1).toString().toUtf8()).object();
                      sim::applyRigSettings(*device.peripheral, settings);
                      tree_.reply(call, {json(sim::describeRig(*device.peripheral))});
                  }));
-    tree_.onCall(CONTROL, QStringLiteral("Drop"), QStringLiteral("s"), withRig([this](Device& device, const QDBusMessage& call) {
+    tree_.onCall(CONTROL, QStringLiteral("Drop"), QStringLiteral("s"),
+                 withRig([this](Device& device, const QDBusMessage& call) {
                      device.peripheral->dropLink();
                      tree_.reply(call);
                  }));
-    tree_.onCall(CONTROL, QStringLiteral("Remove"), QStringLiteral("s"), withRig([this](Device& device, const QDBusMessage& call) {
+    tree_.onCall(CONTROL, QStringLiteral("Remove"), QStringLiteral("s"),
+                 withRig([this](Device& device, const QDBusMessage& call) {
                      device.peripheral->dropLink();
                      tree_.remove(device.path);
                      tree_.reply(call);
                  }));
-    tree_.onCall(CONTROL, QStringLiteral("SendStatus"), QStringLiteral("sd"), withRig([this](Device& device, const QDBusMessage& call) {
+    tree_.onCall(CONTROL, QStringLiteral("SendStatus"), QStringLiteral("sd"),
+                 withRig([this](Device& device, const QDBusMessage& call) {
                      const double temperature = call.arguments().value(1).toDouble();
                      const std::optional<qint64> sentAtUs = sim::sendStatusNow(
-                         *device.peripheral, std::isfinite(temperature) && temperature > 0
-                                                 ? std::optional(temperature)
-                                                 : std::nullopt);
+                         *device.peripheral,
+                         std::isfinite(temperature) && temperature > 0 ? std::optional(temperature) : std::nullopt);
                      if (!sentAtUs)
                          return tree_.fail(call, FAILED, QStringLiteral("The rig is not reporting"));
                      tree_.reply(call, {json({{QStringLiteral("sentAtUs"), static_cast<double>(*sentAtUs)}})});

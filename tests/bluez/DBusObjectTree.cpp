@@ -28,8 +28,9 @@ bool DBusObjectTree::registerAt(const QString& service) {
 
 void DBusObjectTree::add(const QString& path, const QString& interface, const QVariantMap& properties) {
     objects_[path][interface] = properties;
-    emitSignal(QStringLiteral("/"), OBJECT_MANAGER, QStringLiteral("InterfacesAdded"),
-               {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(InterfaceMap{{interface, properties}})});
+    emitSignal(
+        QStringLiteral("/"), OBJECT_MANAGER, QStringLiteral("InterfacesAdded"),
+        {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(InterfaceMap{{interface, properties}})});
 }
 
 void DBusObjectTree::remove(const QString& root) {

@@ -27,8 +27,9 @@ std::shared_ptr<sim::SimPeripheral> rigFrom(const QString& spec, Scheduler& sche
     const QString& type = parts[0];
     const QString firmware = parts.value(3, type == rig::SWITCH2 ? sim::SimulatedBluetooth::NEW_FIRMWARE
                                                                  : sim::SimulatedBluetooth::OLD_FIRMWARE);
-    const QString serial = QStringLiteral("%1DBL%2").arg(type == rig::SWITCH2 ? "SW2" : "SWG").arg(
-        QString(parts[1]).remove(u':').right(6));
+    const QString serial = QStringLiteral("%1DBL%2")
+                               .arg(type == rig::SWITCH2 ? "SW2" : "SWG")
+                               .arg(QString(parts[1]).remove(u':').right(6));
     auto rig = std::make_unique<sim::SimRig>(scheduler, sim::SimRig::Identity{type, parts[2], serial, firmware});
     return std::make_shared<sim::SimPeripheral>(scheduler, parts[1].toUpper(), std::move(rig),
                                                 type == rig::SWITCH2 ? -55 : -68);
