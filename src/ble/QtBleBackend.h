@@ -29,8 +29,11 @@ class QtBlePeripheral final : public QObject, public BlePeripheral {
     Q_OBJECT
 
 public:
+    // onForgotten: the system no longer knows the device (BlueZ drops devices it has not heard
+    // for a while, and every device when it restarts); it has to be seen again.
     QtBlePeripheral(QBluetoothDeviceInfo info, QBluetoothAddress localAdapter,
-                    std::function<void(const QString&)> onDisconnected);
+                    std::function<void(const QString&)> onDisconnected,
+                    std::function<void(const QString&)> onForgotten);
     ~QtBlePeripheral() override;
 
     static QString idOf(const QBluetoothDeviceInfo& info);
@@ -69,6 +72,7 @@ private:
     QBluetoothDeviceInfo info_;
     QBluetoothAddress localAdapter_;
     std::function<void(const QString&)> onDisconnected_;
+    std::function<void(const QString&)> onForgotten_;
     QPointer<QLowEnergyController> controller_;
     QHash<QBluetoothUuid, QLowEnergyService*> services_;
     int servicesPending_ = 0;
@@ -98,6 +102,7 @@ private:
     void onSeen(const QBluetoothDeviceInfo& info);
     void emitEvent(BleAdapterEvent::Kind kind, const QString& deviceId) const;
     void resumeScan();
+    void forget(const QString& deviceId);
 
     QBluetoothAddress address_;
     QBluetoothDeviceDiscoveryAgent* agent_;

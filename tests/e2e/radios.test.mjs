@@ -148,3 +148,19 @@ for (const radio of radios) {
     });
   });
 }
+
+// BlueZ forgets devices (those it has not heard for a while, all of them when it restarts);
+// the simulated adapter never does.
+test("BlueZ double: a rig BlueZ forgot while Bluetooth was off is found again by the reconnect loop", async () => {
+  await withRadio(radios[1], async ({ page, output }, r) => {
+    await connectSwitch2(page);
+    assert.deepEqual(await invoke(page, "rig_set_auto_connect_enabled", { enabled: true }), { ok: true, value: null });
+    await r.setPowered(false);
+    await r.remove(r.switch2.id);
+    // After the quiet time the loop cannot scan (powered off) and goes on with direct connects.
+    await waitFor(() => /background scan unavailable/.test(output()), "the loop to give up scanning", 40000, 250);
+    await r.setPowered(true);
+    await waitFor(async () => (await invoke(page, "rig_get_state")).value.connected, "the automatic reconnect", 40000, 250);
+    assert.ok((await r.rig(r.switch2.id)).connected);
+  });
+});
