@@ -75,6 +75,19 @@ for (const radio of radios) {
     });
   });
 
+  test(`${radio.name}: the Switch Go links through its own layout and takes Fire without response`, async () => {
+    await withRadio(radio, async ({ page }, r) => {
+      await clickButton(page, "Switch Go");
+      await pickFirstRow(page);
+      await page.waitForSelector(".fire-btn", LONG);
+      await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), LONG);
+      await (await page.waitForSelector(".fire-btn", LONG)).click();
+      await waitFor(async () => (await lastB9(r, r.go.id)) === HEAT_ON, "the heat-on frame at the Go");
+      await waitFor(async () => (await r.rig(r.go.id)).heating, "the Go heating");
+      assert.equal((await r.rig(r.switch2.id)).frames.length, 0, "nothing went to the Switch 2");
+    });
+  });
+
   test(`${radio.name}: a link the rig drops comes back through the reconnect loop`, async () => {
     await withRadio(radio, async ({ page }, r) => {
       await connectSwitch2(page);
