@@ -11,9 +11,11 @@ dir=$(mktemp -d)
 bus_pid=""
 double_pid=""
 stop() {
-  [ -z "$double_pid" ] || kill "$double_pid" 2>/dev/null || true
-  [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
+  local pid
+  for pid in $double_pid $bus_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$dir"
 }
 trap stop EXIT

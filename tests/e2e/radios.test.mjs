@@ -2,8 +2,8 @@
 // application's real QtBluetooth path (no --simulate). A person's clicks, the rig's frame log.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { invoke, pickFirstRow, waitFor, withApp } from "./harness.mjs";
-import { radios } from "./radios.mjs";
+import { invoke, pickFirstRow, run, waitFor, withApp } from "./harness.mjs";
+import { radios, startBluezDouble } from "./radios.mjs";
 
 const LONG = { timeout: 30000 };
 const CONNECT_FAILED = "Failed to connect. Make sure the device is on and nearby.";
@@ -176,4 +176,25 @@ test("BlueZ double: a rig BlueZ forgot while Bluetooth was off is found again by
     await waitFor(async () => (await invoke(page, "rig_get_state")).value.connected, "the automatic reconnect", 40000, 250);
     assert.ok((await r.rig(r.switch2.id)).connected);
   });
+});
+
+test("scripts/bluez-double.sh gives the bus address first and leaves neither the bus nor the double after SIGTERM", async () => {
+  const double = await startBluezDouble(["--rig", "switchgo,C0:11:22:33:44:77,Spare Go"]);
+  const { stdout } = await run("dbus-send", [
+    `--bus=${double.address}`,
+    "--print-reply=literal",
+    "--dest=org.freedesktop.DBus",
+    "/org/freedesktop/DBus",
+    "org.freedesktop.DBus.GetConnectionUnixProcessID",
+    "string:org.bluez",
+  ]);
+  const pid = Number(stdout.trim().split(/\s+/).at(-1));
+  const { rigs } = await double.control("State");
+  assert.deepEqual(
+    rigs.map((r) => [r.deviceId, r.type, r.name]),
+    [["C0:11:22:33:44:77", "switchgo", "Spare Go"]],
+  );
+  await double.stop();
+  assert.throws(() => process.kill(pid, 0), { code: "ESRCH" }, "the double is gone");
+  await assert.rejects(double.control("State"), "the bus is gone");
 });
