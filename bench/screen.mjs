@@ -9,20 +9,21 @@
 //                     then while heating (the screen follows the warming rig and its countdown).
 // Both ends are stamped with the wall clock (the rig in C++, the page with
 // performance.timeOrigin + now()), so the figures include every hop in between.
-// Run under an X display: xvfb-run -a node bench/screen.mjs [--bluez] [reports] [clicks] [connects]
+// Run under an X display: xvfb-run -a node bench/screen.mjs [--bluez] [reports] [clicks] [connects] [--smoke]
 //                    or, for the CPU figures alone: xvfb-run -a node bench/screen.mjs --cpu
-import { connectThroughChooser, invoke, launchApp, pickFirstRow, waitFor } from "../tests/e2e/harness.mjs";
+import { connectThroughChooser, invoke, pickFirstRow, waitFor } from "../tests/e2e/harness.mjs";
 import { radios } from "../tests/e2e/radios.mjs";
+import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
 import { cpuLine, summary } from "./report.mjs";
 
 const cpuOnly = process.argv.includes("--cpu");
-const counts = process.argv.slice(2).filter((a) => !a.startsWith("--"));
-const reports = Number(counts[0] ?? 300);
-const clicks = Number(counts[1] ?? 100);
-const connects = Number(counts[2] ?? 15);
+const counts = positional();
+const reports = Number(counts[0] ?? scaled(300, 5));
+const clicks = Number(counts[1] ?? scaled(100, 4));
+const connects = Number(counts[2] ?? scaled(15, 2));
 const radio = radios[process.argv.includes("--bluez") ? 1 : 0];
-const cpuWindowMs = 10000;
+const cpuWindowMs = scaled(10000, 1000);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Page side: when each temperature first appeared, and the frame after it.
@@ -130,7 +131,7 @@ async function cpuUse(page, pid) {
 }
 
 const r = await radio.open();
-const app = await launchApp(r.appOptions).catch(async (error) => {
+const app = await launchKnownApp(r.appOptions).catch(async (error) => {
   await r.stop();
   throw error;
 });
