@@ -2,7 +2,7 @@
 // application's real QtBluetooth path (no --simulate). A person's clicks, the rig's frame log.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { invoke, pickFirstRow, run, waitFor, withApp } from "./harness.mjs";
+import { clickWhenReady, invoke, pickFirstRow, run, waitFor, withApp } from "./harness.mjs";
 import { radios, startBluezDouble } from "./radios.mjs";
 
 const LONG = { timeout: 30000 };
@@ -66,10 +66,10 @@ for (const radio of radios) {
       await r.sendStatus(r.switch2.id, 333);
       await page.waitForFunction(() => document.querySelector(".temperature-value")?.textContent === "333", LONG);
 
-      await (await page.waitForSelector(".fire-btn", LONG)).click();
+      await clickWhenReady(page, ".fire-btn");
       await waitFor(async () => (await lastB9(r, r.switch2.id)) === HEAT_ON, "the heat-on frame");
       await waitFor(async () => (await r.rig(r.switch2.id)).heating, "the rig heating");
-      await (await page.waitForSelector(".fire-stop", LONG)).click();
+      await clickWhenReady(page, ".fire-stop");
       await waitFor(async () => (await lastB9(r, r.switch2.id)) === HEAT_OFF, "the heat-off frame");
       await page.waitForSelector(".fire-btn", LONG);
     });
@@ -81,7 +81,7 @@ for (const radio of radios) {
       await pickFirstRow(page);
       await page.waitForSelector(".fire-btn", LONG);
       await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), LONG);
-      await (await page.waitForSelector(".fire-btn", LONG)).click();
+      await clickWhenReady(page, ".fire-btn");
       await waitFor(async () => (await lastB9(r, r.go.id)) === HEAT_ON, "the heat-on frame at the Go");
       await waitFor(async () => (await r.rig(r.go.id)).heating, "the Go heating");
       assert.equal((await r.rig(r.switch2.id)).frames.length, 0, "nothing went to the Switch 2");
@@ -103,7 +103,7 @@ for (const radio of radios) {
       assert.ok((await r.rig(r.switch2.id)).connected);
       // The screen waits out the 7 s of syncing after an automatic connect before it takes a press.
       await waitFor(async () => !(await invoke(page, "rig_get_state")).value.postConnectSyncing, "the sync to end", 20000);
-      await (await page.waitForSelector(".fire-btn", LONG)).click();
+      await clickWhenReady(page, ".fire-btn");
       await waitFor(async () => (await lastB9(r, r.switch2.id)) === HEAT_ON, "Fire on the new link");
     });
   });
@@ -149,13 +149,13 @@ for (const radio of radios) {
       await r.set(r.switch2.id, { refuseConnects: false });
       await connectSwitch2(page);
       await r.set(r.switch2.id, { refuseWrites: true });
-      await (await page.waitForSelector(".fire-btn", LONG)).click();
+      await clickWhenReady(page, ".fire-btn");
       await waitFor(() => /\[BLE\] write failed: \S+/.test(output()), "the write failure in the log");
       assert.equal((await r.rig(r.switch2.id)).heating, false);
       await page.waitForSelector(".fire-btn", LONG);
 
       await r.set(r.switch2.id, { refuseWrites: false, writeDelayMs: 400 });
-      await (await page.waitForSelector(".fire-btn", LONG)).click();
+      await clickWhenReady(page, ".fire-btn");
       await waitFor(async () => (await lastB9(r, r.switch2.id)) === HEAT_ON, "the slow heat-on frame");
       await page.waitForSelector(".fire-stop", LONG);
     });
