@@ -22,7 +22,7 @@ inline constexpr qint64 REQUEST_LIMIT_MS = 10000;
 
 struct HttpRequest {
     QByteArray method = "GET";
-    QString path;  // from the origin, query included and already encoded ("/rest/v1/t?select=id")
+    QString path; // from the origin, query included and already encoded ("/rest/v1/t?select=id")
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 

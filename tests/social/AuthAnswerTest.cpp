@@ -30,7 +30,10 @@ TEST(AuthAnswer, ASessionNeedsBothTokensAndItsLifetime) {
     EXPECT_EQ(userOnly.user->email, QStringLiteral("ua@users.example"));
 
     const QByteArray broken[] = {
-        "", "not json", "[]", R"({"id":5})",
+        "",
+        "not json",
+        "[]",
+        R"({"id":5})",
         R"({"access_token":"a","refresh_token":"r","expires_in":60})", // a session without its user
         R"({"access_token":"a","refresh_token":"r","expires_in":"60","user":{"id":"u"}})",
     };
@@ -47,10 +50,9 @@ TEST(AuthAnswer, ASessionNeedsBothTokensAndItsLifetime) {
 }
 
 TEST(AuthAnswer, TheStoredFormReadsBackAndRefusesWhatIsNotASession) {
-    const Session session = *parseAuthAnswer(R"({"access_token":"a.b.c","refresh_token":"r1","expires_in":60,"user":)" +
-                                                 USER + "}",
-                                             500)
-                                 .session;
+    const Session session =
+        *parseAuthAnswer(R"({"access_token":"a.b.c","refresh_token":"r1","expires_in":60,"user":)" + USER + "}", 500)
+             .session;
     const auto back = Session::fromJson(session.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->accessToken, session.accessToken);

@@ -48,11 +48,16 @@ TEST(BackendSettings, AddressesJoinWithOneSlash) {
 
 TEST(BackendSettings, PlainHttpOnlyTowardsThisMachine) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://ref.supabase.co", true},      {"https://ref.supabase.co/", true},
-        {"http://127.0.0.1:54321", true},       {"http://localhost:54321", true},
-        {"http://[::1]:54321", true},           {"http://ref.supabase.co", false},
-        {"http://192.168.1.5:54321", false},    {"ftp://ref.supabase.co", false},
-        {"https://user:pw@ref.supabase.co", false}, {"", false},
+        {"https://ref.supabase.co", true},
+        {"https://ref.supabase.co/", true},
+        {"http://127.0.0.1:54321", true},
+        {"http://localhost:54321", true},
+        {"http://[::1]:54321", true},
+        {"http://ref.supabase.co", false},
+        {"http://192.168.1.5:54321", false},
+        {"ftp://ref.supabase.co", false},
+        {"https://user:pw@ref.supabase.co", false},
+        {"", false},
         {"not a url", false},
     };
     for (const auto& [url, safe] : cases)

@@ -18,10 +18,10 @@ class QueryBuilderTest : public ::testing::Test {
 protected:
     VirtualScheduler scheduler;
     MemoryCredentialStore credentials;
-    SupabaseClient client{{QStringLiteral("https://ref.supabase.example/"), QStringLiteral("anon"),
-                           QStringLiteral("users.example")},
-                          scheduler,
-                          credentials};
+    SupabaseClient client{
+        {QStringLiteral("https://ref.supabase.example/"), QStringLiteral("anon"), QStringLiteral("users.example")},
+        scheduler,
+        credentials};
 };
 
 // The decoded value of one query parameter, read the way PostgREST reads it ("+" is a space).
@@ -41,7 +41,8 @@ TEST_F(QueryBuilderTest, ValuesSurviveThePostgrestQueryDecoding) {
     const QString values[] = {QStringLiteral("2025-01-01T00:00:00+00:00"), QStringLiteral("a,b(c)d"),
                               QStringLiteral("Grüße 🔥 & = ? # %2B"), QStringLiteral("  spaced  ")};
     for (const QString& value : values) {
-        const auto request = client.from(QStringLiteral("devices")).select().eq(QStringLiteral("nickname"), value).request();
+        const auto request =
+            client.from(QStringLiteral("devices")).select().eq(QStringLiteral("nickname"), value).request();
         EXPECT_EQ(decodedParam(request.path, QStringLiteral("nickname")), QStringLiteral("eq.") + value);
         // Nothing but unreserved characters and escapes reaches the wire.
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9._~%/?&=-]*$")).match(request.path).hasMatch())
@@ -65,8 +66,7 @@ TEST_F(QueryBuilderTest, ReadsCarryColumnsFiltersOrderAndLimit) {
     EXPECT_EQ(decodedParam(request.path, QStringLiteral("select")),
               QStringLiteral("id,key_name,device_stats(total_cycles,total_seconds)"));
     EXPECT_EQ(decodedParam(request.path, QStringLiteral("status")), QStringLiteral("eq.pending"));
-    EXPECT_EQ(decodedParam(request.path, QStringLiteral("created_at")),
-              QStringLiteral("gt.2026-12-17T00:00:00+00:00"));
+    EXPECT_EQ(decodedParam(request.path, QStringLiteral("created_at")), QStringLiteral("gt.2026-12-17T00:00:00+00:00"));
     EXPECT_EQ(decodedParam(request.path, QStringLiteral("revoked_at")), QStringLiteral("is.null"));
     EXPECT_EQ(decodedParam(request.path, QStringLiteral("action")), QStringLiteral(R"(in.(fire,"a,b","say \"hi\""))"));
     EXPECT_EQ(decodedParam(request.path, QStringLiteral("order")), QStringLiteral("created_at.asc,id.desc"));

@@ -33,9 +33,8 @@ public:
             while (QWebSocket* socket = server_.nextPendingConnection()) {
                 requestUrls.push_back(socket->requestUrl());
                 sockets_.emplace_back(socket);
-                QObject::connect(socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-                    frames.push_back(*parsePhoenixFrame(text.toUtf8()));
-                });
+                QObject::connect(socket, &QWebSocket::textMessageReceived,
+                                 [this](const QString& text) { frames.push_back(*parsePhoenixFrame(text.toUtf8())); });
             }
         });
     }
@@ -44,8 +43,11 @@ public:
     int connections() const { return static_cast<int>(sockets_.size()); }
     void send(const PhoenixFrame& frame) { sockets_.back()->sendTextMessage(QString::fromUtf8(frame.toJson())); }
     void reply(const PhoenixFrame& to, const QJsonObject& response, const QString& status = QStringLiteral("ok")) {
-        send({to.topic, QStringLiteral("phx_reply"),
-              QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}}, to.ref, {}});
+        send({to.topic,
+              QStringLiteral("phx_reply"),
+              QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}},
+              to.ref,
+              {}});
     }
     // The frames of this event received so far.
     std::vector<PhoenixFrame> received(const QString& event) const {
@@ -84,12 +86,11 @@ const PostgresChangesFilter COMMANDS{QStringLiteral("INSERT"), QStringLiteral("p
                                      QStringLiteral("remote_commands"), QStringLiteral("user_id=eq.u1")};
 
 QJsonObject bindingReply(qint64 id) {
-    return {{QStringLiteral("postgres_changes"),
-             QJsonArray{QJsonObject{{QStringLiteral("id"), id},
-                                    {QStringLiteral("event"), COMMANDS.event},
-                                    {QStringLiteral("schema"), COMMANDS.schema},
-                                    {QStringLiteral("table"), COMMANDS.table},
-                                    {QStringLiteral("filter"), COMMANDS.filter}}}}};
+    return {{QStringLiteral("postgres_changes"), QJsonArray{QJsonObject{{QStringLiteral("id"), id},
+                                                                        {QStringLiteral("event"), COMMANDS.event},
+                                                                        {QStringLiteral("schema"), COMMANDS.schema},
+                                                                        {QStringLiteral("table"), COMMANDS.table},
+                                                                        {QStringLiteral("filter"), COMMANDS.filter}}}}};
 }
 
 class RealtimeClientTest : public ::testing::Test {
@@ -125,26 +126,31 @@ TEST_F(RealtimeClientTest, JoinsWithItsBindingsAndDeliversWhatItAskedFor) {
     EXPECT_EQ(join.payload.value(QStringLiteral("access_token")).toString(), token);
     const QJsonObject config = join.payload.value(QStringLiteral("config")).toObject();
     EXPECT_FALSE(config.value(QStringLiteral("broadcast")).toObject().value(QStringLiteral("self")).toBool(true));
-    EXPECT_EQ(config.value(QStringLiteral("postgres_changes")).toArray().first().toObject().value(QStringLiteral("filter")),
-              QStringLiteral("user_id=eq.u1"));
+    EXPECT_EQ(
+        config.value(QStringLiteral("postgres_changes")).toArray().first().toObject().value(QStringLiteral("filter")),
+        QStringLiteral("user_id=eq.u1"));
 
     const auto change = [&](qint64 id, const char* type) {
-        server.send({join.topic, QStringLiteral("postgres_changes"),
+        server.send({join.topic,
+                     QStringLiteral("postgres_changes"),
                      QJsonObject{{QStringLiteral("ids"), QJsonArray{id}},
                                  {QStringLiteral("data"),
                                   QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
                                               {QStringLiteral("record"), QJsonObject{{QStringLiteral("id"), id}}}}}},
-                     {}, {}});
+                     {},
+                     {}});
     };
     const auto broadcast = [&](const char* event) {
-        server.send({join.topic, QStringLiteral("broadcast"),
+        server.send({join.topic,
+                     QStringLiteral("broadcast"),
                      QJsonObject{{QStringLiteral("type"), QStringLiteral("broadcast")},
                                  {QStringLiteral("event"), QLatin1String(event)},
                                  {QStringLiteral("payload"), QJsonObject{{QStringLiteral("online"), true}}}},
-                     {}, {}});
+                     {},
+                     {}});
     };
-    change(78, "INSERT");  // another binding's id
-    change(77, "UPDATE");  // not the event asked for
+    change(78, "INSERT"); // another binding's id
+    change(77, "UPDATE"); // not the event asked for
     broadcast("other");
     change(77, "INSERT");
     broadcast("state");
@@ -258,7 +264,11 @@ TEST_F(RealtimeClientTest, UnansweredOrFailedJoinsAreTriedAgain) {
     processUntil([&] { return channel->status() == ChannelStatus::Subscribed; });
 
     // The server closes the channel (its token expired there): joined again, no leave needed.
-    server.send({channel->topic(), QStringLiteral("phx_close"), {}, server.received(QStringLiteral("phx_join")).back().ref, {}});
+    server.send({channel->topic(),
+                 QStringLiteral("phx_close"),
+                 {},
+                 server.received(QStringLiteral("phx_join")).back().ref,
+                 {}});
     processUntil([&] { return channel->status() == ChannelStatus::Closed; });
     scheduler.advance(RECONNECT_STEPS_MS[0]);
     server.waitFor(QStringLiteral("phx_join"), 4);

@@ -196,8 +196,10 @@ TEST_F(SupabaseClientTest, TheSessionIsRefreshedAheadOfItsExpiryAndRetriedWhenNo
             response.status = 503;
             return;
         }
-        const QString presented =
-            QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value(QStringLiteral("refresh_token")).toString();
+        const QString presented = QJsonDocument::fromJson(QByteArray::fromStdString(request.body))
+                                      .object()
+                                      .value(QStringLiteral("refresh_token"))
+                                      .toString();
         const QString next = QStringLiteral("r%1").arg(presented.mid(1).toInt() + 1);
         response.set_content(sessionBody(QStringLiteral("a") + next.mid(1), next), "application/json");
     });
@@ -235,7 +237,8 @@ TEST_F(SupabaseClientTest, TheSessionIsRefreshedAheadOfItsExpiryAndRetriedWhenNo
     EXPECT_EQ(c.auth().getSession()->refreshToken, QStringLiteral("r2"));
     serviceDown = false;
     advanceAndSettle(10000);
-    processUntil([&] { return c.auth().getSession()->refreshToken == QStringLiteral("r3"); }, "the refresh after the outage");
+    processUntil([&] { return c.auth().getSession()->refreshToken == QStringLiteral("r3"); },
+                 "the refresh after the outage");
     EXPECT_EQ(events, (std::vector<AuthEvent>{AuthEvent::TokenRefreshed, AuthEvent::TokenRefreshed}));
 }
 

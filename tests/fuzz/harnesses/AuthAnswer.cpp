@@ -1,7 +1,7 @@
 // Answers of the Auth service (sign-up, sign-in, refresh, current user) as any server could
 // send them. Input: the body; the receipt time comes from the first bytes.
-#include "social/AuthSession.h"
 #include "../support/FuzzSupport.h"
+#include "social/AuthSession.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // REST and Auth answers as the network delivers them: any status, any body. Input: two bytes
 // of HTTP status (big-endian, folded into 100..599), then the body.
+#include "../support/FuzzSupport.h"
 #include "social/ErrorDisplay.h"
 #include "social/QueryBuilder.h"
-#include "../support/FuzzSupport.h"
 
 using namespace vorpin;
 using namespace vorpin::social;

@@ -1,6 +1,6 @@
 // Frames a Realtime server (or anything at its address) may send over the socket.
-#include "social/PhoenixFrame.h"
 #include "../support/FuzzSupport.h"
+#include "social/PhoenixFrame.h"
 
 using namespace vorpin;
 using namespace vorpin::social;
@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       again->ref == frame->ref && again->joinRef == frame->joinRef,
                   "a written frame reads back unchanged");
     if (const auto reply = replyOf(*frame))
-        fuzz::require(frame->event == QLatin1String("phx_reply") && !reply->status.isNull(), "only replies are replies");
+        fuzz::require(frame->event == QLatin1String("phx_reply") && !reply->status.isNull(),
+                      "only replies are replies");
     return 0;
 }

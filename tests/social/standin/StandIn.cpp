@@ -24,12 +24,12 @@ bool StandIn::start(const QStringList& extraArgs) {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The cheapest bcrypt cost: the tests make many accounts.
-    process_->start(QStringLiteral("node"), QStringList{QStringLiteral(VORPIN_SOURCE_DIR "/backend/local/main.js"),
-                                                        QStringLiteral("--data"), data, QStringLiteral("--port"),
-                                                        QStringLiteral("0"), QStringLiteral("--fresh"),
-                                                        QStringLiteral("--password-cost"), QStringLiteral("4"),
-                                                        QStringLiteral("--test-hooks")} +
-                                                extraArgs);
+    process_->start(QStringLiteral("node"),
+                    QStringList{QStringLiteral(VORPIN_SOURCE_DIR "/backend/local/main.js"), QStringLiteral("--data"),
+                                data, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
+                                QStringLiteral("--password-cost"), QStringLiteral("4"),
+                                QStringLiteral("--test-hooks")} +
+                        extraArgs);
     // Starting the cluster and applying the migrations takes seconds (a first initdb longer).
     QElapsedTimer clock;
     clock.start();

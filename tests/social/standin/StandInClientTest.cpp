@@ -54,7 +54,8 @@ struct Device {
 class StandInClientTest : public ::testing::Test {
 protected:
     VirtualScheduler scheduler;
-    QString email = QStringLiteral("u%1@%2").arg(randomText(24).toLower(), StandIn::instance().settings.loginEmailDomain);
+    QString email =
+        QStringLiteral("u%1@%2").arg(randomText(24).toLower(), StandIn::instance().settings.loginEmailDomain);
     QString password = randomText(20);
 
     // A new account with its profile row, signed in on `device`.
@@ -63,8 +64,8 @@ protected:
         EXPECT_TRUE(up.ok()) << (up.error ? up.error->message.toStdString() : "");
         EXPECT_TRUE(up.session);
         const QString id = up.user ? up.user->id : QString();
-        const BackendResponse profile =
-            await(device.client->from(QStringLiteral("profiles")).insert(QJsonObject{{QStringLiteral("id"), id}}).execute());
+        const BackendResponse profile = await(
+            device.client->from(QStringLiteral("profiles")).insert(QJsonObject{{QStringLiteral("id"), id}}).execute());
         EXPECT_TRUE(profile.ok());
         return id;
     }
@@ -144,8 +145,11 @@ TEST_F(StandInClientTest, TablesAndProceduresAnswerDataOrErrorValues) {
                           .eq(QStringLiteral("id"), id)
                           .execute())
                     .ok());
-    const BackendResponse hidden = await(
-        c.from(QStringLiteral("profiles")).select(QStringLiteral("show_on_global")).eq(QStringLiteral("id"), id).maybeSingle().execute());
+    const BackendResponse hidden = await(c.from(QStringLiteral("profiles"))
+                                             .select(QStringLiteral("show_on_global"))
+                                             .eq(QStringLiteral("id"), id)
+                                             .maybeSingle()
+                                             .execute());
     EXPECT_EQ(hidden.data.toObject().value(QStringLiteral("show_on_global")), QJsonValue(false));
 
     EXPECT_EQ(await(c.from(QStringLiteral("name_requests")).select().maybeSingle().execute()).data, QJsonValue::Null);
@@ -153,7 +157,8 @@ TEST_F(StandInClientTest, TablesAndProceduresAnswerDataOrErrorValues) {
         const QJsonObject row{{QStringLiteral("user_id"), id},
                               {QStringLiteral("requested_name"), QLatin1String(name)},
                               {QStringLiteral("status"), QStringLiteral("pending")}};
-        const auto upserted = await(c.from(QStringLiteral("name_requests")).upsert(row, QStringLiteral("user_id")).execute());
+        const auto upserted =
+            await(c.from(QStringLiteral("name_requests")).upsert(row, QStringLiteral("user_id")).execute());
         EXPECT_TRUE(upserted.ok()) << errorDisplayText(*upserted.error).toStdString();
     }
     EXPECT_EQ(await(c.from(QStringLiteral("name_requests")).select(QStringLiteral("requested_name")).single().execute())
@@ -162,11 +167,11 @@ TEST_F(StandInClientTest, TablesAndProceduresAnswerDataOrErrorValues) {
               QStringLiteral("Second_Name"));
 
     // A nickname with every character a query string can mangle, found again by a filter.
-    const BackendResponse device1 = await(c.rpc(QStringLiteral("match_device"),
-                                                {{QStringLiteral("p_serial_key"), QStringLiteral("serial-key-1")},
-                                                 {QStringLiteral("p_name_key"), QJsonValue::Null},
-                                                 {QStringLiteral("p_type"), QStringLiteral("switch2")}})
-                                              .execute());
+    const BackendResponse device1 =
+        await(c.rpc(QStringLiteral("match_device"), {{QStringLiteral("p_serial_key"), QStringLiteral("serial-key-1")},
+                                                     {QStringLiteral("p_name_key"), QJsonValue::Null},
+                                                     {QStringLiteral("p_type"), QStringLiteral("switch2")}})
+                  .execute());
     ASSERT_TRUE(device1.ok());
     ASSERT_TRUE(device1.data.isString());
     const QString nickname = QStringLiteral("Grüße+1, (x) & y=2 🔥");
@@ -175,8 +180,10 @@ TEST_F(StandInClientTest, TablesAndProceduresAnswerDataOrErrorValues) {
                           .eq(QStringLiteral("id"), device1.data.toString())
                           .execute())
                     .ok());
-    const BackendResponse found = await(
-        c.from(QStringLiteral("devices")).select(QStringLiteral("id, nickname")).eq(QStringLiteral("nickname"), nickname).execute());
+    const BackendResponse found = await(c.from(QStringLiteral("devices"))
+                                            .select(QStringLiteral("id, nickname"))
+                                            .eq(QStringLiteral("nickname"), nickname)
+                                            .execute());
     ASSERT_EQ(found.data.toArray().size(), 1);
     EXPECT_EQ(found.data.toArray().first().toObject().value(QStringLiteral("nickname")).toString(), nickname);
     EXPECT_EQ(await(c.rpc(QStringLiteral("my_friend_code")).execute()).data.toString().size(), 8);
@@ -236,12 +243,12 @@ TEST_F(StandInClientTest, RealtimeCarriesBroadcastsToOthersAndRowChanges) {
 
     // A command queued for this user (as the rig-api function does, with the service key).
     Device service(scheduler, {StandIn::instance().settings.url, StandIn::instance().serviceKey, {}});
-    const BackendResponse queued = await(service.client->from(QStringLiteral("remote_commands"))
-                                             .insert(QJsonObject{{QStringLiteral("user_id"), id},
-                                                                 {QStringLiteral("action"), QStringLiteral("fire")}})
-                                             .select(QStringLiteral("id"))
-                                             .single()
-                                             .execute());
+    const BackendResponse queued = await(
+        service.client->from(QStringLiteral("remote_commands"))
+            .insert(QJsonObject{{QStringLiteral("user_id"), id}, {QStringLiteral("action"), QStringLiteral("fire")}})
+            .select(QStringLiteral("id"))
+            .single()
+            .execute());
     ASSERT_TRUE(queued.ok()) << errorDisplayText(*queued.error).toStdString();
     processUntil([&] { return !commands.empty(); });
     EXPECT_EQ(commands.front().value(QStringLiteral("id")), queued.data.toObject().value(QStringLiteral("id")));
@@ -264,8 +271,11 @@ TEST_F(StandInClientTest, AnExpiredTokenIsRefreshedOnceAndTheCallSucceeds) {
     // The service's clock passed the token's hour while this machine's did not (it slept, or
     // its clock is behind): the first call is refused, refreshed once, and sent again.
     ASSERT_TRUE(StandIn::instance().advanceClock(3700));
-    const BackendResponse profile = await(
-        device.client->from(QStringLiteral("profiles")).select(QStringLiteral("id")).eq(QStringLiteral("id"), id).single().execute());
+    const BackendResponse profile = await(device.client->from(QStringLiteral("profiles"))
+                                              .select(QStringLiteral("id"))
+                                              .eq(QStringLiteral("id"), id)
+                                              .single()
+                                              .execute());
     ASSERT_TRUE(profile.ok()) << errorDisplayText(*profile.error).toStdString();
     EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::TokenRefreshed});
     const auto stored = Session::fromJson(
@@ -304,7 +314,8 @@ TEST_F(StandInClientTest, AJoinedChannelOutlivesItsFirstTokenWhenTheClientRefres
     settle();
     Device service(scheduler, {StandIn::instance().settings.url, StandIn::instance().serviceKey, {}});
     ASSERT_TRUE(await(service.client->from(QStringLiteral("remote_commands"))
-                          .insert(QJsonObject{{QStringLiteral("user_id"), id}, {QStringLiteral("action"), QStringLiteral("fire")}})
+                          .insert(QJsonObject{{QStringLiteral("user_id"), id},
+                                              {QStringLiteral("action"), QStringLiteral("fire")}})
                           .execute())
                     .ok());
     processUntil([&] { return !commands.empty(); });
