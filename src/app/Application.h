@@ -55,6 +55,8 @@ public:
     ~Application();
 
     void show();
+    // Brings the window to the front (a second start on the same data folder asks for it).
+    void raiseWindow();
 
 private:
     void registerCommands();
@@ -97,7 +99,7 @@ private:
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
     QNetworkAccessManager network_;
-    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
+    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
     extras::SupportPrompt supportPrompt_{store_, scheduler_};
     WindowStateStore windowState_;
