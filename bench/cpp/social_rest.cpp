@@ -123,7 +123,7 @@ void BM_RestCallOverFloor(benchmark::State& state) {
     state.counters["overhead_us"] = total - floor;
     state.counters["ratio"] = floor > 0 ? total / floor : 0;
 }
-BENCHMARK(BM_RestCallOverFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RestCallOverFloor)->Unit(benchmark::kMicrosecond);
 
 // The client's CPU work alone: the request built and the 20-row answer read, no network.
 void BM_BuildAndParse(benchmark::State& state) {
