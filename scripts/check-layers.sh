@@ -17,5 +17,14 @@ for area in "${areas[@]}"; do
     status=1
   fi
 done
+# The backend client and the social services build on the runtime alone.
+if grep -rnE '#include "' src/social | grep -vE '#include "(runtime|social)/'; then
+  echo "error: src/social includes an area other than runtime (above)" >&2
+  status=1
+fi
+if [ -f src/social/CMakeLists.txt ] && grep -oE 'vorpin_[a-z_]+' src/social/CMakeLists.txt | grep -vxE 'vorpin_(runtime|area)'; then
+  echo "error: src/social/CMakeLists.txt links an area other than runtime (above)" >&2
+  status=1
+fi
 [ "$status" -eq 0 ] && echo "layers ok: ${areas[*]} know nothing of bridge, page or app"
 exit $status

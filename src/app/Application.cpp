@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
+#include "app/SocialSetup.h"
 #include "app/SupportPromptHold.h"
 #include "ble/QtBleBackend.h"
 #include "page/AutomationPage.h"
@@ -47,7 +48,8 @@ Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
       transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
+      credentials_(QString::fromUtf8(config::identifier)), supabase_(backendSettings(), scheduler_, credentials_),
+      localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
       windowState_(paths_.windowStateFile()), window_(bridge_) {
     rigFacade_.attach(rig_);
