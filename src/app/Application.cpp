@@ -3,6 +3,7 @@
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
 #include "app/ShellServices.h"
+#include "app/SocialSetup.h"
 #include "app/SupportPromptHold.h"
 #include "ble/QtBleBackend.h"
 #include "page/AppCommands.h"
@@ -49,7 +50,8 @@ Application::Application(AppOptions options, DataPaths paths)
       seasons_(extras::seasonsFor(scheduler_.localDateTime().date(), options_.season)), store_(paths_.storeFile()),
       bridge_(registry_), bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)),
       bleBridge_(*bleBackend_, scheduler_), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
+      credentials_(QString::fromUtf8(config::identifier)), supabase_(backendSettings(), scheduler_, credentials_),
+      localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
       windowState_(paths_.windowStateFile()), window_(bridge_) {
     // The page hears of every change first; the other observers may change the record again.

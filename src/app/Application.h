@@ -36,6 +36,7 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/SupabaseProvider.h"
 #include "update/UpdateService.h"
 
 #include <QNetworkAccessManager>
@@ -98,6 +99,8 @@ private:
     std::optional<settings::LowBatteryAlert> lowBattery_;
     std::optional<settings::CleaningAssist> cleaning_;
     KeychainCredentialStore credentials_;
+    // The backend client, made on first use (only once Social is on or its view is open).
+    social::SupabaseProvider supabase_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
