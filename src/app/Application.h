@@ -58,6 +58,8 @@ public:
     ~Application();
 
     void show();
+    // Brings the window to the front (a second start on the same data folder asks for it).
+    void raiseWindow();
 
 private:
     void registerCommands();
@@ -104,7 +106,7 @@ private:
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
     QNetworkAccessManager network_;
-    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
+    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
     extras::SupportPrompt supportPrompt_{store_, scheduler_};
     WindowStateStore windowState_;
