@@ -49,10 +49,10 @@ Application::Application(AppOptions options, DataPaths paths)
     : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
       bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
       transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
+      credentials_(QString::fromUtf8(config::identifier)), supabase_(backendSettings(), scheduler_, credentials_),
+      localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
-      supabase_(socialBackendSettings(), scheduler_, credentials_), windowState_(paths_.windowStateFile()),
-      window_(bridge_) {
+      windowState_(paths_.windowStateFile()), window_(bridge_) {
     rigFacade_.attach(rig_);
     // The page hears of every change first; the other observers may change the record again.
     page::publishRigState(rigFacade_, pageEvents());

@@ -97,11 +97,11 @@ private:
     std::optional<settings::LowBatteryAlert> lowBattery_;
     std::optional<settings::CleaningAssist> cleaning_;
     KeychainCredentialStore credentials_;
+    // The backend client, made on first use (only once Social is on or its view is open).
+    social::SupabaseProvider supabase_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
-    // Nothing of Social touches the network until the user turns it on or a session is kept.
-    social::SupabaseProvider supabase_;
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
