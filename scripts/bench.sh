@@ -18,5 +18,7 @@ echo "=== local control API: round trip, reads against nginx, soak"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/local-api.mjs
 echo "=== curve editor: pointer move to redrawn path, frame gaps, idle CPU"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/curve-drag.mjs
+echo "=== Social: opening to the Account tab, idle memory with Social off and on"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/social.mjs
 echo "=== seasonal decorations: CPU with each season and with none"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs

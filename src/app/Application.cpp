@@ -17,6 +17,7 @@
 #include "page/SettingsCommands.h"
 #include "page/ShareCommands.h"
 #include "page/SimCommands.h"
+#include "page/SocialCommands.h"
 #include "page/StoreCommands.h"
 #include "page/SupportPromptCommands.h"
 #include "page/UpdateCommands.h"
@@ -63,6 +64,7 @@ Application::Application(AppOptions options, DataPaths paths)
     curveEditorLink_.emplace(rigFacade_, *controlScreen_, curveEditor_);
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     makeSettingsParts();
+    makeSocialView();
     registerCommands();
     holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
@@ -110,6 +112,7 @@ void Application::registerCommands() {
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, shareImporter_);
     page::publishShareImport(shareImporter_, *controlScreen_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
+    page::registerSocialCommands(registry_, *socialView_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
@@ -138,6 +141,18 @@ void Application::makeSettingsParts() {
                                       .connected = [this] { return rigFacade_.getState().connected; },
                                       .temperature = [this] { return rigFacade_.getState().temperature; },
                                   });
+}
+
+// The Social view; leaving it makes the automation runner read Social's state again. Settings
+// sync has no state of its own yet, so there is nothing to clear after signing out.
+void Application::makeSocialView() {
+    socialView_.emplace(socialAccount_, store_, scheduler_,
+                        social::SocialViewHooks{
+                            .configured = [this] { return supabase_.isSocialConfigured(); },
+                            .copyText = copyToClipboard,
+                            .clearSyncState = {},
+                            .left = [this] { spawn(automation_.reevaluateSocial(), QStringLiteral("social state")); },
+                        });
 }
 
 // What automation commands read and call. There is no profile naming in the application yet,
