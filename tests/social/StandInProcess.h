@@ -19,8 +19,13 @@ class StandInProcess {
 public:
     StandInProcess() {
         const QString backend = QDir(QStringLiteral(VORPIN_TEST_FIXTURES "/../../backend")).absolutePath();
+<<<<<<< HEAD
         data_ = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
         const QString& data = data_;
+=======
+        const QString data =
+            qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
+>>>>>>> main
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
                        {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
