@@ -48,7 +48,7 @@ struct Device {
 } // namespace
 
 TEST(SocialStandIn, AnAccountFromTurningOnToDeletion) {
-    StandInProcess standIn;
+    StandInProcess standIn(QStringLiteral("cpp-social"));
     ASSERT_TRUE(standIn.running()) << standIn.error().toStdString();
 
     Device first(standIn.settings());

@@ -14,18 +14,16 @@
 namespace vorpin::test {
 
 // The backend stand-in (backend/local, Node) on a free loopback port from a clean database;
-// its cluster lives in backend/.data/cpp-social between runs. Stopped with the object.
+// its cluster lives in backend/.data/<folder> between runs. Stopped with the object. Tests that
+// may run at the same time need folders of their own: a stand-in starting on a folder stops the
+// database server it finds running there.
 class StandInProcess {
 public:
-    StandInProcess() {
+    explicit StandInProcess(const QString& folder) {
         const QString backend = QDir(QStringLiteral(VORPIN_TEST_FIXTURES "/../../backend")).absolutePath();
-<<<<<<< HEAD
-        data_ = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
+        const QString root = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data"));
+        data_ = root + u'/' + folder;
         const QString& data = data_;
-=======
-        const QString data =
-            qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
->>>>>>> main
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
                        {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,

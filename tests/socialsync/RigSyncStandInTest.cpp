@@ -61,7 +61,7 @@ QString databaseDump(const QString& dataDir) {
 } // namespace
 
 TEST(RigSyncStandIn, ClaimUploadReadBackRepairAndRemove) {
-    StandInProcess standIn;
+    StandInProcess standIn(QStringLiteral("cpp-rig-sync"));
     ASSERT_TRUE(standIn.running()) << standIn.error().toStdString();
     Device me(standIn.settings());
     ASSERT_TRUE(me.run(me.account.createAccount()).isOk());
