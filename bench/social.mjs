@@ -6,6 +6,7 @@
 // Times are taken inside the page (performance.now from the press to the DOM), so the debugger
 // connection's own delay is not in them.
 // Run under an X display: xvfb-run -a node bench/social.mjs [opens] [--smoke]
+import { turnOnSocial } from "../tests/e2e/socialScreens.mjs";
 import { startStandIn } from "../tests/e2e/standin.mjs";
 import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { treePssKb } from "./processTree.mjs";
@@ -42,17 +43,6 @@ function timePress(page, pressSelector, what) {
   );
 }
 
-async function turnOn(page) {
-  await page.click("button[data-nav='social']");
-  const on = await page.waitForSelector("::-p-aria([name='Turn on Social'][role='button'])", { timeout: 30000 });
-  await on.click();
-  const saved = await page.waitForSelector("::-p-aria([name=\"I've saved it\"][role='button'])", { timeout: 30000 });
-  await saved.click();
-  await page.waitForSelector(".social-tabs [role=tab][aria-selected=true]");
-  await page.click("button[aria-label='Back to controller']");
-  await page.waitForFunction(() => !document.querySelector(".social-view"));
-}
-
 async function idlePssMb(app) {
   await pause(settleMs);
   return treePssKb(app.proc.pid) / 1024;
@@ -66,7 +56,7 @@ try {
 
   const app = await launchKnownApp({ env: standIn.env, keyring: true });
   try {
-    await turnOn(app.page);
+    await turnOnSocial(app.page);
     const onMb = await idlePssMb(app);
     const toSignedIn = [];
     const toAccount = [];

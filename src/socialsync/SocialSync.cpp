@@ -228,4 +228,8 @@ void SocialSync::clearSyncState() {
     devices_.clearClaimedRigs();
 }
 
+QCoro::Task<> syncQuietly(SocialSync& sync, rig::RigState state, SyncOptions options) {
+    co_await sync.syncDevice(std::move(state), std::move(options));
+}
+
 } // namespace vorpin::socialsync

@@ -108,7 +108,6 @@ public:
     rig::RigControllerTestAccess::Core core() { return rig::RigControllerTestAccess::Core(*service); }
 
 protected:
-
     // Starts a coroutine and keeps its result for the test to read once it finished.
     template <class T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task) {
         auto result = std::make_shared<std::optional<T>>();

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "runtime/CredentialStore.h"
+#include "runtime/KeyValueStore.h"
+#include "runtime/RealScheduler.h"
+#include "runtime/Spawn.h"
 #include "social/BackendSettings.h"
+#include "social/SocialAccount.h"
+#include "social/SupabaseAccountBackend.h"
+#include "social/SupabaseProvider.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +17,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace vorpin::test {
 
@@ -65,6 +76,35 @@ private:
     QString data_;
     social::BackendSettings settings_;
     QString error_;
+};
+
+// Runs a task on the real event loop until it ends: the stand-in answers on the real clock.
+// Throws when it takes longer than limitMs, so that a lost answer fails instead of hanging.
+template <class T> T awaitOnRealClock(QCoro::Task<T> task, int limitMs = 30000) {
+    auto out = std::make_shared<std::optional<T>>();
+    vorpin::spawn([](QCoro::Task<T> t,
+                     std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> { *o = co_await t; }(std::move(task), out),
+                  QStringLiteral("stand-in call"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!*out && waited.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!*out)
+        throw std::runtime_error("no answer from the stand-in in time");
+    return std::move(**out);
+}
+
+// One device on the stand-in: its own credential store, storage and client.
+struct StandInDevice {
+    explicit StandInDevice(const social::BackendSettings& settings) : provider(settings, scheduler, credentials) {}
+    template <class T> T run(QCoro::Task<T> task) { return awaitOnRealClock(std::move(task)); }
+
+    RealScheduler scheduler;
+    MemoryCredentialStore credentials;
+    KeyValueStore store;
+    social::SupabaseProvider provider;
+    social::SupabaseAccountBackend accountBackend{provider, credentials};
+    social::SocialAccount account{accountBackend, store, credentials};
 };
 
 } // namespace vorpin::test

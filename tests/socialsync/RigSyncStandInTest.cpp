@@ -1,17 +1,11 @@
 // Claimed rigs against the real backend stand-in, over the shared client: claiming uploads the
 // rig's statistics and share code, which read back through the backend; neither the serial nor
-// the rig's name is anywhere in the database; ignoring, renaming, a refused upload, repairing
-// and removing. One test: the stand-in's database is shared by its steps.
+// the rig's name is anywhere in the database; another device of the account finds the rig; a
+// refused upload, repairing, renaming and removing. One test: the stand-in's database is shared by its steps.
 #include "SyncFixture.h"
-#include "runtime/CredentialStore.h"
-#include "runtime/RealScheduler.h"
-#include "social/SocialAccount.h"
 #include "social/StandInProcess.h"
-#include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseDeviceBackend.h"
-#include "social/SupabaseProvider.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -21,26 +15,8 @@ using namespace vorpin::test;
 
 namespace {
 
-struct Device {
-    explicit Device(const BackendSettings& settings) : provider(settings, scheduler, credentials) {}
-
-    template <class T> T run(QCoro::Task<T> task) {
-        TaskProbe<T> probe(std::move(task));
-        QElapsedTimer waited;
-        waited.start();
-        while (!probe.done() && waited.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!probe.done())
-            throw std::runtime_error("no answer within 30 s");
-        return probe.value();
-    }
-
-    RealScheduler scheduler;
-    MemoryCredentialStore credentials;
-    KeyValueStore store;
-    SupabaseProvider provider;
-    SupabaseAccountBackend accountBackend{provider, credentials};
-    SocialAccount account{accountBackend, store, credentials};
+struct Device : StandInDevice {
+    using StandInDevice::StandInDevice;
     SupabaseDeviceBackend backend{provider};
     SocialDevices devices{backend, store};
     socialsync::SocialSync sync{devices, backend, store, scheduler};
