@@ -351,7 +351,7 @@ TEST_F(LocalServerTest, NoAnswerWithinTheCommandWaitIs504AndALateAnswerIsDropped
 TEST_F(LocalServerTest, QuitEndsWithinTwoSecondsWhileASlowClientIsConnected) {
     start();
     const SlowDripClient client(server->boundPort());
-    waitUntil([&] { return client.sent() >= 3; });
+    ASSERT_TRUE(waitUntil([&] { return client.sent() >= 3; }));
     const auto started = std::chrono::steady_clock::now();
     server.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
@@ -363,7 +363,7 @@ TEST_F(LocalServerTest, ARequestThatKeepsDrippingIsCutAtItsDeadline) {
     start(options);
     const auto started = std::chrono::steady_clock::now();
     const SlowDripClient client(server->boundPort());
-    waitUntil([&] { return client.closedByServer(); });
+    ASSERT_TRUE(waitUntil([&] { return client.closedByServer(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_EQ(call("GET", "/state").status, 200) << "others are still served";
 }
@@ -408,7 +408,7 @@ TEST_F(LocalServerTest, HeadsOverTheLimitsGet431) {
             const auto result = client.Get("/state", headers);
             return result ? Answer{result->status, result->body, result->headers} : Answer{};
         });
-        waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; });
+        EXPECT_TRUE(waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }));
         return pending.get();
     };
     // The client adds Host, Accept, User-Agent and Connection itself.
@@ -472,7 +472,7 @@ TEST_F(LocalServerTest, AForeignHostIsRefusedOnEveryPathAndTheOpenStateAnswerSta
             const auto result = client.send(request);
             return result ? Answer{result->status, result->body, result->headers} : Answer{};
         });
-        waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; });
+        EXPECT_TRUE(waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }));
         return pending.get();
     };
     for (const char* method : {"GET", "OPTIONS"}) {
