@@ -33,9 +33,10 @@ protected:
         const CommandResult result =
             invoke(command.toLatin1().constData(), QJsonDocument(args).toJson(QJsonDocument::Compact).constData());
         EXPECT_FALSE(result.isOk()) << what;
-        if (!result.isOk())
+        if (!result.isOk()) {
             EXPECT_TRUE(result.error().startsWith(command + QLatin1Char(':')))
                 << what << ": " << result.error().toStdString();
+        }
         EXPECT_EQ(transport.writes.size(), writes) << what;
         EXPECT_EQ(state().profile, before.profile) << what;
         EXPECT_EQ(state().heatMode, before.heatMode) << what;
@@ -77,14 +78,15 @@ QList<std::pair<const char*, QJsonValue>> badValues(const ArgSpec& spec) {
         return bad;
     }
     bad << std::pair("a text", QJsonValue(QStringLiteral("1"))) << std::pair("a huge text", QJsonValue(huge));
-    if (spec.type == ArgType::Integer || spec.type == ArgType::Number) {
-        bad << std::pair("an object", QJsonValue(QJsonObject{})) << std::pair("far beyond", QJsonValue(1e300))
+    // Numbers without a declared range (temperatures, seconds) are clamped where they are used.
+    if (spec.type == ArgType::Integer || spec.type == ArgType::Number)
+        bad << std::pair("an object", QJsonValue(QJsonObject{}));
+    if (spec.low)
+        bad << std::pair("just below", QJsonValue(*spec.low - (spec.type == ArgType::Integer ? 1 : 0.5)))
             << std::pair("far below", QJsonValue(-1e300));
-        if (spec.low)
-            bad << std::pair("just below", QJsonValue(*spec.low - (spec.type == ArgType::Integer ? 1 : 0.5)));
-        if (spec.high)
-            bad << std::pair("just above", QJsonValue(*spec.high + (spec.type == ArgType::Integer ? 1 : 0.5)));
-    }
+    if (spec.high)
+        bad << std::pair("just above", QJsonValue(*spec.high + (spec.type == ArgType::Integer ? 1 : 0.5)))
+            << std::pair("far beyond", QJsonValue(1e300));
     if (spec.type == ArgType::Integer)
         bad << std::pair("a fraction", QJsonValue(1.5));
     return bad;
