@@ -10,11 +10,15 @@ for b in build/bench_*; do
 done
 echo "=== start-up"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
-echo "=== report to screen, click to frame"
+echo "=== connect to status, report to screen, click to frame: simulated adapter"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs
+echo "=== the same through QtBluetooth and the BlueZ double"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs --bluez
 echo "=== local control API: round trip, reads against nginx, soak"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/local-api.mjs
 echo "=== curve editor: pointer move to redrawn path, frame gaps, idle CPU"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/curve-drag.mjs
+echo "=== Social: opening to the Account tab, idle memory with Social off and on"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/social.mjs
 echo "=== seasonal decorations: CPU with each season and with none"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs

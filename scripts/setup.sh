@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool xdg-utils imagemagick procps
   postgresql-15 postgresql-15-cron chromium nginx
   dpkg-dev desktop-file-utils appstream file binutils man-db
-  dbus python3-dbusmock
+  dbus python3-dbusmock gnome-keyring libsecret-1-0
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 [ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev) # make fuzz: clang with libFuzzer

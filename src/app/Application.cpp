@@ -3,6 +3,7 @@
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
 #include "app/ShellServices.h"
+#include "app/SocialSetup.h"
 #include "app/SupportPromptHold.h"
 #include "ble/QtBleBackend.h"
 #include "page/AppCommands.h"
@@ -16,6 +17,7 @@
 #include "page/SettingsCommands.h"
 #include "page/ShareCommands.h"
 #include "page/SimCommands.h"
+#include "page/SocialCommands.h"
 #include "page/StoreCommands.h"
 #include "page/SupportPromptCommands.h"
 #include "page/UpdateCommands.h"
@@ -49,7 +51,8 @@ Application::Application(AppOptions options, DataPaths paths)
       seasons_(extras::seasonsFor(scheduler_.localDateTime().date(), options_.season)), store_(paths_.storeFile()),
       bridge_(registry_), bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)),
       bleBridge_(*bleBackend_, scheduler_), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
+      credentials_(QString::fromUtf8(config::identifier)), supabase_(backendSettings(), scheduler_, credentials_),
+      localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
       windowState_(paths_.windowStateFile()), window_(bridge_) {
     // The page hears of every change first; the other observers may change the record again.
@@ -61,6 +64,7 @@ Application::Application(AppOptions options, DataPaths paths)
     curveEditorLink_.emplace(rigFacade_, *controlScreen_, curveEditor_);
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     makeSettingsParts();
+    makeSocialView();
     registerCommands();
     holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
@@ -108,6 +112,7 @@ void Application::registerCommands() {
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, shareImporter_);
     page::publishShareImport(shareImporter_, *controlScreen_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
+    page::registerSocialCommands(registry_, *socialView_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
@@ -136,6 +141,18 @@ void Application::makeSettingsParts() {
                                       .connected = [this] { return rigFacade_.getState().connected; },
                                       .temperature = [this] { return rigFacade_.getState().temperature; },
                                   });
+}
+
+// The Social view; leaving it makes the automation runner read Social's state again. Settings
+// sync has no state of its own yet, so there is nothing to clear after signing out.
+void Application::makeSocialView() {
+    socialView_.emplace(socialAccount_, store_, scheduler_,
+                        social::SocialViewHooks{
+                            .configured = [this] { return supabase_.isSocialConfigured(); },
+                            .copyText = copyToClipboard,
+                            .clearSyncState = {},
+                            .left = [this] { spawn(automation_.reevaluateSocial(), QStringLiteral("social state")); },
+                        });
 }
 
 // What automation commands read and call. There is no profile naming in the application yet,

@@ -36,6 +36,10 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/SocialAccount.h"
+#include "social/SocialViewModel.h"
+#include "social/SupabaseAccountBackend.h"
+#include "social/SupabaseProvider.h"
 #include "update/UpdateService.h"
 
 #include <QNetworkAccessManager>
@@ -64,6 +68,7 @@ private:
     void registerCommands();
     automation::AutomationContext automationContext();
     void makeSettingsParts();
+    void makeSocialView();
     void restoreWindow();
     void saveWindow() const;
     EventSink pageEvents();
@@ -98,9 +103,14 @@ private:
     std::optional<settings::LowBatteryAlert> lowBattery_;
     std::optional<settings::CleaningAssist> cleaning_;
     KeychainCredentialStore credentials_;
+    // The backend client, made on first use (only once Social is on or its view is open).
+    social::SupabaseProvider supabase_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
+    social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
+    social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
+    std::optional<social::SocialViewModel> socialView_;
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};

@@ -27,8 +27,4 @@ Status openExternalUrl(const QString& address) {
     return Status::ok();
 }
 
-void copyToClipboard(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-}
-
 } // namespace vorpin

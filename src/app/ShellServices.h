@@ -7,8 +7,7 @@
 namespace vorpin {
 
 // What the shell does for the page outside the window: open an address with the system's
-// handler (only web, mail and phone addresses) and put text on the system clipboard.
+// handler (only web, mail and phone addresses).
 Status openExternalUrl(const QString& address);
-void copyToClipboard(const QString& text);
 
 } // namespace vorpin

@@ -3,7 +3,7 @@
 #include "automation/AutomationSwitches.h"
 #include "automation/CommandRefusal.h"
 #include "automation/CommandSet.h"
-#include "automation/SocialGate.h"
+#include "social/SocialStorage.h"
 
 #include <QDebug>
 
@@ -54,7 +54,7 @@ QCoro::Task<QJsonObject> AutomationRunner::runCommand(QString action, QJsonValue
 }
 
 QCoro::Task<> AutomationRunner::reevaluateSocial() {
-    setSocialOn(co_await isSocialOn(store_, credentials_));
+    setSocialOn(co_await social::isSocialOn(store_, credentials_));
 }
 
 void AutomationRunner::setSocialOn(bool on) {

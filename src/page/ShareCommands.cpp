@@ -10,6 +10,7 @@
 #include "profiles/ShareImporter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/RigFacade.h"
+#include "runtime/Spawn.h"
 
 #include <QJsonArray>
 
@@ -48,10 +49,16 @@ int whole(const QJsonObject& a, const char* name) {
     return toIntSaturated(a.value(QLatin1String(name)).toDouble());
 }
 
-QCoro::Task<CommandResult> importSelected(ShareImporter& importer, TemperatureUnit unit) {
-    if (!co_await importer.importSelected())
-        co_return CommandResult::fail(QStringLiteral("share_import: nothing to import, or an import is running"));
-    co_return CommandResult::ok(importer.toJson(unit));
+QCoro::Task<> runImport(ShareImporter& importer) {
+    co_await importer.importSelected();
+}
+
+// The import runs on by itself; its progress and outcome come as "share:import".
+CommandResult startImport(ShareImporter& importer, TemperatureUnit unit) {
+    if (!importer.toJson(unit).value(QStringLiteral("canImport")).toBool())
+        return CommandResult::fail(QStringLiteral("share_import: nothing to import, or an import is running"));
+    spawn(runImport(importer), QStringLiteral("share import"));
+    return CommandResult::ok(importer.toJson(unit));
 }
 
 } // namespace
@@ -88,8 +95,8 @@ void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const
                                      .arg(LAST_PROFILE));
                          return state();
                      });
-    registry.add(QStringLiteral("share_import"), {},
-                 [&importer, &screen](const QJsonObject&) { return importSelected(importer, screen.unit()); });
+    registry.addSync(QStringLiteral("share_import"), {},
+                     [&importer, &screen](const QJsonObject&) { return startImport(importer, screen.unit()); });
 }
 
 void publishShareImport(ShareImporter& importer, rig::ControlScreenModel& screen, EventSink events) {

@@ -88,12 +88,13 @@ QCoro::Task<bool> ShareImporter::importSelected() {
             continue;
         const DecodedProfile decoded = (*rows_)[i].decoded;
         const ShareImport target = shareImportOf(decoded.profile);
-        const bool saved = co_await writer_.importProfile(ProfileImport{.slot = (*rows_)[i].target,
-                                                                        .temperature = decoded.profile.temperature,
-                                                                        .modeCode = target.modeCode,
-                                                                        .holdTime = decoded.profile.holdTime,
-                                                                        .curve = target.curve},
-                                                          progress);
+        // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+        ProfileImport profile{.slot = (*rows_)[i].target,
+                              .temperature = decoded.profile.temperature,
+                              .modeCode = target.modeCode,
+                              .holdTime = decoded.profile.holdTime,
+                              .curve = target.curve};
+        const bool saved = co_await writer_.importProfile(std::move(profile), progress);
         (*rows_)[i].saved = saved;
         ++completed_;
         publish();

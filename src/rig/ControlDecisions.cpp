@@ -40,7 +40,7 @@ QString batteryColor(const RigState& state) {
     constexpr int MIDDLE_PERCENT = 33;
     if (state.charging || state.battery > MIDDLE_PERCENT)
         return QStringLiteral("#22c55e");
-    return state.battery > LOW_PERCENT ? QStringLiteral("#f97316") : QStringLiteral("#ef4444");
+    return state.battery > LOW_PERCENT ? QStringLiteral("#f97316") : QStringLiteral("#f87171");
 }
 
 double inScreenUnit(int fahrenheit, TemperatureUnit unit) {

@@ -5,8 +5,8 @@
 #include "automation/AutomationSwitches.h"
 #include "automation/LocalHost.h"
 #include "automation/LocalToken.h"
-#include "automation/SocialGate.h"
 #include "runtime/CredentialStore.h"
+#include "social/SocialStorage.h"
 
 #include <QRegularExpression>
 
@@ -50,7 +50,7 @@ protected:
     }
 
     void socialOn() {
-        store.set(automation::SOCIAL_ENABLED_KEY, QStringLiteral("1"));
+        store.set(social::SOCIAL_ENABLED_KEY, QStringLiteral("1"));
         TaskProbe<void> probe(runner.reevaluateSocial());
         EXPECT_TRUE(probe.done());
     }
@@ -156,7 +156,7 @@ TEST_F(Runner, UnexpectedFailuresAreHiddenBehindOneText) {
 
 TEST_F(Runner, SocialIsOnWithAStoredSessionToo) {
     switches.writeLocalEnabled(true);
-    credentials.entries.insert(automation::SOCIAL_AUTH_KEY, QStringLiteral("{\"access_token\":\"x\"}"));
+    credentials.entries.insert(social::SESSION_STORAGE_KEY, QStringLiteral("{\"access_token\":\"x\"}"));
     TaskProbe<void> probe(runner.reevaluateSocial());
     EXPECT_TRUE(runner.localActive());
 

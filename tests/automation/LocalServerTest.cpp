@@ -408,7 +408,8 @@ TEST_F(LocalServerTest, HeadsOverTheLimitsGet431) {
             const auto result = client.Get("/state", headers);
             return result ? Answer{result->status, result->body, result->headers} : Answer{};
         });
-        EXPECT_TRUE(waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }));
+        if (!waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }))
+            ADD_FAILURE() << "no answer";
         return pending.get();
     };
     // The client adds Host, Accept, User-Agent and Connection itself.
@@ -472,7 +473,8 @@ TEST_F(LocalServerTest, AForeignHostIsRefusedOnEveryPathAndTheOpenStateAnswerSta
             const auto result = client.send(request);
             return result ? Answer{result->status, result->body, result->headers} : Answer{};
         });
-        EXPECT_TRUE(waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }));
+        if (!waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }))
+            ADD_FAILURE() << "no answer";
         return pending.get();
     };
     for (const char* method : {"GET", "OPTIONS"}) {

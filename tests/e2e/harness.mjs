@@ -50,7 +50,9 @@ export { waitFor };
 
 /**
  * Launches the app. Options: dataDir (default: a new one, removed afterwards), simulate (default
- * true), args, env, seasonFromDate (no --season none). Returns { page, browser, proc, dataDir, port, output(), stop() }.
+ * true), args, env, seasonFromDate (no --season none), keyring (run on a private session bus
+ * with an unlocked keyring, so the credential store works). Returns { page, browser, proc,
+ * dataDir, port, output(), stop() }.
  */
 export async function launchApp(options = {}) {
   const ownsDataDir = !options.dataDir;
@@ -66,7 +68,8 @@ export async function launchApp(options = {}) {
     ...season,
     ...(options.args ?? []),
   ];
-  const proc = spawn(appBinary, args, {
+  const command = options.keyring ? [path.join(here, "with-keyring.sh"), appBinary] : [appBinary];
+  const proc = spawn(command[0], [...command.slice(1), ...args], {
     env: { ...process.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...(options.env ?? {}) },
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -179,7 +179,7 @@ TEST_F(SettingsCommandsTest, TheSupportAnswerGoesThroughTheSettingsStoreAndOneFr
     settings.subscribeAppSettings(
         [&heard](const settings::AppSettings& s, const QString&) { heard << s.tamselShown.value_or(QString()); });
     store.set(extras::SESSIONS_DONE_KEY, QStringLiteral("3"));
-    prompt.observeRig(true, false);
+    prompt.answerChanged(); // the stored count and answer read again: the prompt is due
     clock.advance(extras::PROMPT_DELAY_MS);
     ASSERT_TRUE(prompt.isOpen());
     EXPECT_TRUE(invoke("support_answer", R"({"answer":"yes"})").isOk());

@@ -247,7 +247,7 @@ TEST(ShareImporter, WritesTheSelectedProfilesInSlotOrderToTheirTargetsAndNamesTh
     EXPECT_EQ(h.rig.writes.at(1).second, QStringLiteral("temp 5 420")) << "P2 is not selected; P4 goes to slot 5";
 
     h.rig.refuse.clear(); // ...until the rig takes them
-    h.importer.preview(codeOf({{1, {480, 30, 0, {}}}, {3, {460, 20, 1, {}}}}));
+    h.importer.preview(codeOf({{1, {480, 30, 0, {}}}, {3, {460, 20, 5, CURVE}}})); // P3 on Custom, with its curve
     state = h.runImport();
     EXPECT_EQ(state.value("summary").toString(), QStringLiteral("Done"));
     EXPECT_EQ(state.value("countText").toString(), QStringLiteral("2 / 2"));

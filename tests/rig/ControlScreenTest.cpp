@@ -76,7 +76,7 @@ TEST(ControlDecisions, BatteryColourBands) {
         bool charging;
         const char* color;
     } cases[] = {{100, false, "#22c55e"}, {34, false, "#22c55e"}, {33, false, "#f97316"}, {16, false, "#f97316"},
-                 {15, false, "#ef4444"},  {0, false, "#ef4444"},  {5, true, "#22c55e"}};
+                 {15, false, "#f87171"},  {0, false, "#f87171"},  {5, true, "#22c55e"}};
     for (const auto& c : cases) {
         rig::RigState state;
         state.battery = c.battery;

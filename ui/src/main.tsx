@@ -7,6 +7,7 @@ import "./styles/control.css";
 import "./styles/chooser.css";
 import "./styles/settings.css";
 import "./styles/seasonal.css";
+import "./styles/social.css";
 import { render } from "preact";
 import { installKeyboardMarks } from "./shell/keyboardMarks";
 import { App } from "./shell/App";

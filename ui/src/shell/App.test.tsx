@@ -137,8 +137,19 @@ describe("bottom navigation", () => {
     fireEvent.click(screen.getByText("Controller"));
     expect(scrollTo).toHaveBeenCalledWith({ top: 0, behavior: "smooth" });
     expect(screen.getByText("Controller").getAttribute("aria-current")).toBe("page");
-    fireEvent.click(screen.getByText("Social"));
-    expect(screen.getByText("Social").getAttribute("aria-current")).toBe("page");
+    const social = screen.getByRole("button", { name: "Social" });
+    fireEvent.click(social);
+    expect(social.getAttribute("aria-current")).toBe("page");
     expect(screen.getByText("Controller").getAttribute("aria-current")).toBeNull();
+  });
+
+  test("the Social view covers the controller; leaving it by its close button tells the application", async () => {
+    const host = await start();
+    fireEvent.click(screen.getByRole("button", { name: "Social" }));
+    expect(screen.getByRole("region", { name: "Social" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Back to controller" }));
+    expect(screen.queryByRole("region", { name: "Social" })).toBeNull();
+    expect(screen.getByText("Controller").getAttribute("aria-current")).toBe("page");
+    expect(host.sent("social_")).toEqual(["social_view_state", "social_open", "social_close"]);
   });
 });

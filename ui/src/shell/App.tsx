@@ -11,6 +11,7 @@ import { SettingsDialogs, SheetContent, useSettingsLayer } from "../settings/Set
 import { WalkingCat } from "../cat/WalkingCat";
 import { BarOrnaments, NavOrnaments } from "../seasonal/Ornaments";
 import { SeasonalLayer } from "../seasonal/SeasonalLayer";
+import { SocialView } from "../social/SocialView";
 import { currentSeasons } from "../seasonal/season";
 import { openDonationPage, useSupport } from "../support/support";
 import { SupportPrompt } from "../support/SupportPrompt";
@@ -84,7 +85,7 @@ export function App() {
           <ConnectScreen connecting={controls.connecting} onConnect={(type) => void rigOps.connect(type)} />
         )}
       </main>
-      {view === "social" && <section class="social-view" aria-label="Social" />}
+      {view === "social" && <SocialView onClose={() => selectView("controller")} />}
       <ErrorToast error={controls.error} onClear={() => void rigOps.clearError()} />
       <AutomationNotice text={notice} />
       {loading?.shown && <LoadingOverlay state={loading} />}

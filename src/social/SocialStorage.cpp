@@ -1,15 +1,19 @@
-#include "automation/SocialGate.h"
+#include "social/SocialStorage.h"
 
 #include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 
-namespace vorpin::automation {
+namespace vorpin::social {
 
 QCoro::Task<bool> isSocialOn(KeyValueStore& store, CredentialStore& credentials) {
     if (store.value(SOCIAL_ENABLED_KEY) == QStringLiteral("1"))
         co_return true;
-    const auto session = co_await credentials.read(SOCIAL_AUTH_KEY);
+    const auto session = co_await credentials.read(SESSION_STORAGE_KEY);
     co_return session.isOk() && session.value().has_value();
 }
 
-} // namespace vorpin::automation
+bool isSettingsSyncOn(const KeyValueStore& store) {
+    return store.value(SOCIAL_SETTINGS_SYNC_KEY) == QStringLiteral("1");
+}
+
+} // namespace vorpin::social

@@ -1,0 +1,84 @@
+// The backend stand-in for end-to-end tests: started from a clean database on a free loopback
+// port (its cluster in backend/.data/e2e is kept between runs), stopped afterwards.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { repoRoot } from "./harness.mjs";
+
+const backend = path.join(repoRoot, "backend");
+
+/** Resolves { url, settingsFile, env, stop() }; pass env to launchApp. */
+export async function startStandIn() {
+  const data = process.env.VORPIN_BACKEND_E2E_DATA || path.join(backend, ".data", "e2e");
+  const child = spawn(
+    process.execPath,
+    [path.join(backend, "local", "main.js"), "--data", data, "--port", "0", "--fresh", "--password-cost", "4"],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = /ready (\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.once("exit", (code) => reject(new Error(`stand-in exited with ${code}`)));
+  });
+  child.removeAllListeners("exit");
+  const settingsFile = path.join(data, "settings.json");
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  return {
+    url,
+    settingsFile,
+    env: { VORPIN_BACKEND_SETTINGS: settingsFile },
+    /** Stops answering (the process is held; connections are taken and left waiting). */
+    pause: () => child.kill("SIGSTOP"),
+    resume: () => child.kill("SIGCONT"),
+    stop: async () => {
+      child.kill("SIGCONT");
+      child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+/** Settings without an anonymous key: Social is not configured. Resolves { env, stop() }. */
+export function unconfiguredSettings() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "vorpin-backend-"));
+  const settingsFile = path.join(dir, "settings.json");
+  writeFileSync(settingsFile, JSON.stringify({ url: "", anon_key: "", login_email_domain: "" }));
+  return { env: { VORPIN_BACKEND_SETTINGS: settingsFile }, stop: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/**
+ * Settings for a backend that is only a listener counting connections (it answers nothing and
+ * hangs up). Resolves { env, connections(), stop() }.
+ */
+export async function startConnectionCounter() {
+  const net = await import("node:net");
+  let count = 0;
+  const server = net.createServer((socket) => {
+    count++;
+    socket.destroy();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const dir = mkdtempSync(path.join(os.tmpdir(), "vorpin-backend-"));
+  const settingsFile = path.join(dir, "settings.json");
+  writeFileSync(
+    settingsFile,
+    JSON.stringify({
+      url: `http://127.0.0.1:${server.address().port}`,
+      anon_key: "e30.e30.e30",
+      login_email_domain: "users.test.example",
+    }),
+  );
+  return {
+    env: { VORPIN_BACKEND_SETTINGS: settingsFile },
+    connections: () => count,
+    stop: async () => {
+      await new Promise((resolve) => server.close(resolve));
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
