@@ -24,6 +24,7 @@
 #include "page/UpdateCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
+#include "social/SocialStorage.h"
 
 #include <QCoreApplication>
 
