@@ -201,8 +201,10 @@ void Application::makeSocialSync() {
 QCoro::Task<> Application::reevaluateSocial(bool leftView) {
     const bool on = co_await social::isSocialOn(store_, credentials_);
     const bool turnedOn = on && !socialOn_;
+    const bool changed = on != socialOn_;
     socialOn_ = on;
-    claimQuestion_->check();
+    if (changed)
+        claimQuestion_->check();
     if (turnedOn)
         autoSync_->restart();
     if (on && (turnedOn || leftView))
