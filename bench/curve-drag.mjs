@@ -11,15 +11,16 @@
 //                  collapsed.
 //   mouse:         the X server's pointer driven by xdotool (default, the way a person's mouse
 //                  comes in), or "devtools" for the web engine's debugging protocol.
-// Run under an X display: xvfb-run -a node bench/curve-drag.mjs [seconds] [x11|devtools]
+// Run under an X display: xvfb-run -a node bench/curve-drag.mjs [seconds] [x11|devtools] [--smoke]
 import { spawn } from "node:child_process";
-import { connectThroughChooser, invoke, launchApp, mainWindowId, run } from "../tests/e2e/harness.mjs";
+import { connectThroughChooser, invoke, mainWindowId, run } from "../tests/e2e/harness.mjs";
+import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
 import { cpuLine, summary } from "./report.mjs";
 
-const dragSeconds = Number(process.argv[2] ?? 10);
-const mouse = process.argv[3] ?? "x11";
-const cpuWindowMs = 10000;
+const dragSeconds = Number(positional()[0] ?? scaled(10, 1));
+const mouse = positional()[1] ?? "x11";
+const cpuWindowMs = scaled(10000, 1000);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Page side: pointer moves, drag requests with the newest move they carry, the frame after each
@@ -131,7 +132,7 @@ async function dragWithX11(page, box, seconds) {
   });
 }
 
-const app = await launchApp({});
+const app = await launchKnownApp();
 try {
   const { page, proc } = app;
   await connectThroughChooser(page);

@@ -6,18 +6,21 @@
 //   soak:       100 000 mixed requests (reads, bad tokens, malformed JSON, oversized bodies,
 //               wrong methods and paths, preflights, some real commands), with the app's
 //               resident memory before and after, and whether it is still alive.
-// Run under an X display: xvfb-run -a node bench/local-api.mjs [soakRequests]
+// Run under an X display: xvfb-run -a node bench/local-api.mjs [soakRequests] [--smoke]
 import { spawn } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
-import { freePort, freshDataDir, launchApp, waitFor } from "../tests/e2e/harness.mjs";
+import { freePort, launchApp, waitFor } from "../tests/e2e/harness.mjs";
+import { knownDataDir, positional, scaled, smoke } from "./knownState.mjs";
 
 const require = createRequire(new URL("./local-api/", import.meta.url));
 const autocannon = require("autocannon");
 
-const soakRequests = Number(process.argv[2] ?? 100000);
+const soakRequests = Number(positional()[0] ?? scaled(100000, 300));
+const cannonSeconds = scaled(10, 1);
+const settleMs = scaled(3000, 200); // before each memory reading
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 
@@ -55,7 +58,7 @@ async function roundTrips(api, token, count) {
 
 function cannon(url) {
   return new Promise((resolve, reject) =>
-    autocannon({ url, connections: 50, duration: 10, pipelining: 1 }, (error, result) =>
+    autocannon({ url, connections: 50, duration: cannonSeconds, pipelining: 1 }, (error, result) =>
       error ? reject(error) : resolve(result),
     ),
   );
@@ -153,11 +156,10 @@ async function soak(api, token, total, concurrency = 16) {
   return statuses;
 }
 
-const dataDir = freshDataDir();
-writeFileSync(path.join(dataDir, "store.json"), JSON.stringify({ switch2_social_enabled: "1", switch2_local_enabled: "1" }));
+const dataDir = knownDataDir({ switch2_social_enabled: "1", switch2_local_enabled: "1" });
 const port = await freePort();
 const api = `http://127.0.0.1:${port}`;
-const app = await launchApp({ dataDir, args: ["--local-port", String(port)] });
+const app = await launchApp({ dataDir, args: ["--season", "none", "--local-port", String(port)] });
 let failed = false;
 try {
   const { page, proc } = app;
@@ -165,13 +167,13 @@ try {
   await waitFor(async () => (await (await fetch(`${api}/state`)).json()).state?.profile === 1, "the linked rig in /state");
   const token = JSON.parse(readFileSync(path.join(dataDir, "store.json"), "utf8")).local_api_token;
 
-  await roundTrips(api, token, 50); // warm-up
-  const trips = await roundTrips(api, token, 500);
+  await roundTrips(api, token, scaled(50, 5)); // warm-up
+  const trips = await roundTrips(api, token, scaled(500, 20));
   const median = quantile(trips, 0.5);
   console.log(
     `POST /command set_brightness   n=${trips.length}  median ${median.toFixed(2)} ms  p95 ${quantile(trips, 0.95).toFixed(2)} ms  p99 ${quantile(trips, 0.99).toFixed(2)} ms`,
   );
-  failed ||= median >= 5;
+  failed ||= !smoke && median >= 5;
 
   const stateBody = await (await fetch(`${api}/state`)).text();
   const appResult = await cannon(`${api}/state`);
@@ -180,14 +182,14 @@ try {
   describeCannon("GET /state (nginx)", nginxResult);
   const ratio = appResult.requests.average / nginxResult.requests.average;
   console.log(`app / nginx throughput: ${(ratio * 100).toFixed(0)} %  (body ${stateBody.length} bytes)`);
-  failed ||= appErrors > 0 || appResult.latency.p99 >= 10 || ratio < 0.5;
+  failed ||= appErrors > 0 || (!smoke && (appResult.latency.p99 >= 10 || ratio < 0.5));
 
-  await pause(3000);
+  await pause(settleMs);
   const before = rssKiB(proc.pid);
   const started = performance.now();
   const statuses = await soak(api, token, soakRequests);
   const seconds = (performance.now() - started) / 1000;
-  await pause(3000);
+  await pause(settleMs);
   const after = rssKiB(proc.pid);
   const alive = proc.exitCode === null && proc.signalCode === null;
   const mix = [...statuses.entries()].sort((a, b) => a[0] - b[0]).map(([s, n]) => `${s}:${n}`).join(" ");

@@ -7,17 +7,18 @@
 //                     then while heating (the screen follows the warming rig and its countdown).
 // Both ends are stamped with the wall clock (the rig in C++, the page with
 // performance.timeOrigin + now()), so the figures include every hop in between.
-// Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks]
+// Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks] [--smoke]
 //                    or, for the CPU figures alone: xvfb-run -a node bench/screen.mjs --cpu
-import { connectThroughChooser, invoke, launchApp, SWITCH2, waitFor } from "../tests/e2e/harness.mjs";
+import { connectThroughChooser, invoke, SWITCH2, waitFor } from "../tests/e2e/harness.mjs";
+import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
 import { cpuLine, summary } from "./report.mjs";
 
 const cpuOnly = process.argv.includes("--cpu");
-const counts = process.argv.slice(2).filter((a) => !a.startsWith("--"));
-const reports = Number(counts[0] ?? 300);
-const clicks = Number(counts[1] ?? 100);
-const cpuWindowMs = 10000;
+const counts = positional();
+const reports = Number(counts[0] ?? scaled(300, 5));
+const clicks = Number(counts[1] ?? scaled(100, 4));
+const cpuWindowMs = scaled(10000, 1000);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Page side: when each temperature first appeared, and the frame after it.
@@ -95,7 +96,7 @@ async function cpuUse(page, pid) {
   await page.click(".fire-stop");
 }
 
-const app = await launchApp({});
+const app = await launchKnownApp();
 try {
   const { page } = app;
   await connectThroughChooser(page);

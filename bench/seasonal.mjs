@@ -4,22 +4,16 @@
 // after start and after each view change, then rests); the first 15 s after start, with that
 // shower and the first bat, are reported on their own line. With --shots DIR it also saves a
 // screenshot of each season in a tall and a wide window.
-// Run under an X display: xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs [--shots DIR]
+// Run under an X display: xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs [--shots DIR] [--smoke]
 import { mkdirSync } from "node:fs";
 import path from "node:path";
-import {
-  connectThroughChooser,
-  launchApp,
-  mainWindowId,
-  run,
-  simRig,
-  waitFor,
-} from "../tests/e2e/harness.mjs";
+import { connectThroughChooser, mainWindowId, run, simRig, waitFor } from "../tests/e2e/harness.mjs";
+import { launchKnownApp, scaled } from "./knownState.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
 
-const windowMs = 15000;
-const settleMs = 3000; // the page's first paint is not what we measure
-const restMs = 32000; // from start: a 15 s shower, then every flake's last fall (at most 14 s)
+const windowMs = scaled(15000, 1000);
+const settleMs = scaled(3000, 0); // the page's first paint is not what we measure
+const restMs = scaled(32000, 0); // from start: a 15 s shower, then every flake's last fall (at most 14 s)
 const shotsAt = process.argv.includes("--shots") ? process.argv[process.argv.indexOf("--shots") + 1] : null;
 const SHAPES = [
   ["tall", 460, 900],
@@ -45,7 +39,7 @@ async function screenshots(app, season) {
 }
 
 async function measure(season) {
-  const app = await launchApp({ args: ["--season", season] });
+  const app = await launchKnownApp({ season });
   try {
     await app.page.waitForSelector(".walking-cat", { timeout: 30000 });
     const shown = Date.now();

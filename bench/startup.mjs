@@ -1,21 +1,21 @@
 // Cold start until the connect screen has painted, and idle resident memory (the process and
 // its web engine helpers), for the application and for a bare Qt WebEngine window (the floor).
-// Run under an X display: xvfb-run -a node bench/startup.mjs [runs]
+// Run under an X display: xvfb-run -a node bench/startup.mjs [runs] [--smoke]
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
+import { rmSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { knownArgs, knownDataDir, positional, scaled } from "./knownState.mjs";
 import { treePssKb } from "./processTree.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const runs = Number(process.argv[2] ?? 7);
-const idleMs = 4000;
+const runs = Number(positional()[0] ?? scaled(7, 1));
+const idleMs = scaled(4000, 500);
 
 function once(binary, args) {
   return new Promise((resolve, reject) => {
-    const dataDir = mkdtempSync(path.join(os.tmpdir(), "vorpin-bench-"));
-    const child = spawn(binary, [...args, ...(args.length ? ["--data-dir", dataDir] : [])], {
+    const dataDir = knownDataDir();
+    const child = spawn(binary, [...args, ...(args.length ? knownArgs(dataDir) : [])], {
       env: { ...process.env, VORPIN_STARTUP_PROBE: "1" },
       stdio: ["ignore", "pipe", "ignore"],
     });

@@ -10,7 +10,7 @@ packages=(
   qt6-connectivity-dev qt6-websockets-dev qcoro-qt6-dev qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev libsodium-dev minisign
   ccache libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xdg-utils imagemagick procps
-  postgresql-15 chromium nginx
+  postgresql-15 postgresql-15-cron chromium nginx
   dpkg-dev desktop-file-utils appstream file binutils man-db
   dbus python3-dbusmock gnome-keyring libsecret-1-0
 )

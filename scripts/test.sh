@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: C++ (ctest, with address, leak and undefined-behaviour sanitizers), the page's
-# unit tests (Vitest) and the end-to-end tests (the real application under Xvfb), then prints
+# unit tests (Vitest), the end-to-end tests (the real application under Xvfb), the backend's
+# conformance suite, the installed package and one short run of every benchmark, then prints
 # one summary.
 #
 # Each step builds only what it needs. The end-to-end tests spend much of their time waiting
@@ -11,8 +12,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 logs=$(mktemp -d)
 overall=0
-names=("C++ tests" "page tests" "end-to-end tests" "backend tests" "package tests")
-steps=(cpp_tests page_tests e2e_tests backend_tests package_tests)
+names=("C++ tests" "page tests" "end-to-end tests" "backend tests" "package tests" "benchmark smoke")
+steps=(cpp_tests page_tests e2e_tests backend_tests package_tests bench_smoke)
 declare -A outcome passed failed
 
 # The whole tree `make build` builds (benchmarks too), so a break there fails the run.
@@ -39,6 +40,10 @@ package_tests() {
     (cd tests/packaging && xvfb-run -a -s "-screen 0 1280x1024x24" node --test .)
 }
 
+# Each benchmark once in its short form (after e2e_tests built the application and the
+# benchmarks): no figure is judged, but every one must reach its end.
+bench_smoke() { xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency=1 bench/smoke.test.mjs; }
+
 # Counts from each runner's own closing lines.
 count() {
   local name=$1 log=$2 p=0 f=0 line
@@ -53,7 +58,7 @@ count() {
     line=$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^\s+Tests\s' | tail -1)
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
-  "end-to-end tests" | "backend tests" | "package tests")
+  "end-to-end tests" | "backend tests" | "package tests" | "benchmark smoke")
     p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
     f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0) ;;
   esac
@@ -79,7 +84,7 @@ run_together() {
 }
 
 run_together cpp_tests e2e_tests
-run_together page_tests backend_tests package_tests
+run_together page_tests backend_tests package_tests bench_smoke
 for i in "${!steps[@]}"; do
   step=${steps[$i]}
   name=${names[$i]}

@@ -1,9 +1,11 @@
 // Scale benchmark of the procedures that carry the social screens and the remote queue, on a
-// stand-in cluster (backend/.data/bench) seeded with many users. Not part of `make test`.
+// stand-in cluster (backend/.data/bench) seeded with many users. `make test` runs it once on a
+// small seed (bench/smoke.test.mjs).
 //
 //   nice node bench/scale.js seed [--users 100000] [--devices-per-user 3] [--days 365] [--friends 200]
 //   node bench/scale.js measure [--calls 200]
-//   (either with [--data DIR] for a data folder other than backend/.data/bench)
+//   (either with [--data DIR] for a data folder other than backend/.data/bench, and measure with
+//   [--plans FILE] for a plans file other than bench/plans.txt)
 //
 // seed rebuilds the database and fills it inside PostgreSQL (generate_series, no client
 // round trips): users, rigs, stats, one history row per rig for each of the last --days days,
@@ -38,6 +40,8 @@ const FRIENDS = arg('friends', 200);
 const CALLS = arg('calls', 200);
 const dataArg = process.argv.indexOf('--data');
 const data = dataArg > 0 ? path.resolve(process.argv[dataArg + 1]) : path.join(backend, '.data', 'bench');
+const plansArg = process.argv.indexOf('--plans');
+const plansFile = plansArg > 0 ? path.resolve(process.argv[plansArg + 1]) : path.join(here, 'plans.txt');
 
 async function startStandIn(fresh) {
   const args = [path.join(backend, 'local', 'main.js'), '--data', data, '--port', '0', ...(fresh ? ['--fresh'] : [])];
@@ -301,9 +305,8 @@ async function measure(pool, standIn) {
       text.push(`==== ${line}\n${await plan(db, c.who[0], sql, values)}\n`);
     }
     await claimThroughput(pool, popular);
-    const plans = path.join(here, 'plans.txt');
-    fs.writeFileSync(plans, `${text.join('\n')}`);
-    console.log(`plans written to ${plans}`);
+    fs.writeFileSync(plansFile, `${text.join('\n')}`);
+    console.log(`plans written to ${plansFile}`);
   } finally {
     db.release();
   }

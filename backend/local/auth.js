@@ -2,6 +2,8 @@
 // confirmation, password and refresh-token grants with rotation, current user, sign-out.
 // Passwords are bcrypt-hashed by pgcrypto; refresh tokens are kept only as SHA-256.
 import { HttpError, bearer, parseJsonBody, send } from './http.js';
+import crypto from 'node:crypto';
+import { clock } from './clock.js';
 import { randomToken, sha256Hex, signJwt, verifyJwt } from './keys.js';
 
 const ACCESS_TOKEN_SECONDS = 3600;
@@ -10,6 +12,8 @@ const VERSION_HEADER = { 'X-Supabase-Api-Version': '2024-01-01' };
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 // The hosted service's bcrypt cost. A stored hash carries its own cost, so sign-in checks any.
 export const DEFAULT_PASSWORD_COST = 10;
+// The hosted service's default: a used refresh token still works for this long after its use.
+export const DEFAULT_REFRESH_REUSE_SECONDS = 10;
 
 function authError(status, code, message) {
   return new HttpError(status, { code, message }, { ...VERSION_HEADER, 'x-sb-error-code': code });
@@ -32,7 +36,7 @@ function userObject(u) {
 }
 
 export class Auth {
-  constructor(admin, keys, issuer, passwordCost = DEFAULT_PASSWORD_COST) {
+  constructor(admin, keys, issuer, { passwordCost = DEFAULT_PASSWORD_COST, refreshReuseSeconds = DEFAULT_REFRESH_REUSE_SECONDS } = {}) {
     if (!Number.isInteger(passwordCost) || passwordCost < 4 || passwordCost > 31) {
       throw new Error(`a bcrypt cost is 4 to 31, not ${passwordCost}`);
     }
@@ -40,6 +44,19 @@ export class Auth {
     this.keys = keys;
     this.issuer = issuer;
     this.passwordCost = passwordCost;
+    this.refreshReuseMs = refreshReuseSeconds * 1000;
+  }
+
+  // A hash of the same cost as new ones, checked when the address is unknown, so that sign-in
+  // takes as long for an unknown address as for a wrong password.
+  async decoyHash() {
+    this.decoy ??= this.admin.query(`select extensions.crypt($1, extensions.gen_salt('bf', $2)) as h`,
+      [randomToken(12), this.passwordCost]).then((r) => r.rows[0].h);
+    return this.decoy;
+  }
+
+  refreshTokenOf(nonce) {
+    return crypto.createHmac('sha256', this.keys.jwtSecret).update(`refresh-token:${nonce}`).digest('base64url').slice(0, 32);
   }
 
   async handle(req, res, url, raw) {
@@ -90,38 +107,49 @@ export class Auth {
     const email = String(b.email ?? '').trim().toLowerCase();
     if (!email) throw authError(400, 'validation_failed', 'missing email or phone');
     const found = await this.admin.query(
-      `update auth.users set last_sign_in_at = now()
-       where email = $1 and encrypted_password = extensions.crypt($2, encrypted_password) returning *`,
-      [email, String(b.password ?? '')]);
+      `with attempt as (
+         select u.id, extensions.crypt($2, coalesce(u.encrypted_password, $3)) = coalesce(u.encrypted_password, $3) as ok
+         from (select 1) one left join auth.users u on u.email = $1)
+       update auth.users u set last_sign_in_at = now() from attempt a
+       where u.id = a.id and a.ok returning u.*`,
+      [email, String(b.password ?? ''), await this.decoyHash()]);
     if (!found.rowCount) throw authError(400, 'invalid_credentials', 'Invalid login credentials');
     return this.newSession(found.rows[0]);
   }
 
-  // Each refresh token works once; presenting a used one ends its whole session, since only a
-  // stolen copy is used twice.
+  // Refresh tokens rotate. A used one is accepted again, as by the hosted service, when it is the
+  // parent of the session's active token (the answer to the refresh was lost: the active token
+  // comes back) or within the reuse interval after its use (a new child). Past that, reuse means
+  // a copy: every token of the session is revoked.
   async refreshGrant(b) {
     if (!b.refresh_token) throw new HttpError(400, { error: 'invalid_request', error_description: 'refresh_token required' }, VERSION_HEADER);
     const client = await this.admin.connect();
     try {
       await client.query('begin');
       const found = await client.query(
-        `select r.*, s.id as live_session from auth.refresh_tokens r
-         left join auth.sessions s on s.id = r.session_id where r.token_hash = $1 for update of r`,
-        [sha256Hex(String(b.refresh_token))]);
+        `select r.* from auth.refresh_tokens r join auth.sessions s on s.id = r.session_id
+         where r.token_hash = $1 for update of r, s`, [sha256Hex(String(b.refresh_token))]);
       const row = found.rows[0];
-      if (!row) {
-        await client.query('rollback');
-        throw authError(400, 'refresh_token_not_found', 'Invalid Refresh Token: Refresh Token Not Found');
-      }
+      if (!row) throw authError(400, 'refresh_token_not_found', 'Invalid Refresh Token: Refresh Token Not Found');
+      const now = clock.nowMs();
+      let issued = null;
       if (row.revoked) {
-        await client.query('delete from auth.sessions where id = $1', [row.session_id]);
-        await client.query('commit');
-        throw authError(400, 'refresh_token_already_used', 'Invalid Refresh Token: Already Used');
+        const active = (await client.query(
+          `select * from auth.refresh_tokens where session_id = $1 and not revoked order by id desc limit 1`, [row.session_id])).rows[0];
+        if (active && active.parent_id === row.id && active.nonce) issued = this.refreshTokenOf(active.nonce);
+        else if (now > new Date(row.updated_at ?? 0).getTime() + this.refreshReuseMs) {
+          await client.query('update auth.refresh_tokens set revoked = true where session_id = $1 and not revoked', [row.session_id]);
+          await client.query('commit');
+          throw authError(400, 'refresh_token_already_used', 'Invalid Refresh Token: Already Used');
+        }
       }
-      await client.query('update auth.refresh_tokens set revoked = true where id = $1', [row.id]);
+      if (!issued) {
+        await client.query('update auth.refresh_tokens set revoked = true, updated_at = $2 where id = $1', [row.id, new Date(now)]);
+        issued = await this.newRefreshToken(client, row.session_id, row.user_id, row.id);
+      }
       await client.query('update auth.sessions set updated_at = now() where id = $1', [row.session_id]);
       const user = (await client.query('select * from auth.users where id = $1', [row.user_id])).rows[0];
-      const session = await this.issue(client, user, row.session_id);
+      const session = this.sessionBody(user, row.session_id, issued);
       await client.query('commit');
       return session;
     } catch (err) {
@@ -134,14 +162,19 @@ export class Auth {
 
   async newSession(user) {
     const sessionId = (await this.admin.query('insert into auth.sessions (user_id) values ($1) returning id', [user.id])).rows[0].id;
-    return this.issue(this.admin, user, sessionId);
+    return this.sessionBody(user, sessionId, await this.newRefreshToken(this.admin, sessionId, user.id, null));
   }
 
-  async issue(db, user, sessionId) {
-    const refresh = randomToken(24);
-    await db.query('insert into auth.refresh_tokens (token_hash, session_id, user_id) values ($1, $2, $3)',
-      [sha256Hex(refresh), sessionId, user.id]);
-    const iat = Math.floor(Date.now() / 1000);
+  async newRefreshToken(db, sessionId, userId, parentId) {
+    const nonce = randomToken(24);
+    const token = this.refreshTokenOf(nonce);
+    await db.query(`insert into auth.refresh_tokens (token_hash, session_id, user_id, nonce, parent_id, updated_at)
+      values ($1, $2, $3, $4, $5, $6)`, [sha256Hex(token), sessionId, userId, nonce, parentId, new Date(clock.nowMs())]);
+    return token;
+  }
+
+  sessionBody(user, sessionId, refresh) {
+    const iat = clock.nowSeconds();
     const exp = iat + ACCESS_TOKEN_SECONDS;
     const claims = {
       iss: this.issuer, sub: user.id, aud: 'authenticated', exp, iat, email: user.email, phone: '',

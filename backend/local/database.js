@@ -4,11 +4,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import pg from 'pg';
+import { DATABASE } from './cluster.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const MIGRATIONS_DIR = path.join(here, '..', 'supabase', 'migrations');
 const PLATFORM_SQL = path.join(here, 'sql', 'platform.sql');
-const DATABASE = 'vorpin';
 
 // JSON numbers stay numbers; bigint counts fit well within the double range used here.
 pg.types.setTypeParser(20, (v) => Number(v));
@@ -97,8 +97,11 @@ export function pools(cluster, size = 20) {
 
 const API_ROLES = new Set(['anon', 'authenticated', 'service_role']);
 
+// The access mode goes with the claims: PostgREST reads in READ ONLY transactions (GET, HEAD and
+// stable or immutable procedures), so a write there fails here as it fails on the hosted service.
 const SET_CLAIMS = `select set_config('role', $1, true), set_config('request.jwt.claims', $2, true),
-  set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)`;
+  set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true),
+  set_config('transaction_read_only', $4, true)`;
 
 // A statement sent in the same message batch as the claims, before one Sync: the extended
 // protocol runs everything up to a Sync as one transaction, so the role and claims hold for
@@ -132,9 +135,9 @@ class ClaimedQuery extends pg.Query {
 // carries the claims; marked `last`, it commits by itself, otherwise a transaction stays open
 // until end().
 class RoleSession {
-  constructor(client, claims) {
+  constructor(client, claims, readOnly) {
     this.client = client;
-    this.settings = [claims.role, JSON.stringify(claims), String(claims.sub ?? '')];
+    this.settings = [claims.role, JSON.stringify(claims), String(claims.sub ?? ''), readOnly ? 'on' : 'off'];
     this.state = 'idle'; // then 'open' (explicit transaction) or 'done' (committed with its statement)
   }
 
@@ -158,11 +161,12 @@ class RoleSession {
 // Runs fn(session) as the token's role with its claims set, the way the hosted REST layer
 // does, so that row security is the database's own. session.query(text, values, { last })
 // marks the request's final statement; fn may return { rollback: true, value } to end
-// without committing (then no statement may be marked last).
-export async function asRole(pool, claims, fn) {
+// without committing (then no statement may be marked last). With readOnly the transaction is
+// READ ONLY.
+export async function asRole(pool, claims, fn, { readOnly = false } = {}) {
   if (!API_ROLES.has(claims.role)) throw Object.assign(new Error('role not allowed'), { status: 401 });
   const client = await pool.connect();
-  const session = new RoleSession(client, claims);
+  const session = new RoleSession(client, claims, readOnly);
   let ok = false;
   try {
     const out = await fn(session);

@@ -3,6 +3,7 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { clock } from './clock.js';
 
 const b64url = (buf) => Buffer.from(buf).toString('base64url');
 
@@ -13,8 +14,9 @@ export function signJwt(claims, secret) {
   return `${header}.${body}.${b64url(sig)}`;
 }
 
-// The claims of a token signed with the secret, or an error text naming what is wrong.
-export function verifyJwt(token, secret, now = Math.floor(Date.now() / 1000)) {
+// The claims of a token signed with the secret, or an error text naming what is wrong. The REST
+// layer and Auth allow 30 seconds of clock skew on `exp`; Realtime allows none.
+export function verifyJwt(token, secret, { now = clock.nowSeconds(), skew = 30 } = {}) {
   const parts = typeof token === 'string' ? token.split('.') : [];
   if (parts.length !== 3) return { error: 'invalid JWT: unable to parse or verify signature, token is malformed' };
   let header;
@@ -33,8 +35,9 @@ export function verifyJwt(token, secret, now = Math.floor(Date.now() / 1000)) {
   if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) {
     return { error: 'invalid JWT: unable to parse or verify signature, signature is invalid' };
   }
-  if (typeof claims.exp === 'number' && claims.exp + 30 < now) {
-    return { error: 'invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired', expired: true };
+  if (typeof claims.exp === 'number' && claims.exp + skew < now) {
+    return { error: 'invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired', expired: true,
+      expiredFor: now - claims.exp };
   }
   return { claims };
 }

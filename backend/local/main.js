@@ -2,12 +2,14 @@
 // WebSocket routes on one loopback origin. Writes <data>/settings.json (url, anon key, login
 // e-mail domain) for the application and the tests, and prints "ready <url>" once serving.
 //
-//   node local/main.js [--data DIR] [--port N] [--fresh] [--command-wait-ms N] [--password-cost N]
+//   node local/main.js [--data DIR] [--port N] [--fresh] [--command-wait-ms N] [--password-cost N] [--test-hooks]
 //
 // --fresh drops the database and rebuilds it from the migrations (the tests do this); the
 // cluster, its keys and the JWT secret stay in the data folder between runs. --password-cost
 // is the bcrypt cost of new password hashes: 10 as on the hosted service unless a test run
-// asks for less.
+// asks for less. --test-hooks serves, to the service key only, POST /_standin/clock
+// {advance_seconds}, which moves the stand-in's clock forward for the suite's tests of token
+// lifetimes, and POST /_standin/cron {job}, which runs a scheduled job now, as its next tick would.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,6 +30,7 @@ function options(argv) {
     fresh: false,
     waitMs: undefined,
     passwordCost: DEFAULT_PASSWORD_COST,
+    testHooks: false,
     emailDomain: process.env.VORPIN_LOGIN_EMAIL_DOMAIN || 'users.vorpin.example',
   };
   for (let i = 0; i < argv.length; i++) {
@@ -37,6 +40,7 @@ function options(argv) {
     else if (a === '--fresh') opts.fresh = true;
     else if (a === '--command-wait-ms') opts.waitMs = Number(argv[++i]);
     else if (a === '--password-cost') opts.passwordCost = Number(argv[++i]);
+    else if (a === '--test-hooks') opts.testHooks = true;
     else throw new Error(`unknown option ${a}`);
   }
   return opts;
@@ -45,8 +49,14 @@ function options(argv) {
 async function main() {
   const opts = options(process.argv.slice(2));
   const dataDir = path.resolve(opts.data);
-  const cluster = new Cluster(dataDir);
-  cluster.start();
+  let cluster;
+  try {
+    cluster = new Cluster(dataDir);
+    cluster.start();
+  } catch (err) {
+    process.stderr.write(`stand-in: ${err.message}\n`);
+    process.exit(1);
+  }
   let server;
   let pools;
   const stop = async () => {
@@ -62,7 +72,7 @@ async function main() {
     pools = makePools(cluster);
     const cache = await loadSchemaCache(pools.admin);
     server = await startServer({ host: HOST, port: opts.port, keys, pools, getCache: () => cache, waitMs: opts.waitMs,
-      passwordCost: opts.passwordCost });
+      passwordCost: opts.passwordCost, testHooks: opts.testHooks });
     const settings = { url: server.url, anon_key: keys.anonKey, login_email_domain: opts.emailDomain };
     fs.writeFileSync(path.join(dataDir, 'settings.json'), `${JSON.stringify(settings, null, 2)}\n`, { mode: 0o600 });
   } catch (err) {

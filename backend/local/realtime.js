@@ -4,11 +4,25 @@
 import pg from 'pg';
 import { WebSocketServer } from 'ws';
 import { asRole } from './database.js';
+import { clock } from './clock.js';
 import { verifyJwt } from './keys.js';
 import { quote } from './rest-query.js';
 
 const API_ROLES = new Set(['anon', 'authenticated', 'service_role']);
 const KIND_USER_BROADCAST_PUSH = 3;
+// The hosted service looks at a channel's token again at least this often, and when it expires.
+const RECHECK_MS = 5 * 60 * 1000;
+
+// A channel's token as Realtime judges it: role and exp required, no clock skew allowed.
+function channelToken(token, secret) {
+  const out = verifyJwt(token, secret, { skew: 0 });
+  if (out.expired) return { reason: `Token has expired ${out.expiredFor} seconds ago` };
+  if (out.error) return { reason: out.error };
+  if (!API_ROLES.has(out.claims.role) || typeof out.claims.exp !== 'number') {
+    return { reason: 'Fields `role` and `exp` are required in JWT' };
+  }
+  return { claims: out.claims };
+}
 
 // Binary kind 3 (client broadcast): kind, five lengths, encoding, then the fields and payload.
 function decodeBinaryBroadcast(buf) {
@@ -70,6 +84,7 @@ export class Realtime {
   }
 
   async start() {
+    this.stopClock = clock.onAdvance(() => this.recheckTokens());
     this.listener = new pg.Client(this.listenConfig);
     await this.listener.connect();
     this.listener.on('notification', (msg) => {
@@ -79,6 +94,8 @@ export class Realtime {
   }
 
   async stop() {
+    this.stopClock?.();
+    for (const s of this.sockets) this.dropSocket(s);
     for (const s of this.sockets) s.ws.terminate();
     this.wss.close();
     await this.listener?.end().catch(() => {});
@@ -92,11 +109,11 @@ export class Realtime {
       socket.end(`HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
       return;
     }
-    this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, url.searchParams.get('vsn') ?? '1.0.0', claims));
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.accept(ws, url.searchParams.get('vsn') ?? '1.0.0', claims, key));
   }
 
-  accept(ws, vsn, claims) {
-    const conn = { ws, v2: vsn.startsWith('2'), claims, channels: new Map() };
+  accept(ws, vsn, claims, apiKey) {
+    const conn = { ws, v2: vsn.startsWith('2'), claims, apiKey, channels: new Map() };
     this.sockets.add(conn);
     ws.on('message', (data, isBinary) => {
       let msg;
@@ -113,8 +130,41 @@ export class Realtime {
       }
       if (msg && typeof msg.topic === 'string') this.onMessage(conn, msg);
     });
-    ws.on('close', () => this.sockets.delete(conn));
-    ws.on('error', () => this.sockets.delete(conn));
+    ws.on('close', () => this.dropSocket(conn));
+    ws.on('error', () => this.dropSocket(conn));
+  }
+
+  dropSocket(conn) {
+    for (const channel of conn.channels.values()) clearTimeout(channel.tokenTimer);
+    this.sockets.delete(conn);
+  }
+
+  // Closes the channel the way the hosted service does: a system error, then phx_close.
+  closeChannel(conn, topic, channel, message) {
+    clearTimeout(channel.tokenTimer);
+    conn.channels.delete(topic);
+    this.push(conn, { joinRef: channel.joinRef, topic, event: 'system', payload: {
+      extension: 'system', status: 'error', message, channel: topic.replace(/^realtime:/, '') } });
+    this.push(conn, { joinRef: channel.joinRef, ref: channel.joinRef, topic, event: 'phx_close', payload: {} });
+  }
+
+  // Looks at the channel's token when it expires (and every five minutes before): an expired
+  // token closes the channel unless the client sent a fresh one first.
+  watchToken(conn, topic, channel) {
+    clearTimeout(channel.tokenTimer);
+    const left = channel.claims.exp * 1000 - clock.nowMs();
+    if (left < 0) {
+      this.closeChannel(conn, topic, channel, `Token has expired ${Math.floor(-left / 1000)} seconds ago`);
+      return;
+    }
+    channel.tokenTimer = setTimeout(() => this.watchToken(conn, topic, channel), Math.min(left + 1, RECHECK_MS));
+    channel.tokenTimer.unref?.();
+  }
+
+  recheckTokens() {
+    for (const conn of this.sockets) {
+      for (const [topic, channel] of [...conn.channels]) this.watchToken(conn, topic, channel);
+    }
   }
 
   push(conn, { joinRef = null, ref = null, topic, event, payload }) {
@@ -134,15 +184,21 @@ export class Realtime {
     const channel = conn.channels.get(msg.topic);
     if (!channel) return this.reply(conn, msg, 'error', { reason: 'unmatched topic' });
     if (msg.event === 'phx_leave') {
+      clearTimeout(channel.tokenTimer);
       conn.channels.delete(msg.topic);
       this.reply(conn, msg, 'ok', {});
       return this.push(conn, { joinRef: channel.joinRef, ref: channel.joinRef, topic: msg.topic, event: 'phx_close', payload: {} });
     }
     if (msg.event === 'access_token') {
+      // A fresh token extends the channel; the same token, none, or a new-style key changes
+      // nothing; a bad or expired one closes it.
       const token = msg.payload?.access_token;
-      const claims = typeof token === 'string' && !token.startsWith('sb_') ? verifyJwt(token, this.keys.jwtSecret).claims : null;
-      if (claims && API_ROLES.has(claims.role)) channel.claims = claims;
-      return;
+      if (typeof token !== 'string' || token.startsWith('sb_') || token === channel.token) return;
+      const checked = channelToken(token, this.keys.jwtSecret);
+      if (checked.reason) return this.closeChannel(conn, msg.topic, channel, checked.reason);
+      channel.claims = checked.claims;
+      channel.token = token;
+      return this.watchToken(conn, msg.topic, channel);
     }
     if (msg.event === 'broadcast') {
       this.broadcast(msg.topic, msg.payload, channel);
@@ -154,16 +210,11 @@ export class Realtime {
 
   join(conn, msg) {
     const cfg = msg.payload?.config ?? {};
-    const token = msg.payload?.access_token ?? msg.payload?.user_token;
-    let claims = conn.claims;
-    if (typeof token === 'string' && !token.startsWith('sb_')) {
-      const out = verifyJwt(token, this.keys.jwtSecret);
-      if (out.error) return this.reply(conn, msg, 'error', { reason: `InvalidJWTToken: ${out.expired ? 'Token has expired' : out.error}` });
-      claims = out.claims;
-    }
-    if (!API_ROLES.has(claims.role) || typeof claims.exp !== 'number') {
-      return this.reply(conn, msg, 'error', { reason: 'InvalidJWTToken: Fields `role` and `exp` are required in JWT' });
-    }
+    const given = msg.payload?.access_token ?? msg.payload?.user_token;
+    const token = typeof given === 'string' && !given.startsWith('sb_') ? given : conn.apiKey;
+    const checked = channelToken(token, this.keys.jwtSecret);
+    if (checked.reason) return this.reply(conn, msg, 'error', { reason: `InvalidJWTToken: ${checked.reason}` });
+    const claims = checked.claims;
     const bindings = [];
     for (const b of cfg.postgres_changes ?? []) {
       const filter = parseFilter(b.filter);
@@ -172,10 +223,14 @@ export class Realtime {
         filter: b.filter, parsed: filter });
     }
     const old = conn.channels.get(msg.topic);
-    if (old) this.push(conn, { joinRef: old.joinRef, ref: old.joinRef, topic: msg.topic, event: 'phx_close', payload: {} });
-    const channel = { joinRef: msg.join_ref ?? msg.ref, claims, bindings,
+    if (old) {
+      clearTimeout(old.tokenTimer);
+      this.push(conn, { joinRef: old.joinRef, ref: old.joinRef, topic: msg.topic, event: 'phx_close', payload: {} });
+    }
+    const channel = { joinRef: msg.join_ref ?? msg.ref, claims, token, bindings,
       self: cfg.broadcast?.self === true, ack: cfg.broadcast?.ack === true, conn };
     conn.channels.set(msg.topic, channel);
+    this.watchToken(conn, msg.topic, channel);
     this.reply(conn, msg, 'ok', { postgres_changes: bindings.map((b) => ({ id: b.id, event: b.event, schema: b.schema,
       table: b.table, ...(b.filter ? { filter: b.filter } : {}) })) });
     if (bindings.length) {

@@ -26,7 +26,8 @@ export async function loadSchemaCache(admin) {
       coalesce(p.proargnames, '{}')::text[] as arg_names,
       coalesce(array(select format_type(t, null)
         from unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) t), '{}') as arg_types,
-      coalesce(p.proargmodes::text[], '{}') as arg_modes, p.pronargdefaults as defaults
+      coalesce(p.proargmodes::text[], '{}') as arg_modes, p.pronargdefaults as defaults,
+      p.provolatile as volatility
     from pg_proc p join pg_namespace n on n.oid = p.pronamespace
     join pg_type rt on rt.oid = p.prorettype
     where n.nspname = 'public' and p.prokind = 'f'`);
@@ -56,6 +57,7 @@ export async function loadSchemaCache(admin) {
     list.push({
       name: f.name, params: inputs, required: inputs.length - f.defaults,
       returnsSet: f.returns_set, returnType: f.return_type, returnKind: f.return_kind,
+      readOnly: f.volatility !== 'v',
     });
     procedures.set(f.name, list);
   }

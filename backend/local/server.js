@@ -1,7 +1,9 @@
 // The stand-in's single loopback origin: /auth/v1, /rest/v1, /realtime/v1 and /functions/v1,
 // as a hosted project serves them.
 import http from 'node:http';
+import pg from 'pg';
 import { Auth } from './auth.js';
+import { clock } from './clock.js';
 import { Functions } from './functions.js';
 import { HttpError, checkApiKey, parseJsonBody, readBody, requestClaims, send } from './http.js';
 import { Realtime } from './realtime.js';
@@ -14,7 +16,35 @@ const CORS = {
   'Access-Control-Expose-Headers': 'content-range, x-supabase-api-version',
 };
 
-export async function startServer({ host, port, keys, pools, getCache, waitMs, passwordCost }) {
+// Hooks of the conformance suite (service key only): move the stand-in's clock forward to test
+// token lifetimes without waiting, or run a scheduled job now as its next tick would.
+async function testHook(route, res, apiKey, keys, body, admin) {
+  if (apiKey !== keys.serviceRoleKey) throw new HttpError(403, { message: 'Test hooks take the service key.' });
+  const args = parseJsonBody(body, () => new HttpError(400, { message: 'invalid body' })) ?? {};
+  if (route === 'clock') {
+    const seconds = args.advance_seconds;
+    if (!Number.isFinite(seconds) || seconds < 0) throw new HttpError(400, { message: 'advance_seconds must be a number of seconds, 0 or more' });
+    clock.advance(seconds);
+    return send(res, 200, { now: clock.nowSeconds() });
+  }
+  const job = (await admin.query('select schedule, command, username, active from cron.job where jobname = $1', [String(args.job)])).rows[0];
+  if (!job) throw new HttpError(404, { message: `No scheduled job named ${args.job}` });
+  const client = await admin.connect();
+  try {
+    await client.query('begin');
+    await client.query(`set local role ${pg.escapeIdentifier(job.username)}`);
+    await client.query(job.command);
+    await client.query('commit');
+  } catch (err) {
+    await client.query('rollback').catch(() => {});
+    throw err;
+  } finally {
+    client.release();
+  }
+  return send(res, 200, { schedule: job.schedule, active: job.active });
+}
+
+export async function startServer({ host, port, keys, pools, getCache, waitMs, passwordCost, testHooks = false }) {
   const server = http.createServer();
   const origin = () => `http://${host}:${server.address().port}`;
   const rest = new Rest(getCache, pools.api);
@@ -32,6 +62,8 @@ export async function startServer({ host, port, keys, pools, getCache, waitMs, p
       if (url.pathname.startsWith('/functions/v1/')) return await functions.handle(req, res, url, body);
       const apiKey = checkApiKey(req, url, keys);
       if (url.pathname.startsWith('/auth/v1/')) return await auth.handle(req, res, url, body);
+      const hook = /^\/_standin\/(clock|cron)$/.exec(url.pathname);
+      if (testHooks && hook && req.method === 'POST') return await testHook(hook[1], res, apiKey, keys, body, pools.admin);
       if (url.pathname.startsWith('/rest/v1/')) {
         const claims = requestClaims(req, apiKey, keys);
         const json = parseJsonBody(body, () => new HttpError(400, { code: 'PGRST102', details: null, hint: null, message: 'Empty or invalid json' }));
@@ -60,7 +92,7 @@ export async function startServer({ host, port, keys, pools, getCache, waitMs, p
     server.once('error', reject);
     server.listen(port, host, resolve);
   });
-  auth = new Auth(pools.admin, keys, `${origin()}/auth/v1`, passwordCost);
+  auth = new Auth(pools.admin, keys, `${origin()}/auth/v1`, { passwordCost });
   functions = new Functions({ url: origin(), serviceKey: keys.serviceRoleKey, waitMs });
   return {
     url: origin(),

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { must, newUser, serviceClient } from './helpers.js';
+import { allowTime, must, newUser, serviceClient } from './helpers.js';
 
 const code = async (u) => must(await u.client.rpc('my_friend_code'));
 const lists = async (u) => must(await u.client.rpc('list_friends'));
@@ -115,8 +115,10 @@ test('leaderboard: windows and scopes, hidden people, per-device rows, daily gai
   const m2 = await upload(me, 's:m2', 'switchgo', 500, 20000);
   await upload(friend, 's:f1', 'switch2', 5000, 90000);
   await upload(shy, 's:s1', 'switch2', 9000, 99000);
-  await upload(other, 's:o1', 'switch2', 3000, 10000);
-  // Growth after the first snapshot.
+  const o1 = await upload(other, 's:o1', 'switch2', 3000, 10000);
+  // Growth an hour after the first snapshot.
+  await allowTime(m1);
+  await allowTime(o1);
   await upload(me, 's:m1', 'switch2', 1040, 51000);
   await upload(other, 's:o1', 'switch2', 3010, 10100);
 
@@ -170,4 +172,34 @@ test('deleting the account removes the profile, rigs, stats, friendships and boa
   assert.ok(!board.some((r) => r.user_id === gone.id));
   const signIn = await gone.client.auth.signInWithPassword({ email: gone.email, password: gone.password });
   assert.match(signIn.error.message, /invalid login credentials/i);
+});
+
+test('codes that match nobody: 20 an hour, then every request is refused; found codes never count', async () => {
+  const [guesser, friend, other] = await Promise.all([newUser(), newUser(), newUser()]);
+  const ask = (u, c) => u.client.rpc('request_friend', { p_code: c });
+  const wrong = (i) => `ZZZZZZ${'23456789ABCDEFGHJKMNPQRSTUVWXYZ'[i % 31]}${'23456789'[i % 8]}`;
+  for (let i = 0; i < 19; i++) {
+    const miss = await ask(guesser, wrong(i));
+    assert.deepEqual([miss.status, miss.error?.code, miss.error?.message], [400, 'P0001', 'Nobody has that code. Check it and try again.']);
+  }
+  must(await ask(guesser, await code(friend)));
+  must(await ask(guesser, await code(friend)));
+  // The 20th miss and a few more at once: exactly one more miss is counted.
+  const burst = await Promise.all([0, 1, 2, 3].map((i) => ask(guesser, wrong(20 + i))));
+  assert.deepEqual(burst.map((r) => r.error?.message).sort(), ['Nobody has that code. Check it and try again.',
+    ...Array(3).fill('Too many codes that matched nobody. Try again in an hour.')]);
+  const found = await ask(guesser, await code(other));
+  assert.equal(found.error?.message, 'Too many codes that matched nobody. Try again in an hour.', 'a valid code is refused too');
+  assert.equal((await lists(other)).length, 0);
+  must(await ask(other, await code(friend)));
+});
+
+test('two people asking each other at the same moment become friends', async () => {
+  const [a, b] = await Promise.all([newUser(), newUser()]);
+  const [codeA, codeB] = await Promise.all([code(a), code(b)]);
+  const both = await Promise.all([a.client.rpc('request_friend', { p_code: codeB }), b.client.rpc('request_friend', { p_code: codeA })]);
+  assert.deepEqual(both.map((r) => r.error), [null, null]);
+  assert.deepEqual((await lists(a)).map((r) => [r.other_id, r.status]), [[b.id, 'accepted']]);
+  assert.deepEqual((await lists(b)).map((r) => [r.other_id, r.status]), [[a.id, 'accepted']]);
+  assert.ok(both.some((r) => r.data[0].status === 'accepted'), 'the later request answers "accepted"');
 });

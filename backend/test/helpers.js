@@ -33,6 +33,28 @@ export async function newUser() {
   return { client, id: data.user.id, email, password, session: data.session };
 }
 
+// The stand-in's test hooks (see run.js): move its clock forward (only files named
+// *.clock.test.js), or run a scheduled job now.
+async function testHook(route, args) {
+  const res = await fetch(`${url}/_standin/${route}`, { method: 'POST', headers: { apikey: serviceKey, 'Content-Type': 'application/json' },
+    body: JSON.stringify(args) });
+  if (!res.ok) throw new Error(`${route}: ${res.status} ${await res.text()}`);
+  return res.json();
+}
+export const advanceClock = (seconds) => testHook('clock', { advance_seconds: seconds });
+export const runScheduledJob = (job) => testHook('cron', { job });
+// Tests that need the hooks skip against a hosted project.
+export const onStandIn = process.env.VORPIN_STAND_IN === '1';
+
+// Plays an hour (or `seconds`) of wall time since a rig's last upload, which the boards need
+// before they count its growth: the operator (service key) moves the rig's budget back.
+export async function allowTime(deviceId, seconds = 3600) {
+  const from = new Date(Date.now() - seconds * 1000).toISOString();
+  const { error } = await serviceClient().from('device_stats').update({ cycles_budget_from: from, seconds_budget_from: from })
+    .eq('device_id', deviceId);
+  if (error) throw new Error(`${error.code}: ${error.message}`);
+}
+
 export function must({ data, error }) {
   if (error) throw new Error(`${error.code}: ${error.message}`);
   return data;

@@ -46,31 +46,28 @@ test('row changes: an insert reaches its owner and nobody else', async () => {
   assert.deepEqual(snoopOwn.map((e) => e.new.id), [mine.id]);
 });
 
-test('broadcast: other subscribers get the state event, the sender does not', async () => {
-  const [app, watcher] = await Promise.all([newUser(), newUser()]);
-  open.push(app.client, watcher.client);
-  const token = must(await app.client.rpc('my_channel'));
-  const got = { app: [], watcher: [] };
-  let arrived;
-  const watcherGot = new Promise((r) => (arrived = r));
-  const sender = await subscribed(app.client.channel(`rig:${token}`, { config: { broadcast: { self: false } } })
-    .on('broadcast', { event: 'state' }, (m) => got.app.push(m)));
-  await subscribed(watcher.client.channel(`rig:${token}`).on('broadcast', { event: 'state' }, (m) => {
-    got.watcher.push(m);
-    arrived();
-  }));
-  const payload = { online: true, state: { connected: true, target_temp: 480 }, updated_at: new Date().toISOString() };
-  assert.equal(await sender.send({ type: 'broadcast', event: 'state', payload }), 'ok');
-  await watcherGot;
-  assert.deepEqual(got.watcher[0].payload, payload);
-
-  // The sender's own echo would have come before the watcher's copy; a second message shows
-  // the order holds.
-  await sender.send({ type: 'broadcast', event: 'state', payload: { ...payload, online: false } });
-  await new Promise((resolve) => {
-    const check = setInterval(() => got.watcher.length === 2 && (clearInterval(check), resolve()), 10);
-  });
-  assert.equal(got.app.length, 0);
+// The sender waits for the watcher's answer to its message: the server fans a message out to
+// every subscriber at once, so an echo to the sender would come before that answer.
+test('broadcast: the watcher gets the state event; the sender gets its own only with self', async () => {
+  for (const self of [false, true]) {
+    const [app, watcher] = await Promise.all([newUser(), newUser()]);
+    open.push(app.client, watcher.client);
+    const token = must(await app.client.rpc('my_channel'));
+    const echoes = [];
+    let answered;
+    const answer = new Promise((r) => (answered = r));
+    const sender = await subscribed(app.client.channel(`rig:${token}`, { config: { broadcast: { self } } })
+      .on('broadcast', { event: 'state' }, (m) => echoes.push(m.payload))
+      .on('broadcast', { event: 'seen' }, (m) => answered(m.payload)));
+    const listener = watcher.client.channel(`rig:${token}`);
+    await subscribed(listener.on('broadcast', { event: 'state' }, (m) => {
+      listener.send({ type: 'broadcast', event: 'seen', payload: m.payload });
+    }));
+    const payload = { online: true, state: { connected: true, target_temp: 480 }, updated_at: new Date().toISOString() };
+    assert.equal(await sender.send({ type: 'broadcast', event: 'state', payload }), 'ok');
+    assert.deepEqual(await answer, payload, 'the watcher got the state event');
+    assert.deepEqual(echoes, self ? [payload] : [], `self: ${self}`);
+  }
 });
 
 test('the version-1 serializer speaks the same protocol', async () => {

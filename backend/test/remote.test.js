@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { makeKey, must, newUser, rigApi, serviceClient, sha256Hex } from './helpers.js';
+import { makeKey, must, newUser, onStandIn, rigApi, runScheduledJob, serviceClient, sha256Hex } from './helpers.js';
 
 const ACTIVITY = 'id, key_name, action, args, status, error, created_at, finished_at';
 
@@ -94,6 +94,17 @@ test('pending commands not claimed in time expire and are never run late; after 
   assert.ok(byId[late].finished_at);
   assert.equal(byId[fresh].status, 'pending');
   assert.equal(byId[old], undefined);
+});
+
+test('the scheduled housekeeping expires and removes commands with no client running', { skip: !onStandIn && 'needs the stand-in\'s hooks' }, async () => {
+  const u = await newUser();
+  const [fresh] = await queue(u, 1);
+  const [late] = await queue(u, 1, null, 11000);
+  const [old] = await queue(u, 1, null, 16 * 60 * 1000);
+  const job = await runScheduledJob('remote-housekeeping');
+  assert.deepEqual(job, { schedule: '* * * * *', active: true });
+  const rows = must(await serviceClient().from('remote_commands').select('id, status').in('id', [fresh, late, old]));
+  assert.deepEqual(Object.fromEntries(rows.map((r) => [r.id, r.status])), { [fresh]: 'pending', [late]: 'expired' });
 });
 
 test('state publishing and the channel token', async () => {

@@ -1,6 +1,8 @@
 // Runs the conformance suite. Against a hosted project when SUPABASE_URL, SUPABASE_ANON_KEY
 // and SUPABASE_SERVICE_ROLE_KEY are set; otherwise against a local stand-in started here on a
 // free port, from a clean database in backend/.data/test (the cluster there is reused).
+// Files named *.clock.test.js move the stand-in's clock forward: they run after the others, one
+// at a time, and only against a stand-in.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,7 +16,7 @@ const backend = path.join(here, '..');
 function startStandIn() {
   const data = process.env.VORPIN_BACKEND_TEST_DATA || path.join(backend, '.data', 'test');
   const child = spawn(process.execPath, [path.join(backend, 'local', 'main.js'), '--data', data, '--port', '0', '--fresh',
-    '--command-wait-ms', '3000', '--password-cost', '4'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    '--command-wait-ms', '3000', '--password-cost', '4', '--test-hooks'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -36,11 +38,17 @@ if (!hosted) {
   process.env.SUPABASE_URL = standIn.url;
   process.env.SUPABASE_ANON_KEY = standIn.anonKey;
   process.env.SUPABASE_SERVICE_ROLE_KEY = standIn.serviceKey;
+  process.env.VORPIN_STAND_IN = '1';
   process.env.RIG_API_COMMAND_WAIT_MS = '3000';
 }
-const files = fs.readdirSync(here).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(here, f));
-const suite = spawn(process.execPath, ['--test', '--test-concurrency=4', '--test-timeout=300000', ...files], { stdio: 'inherit' });
-const code = await new Promise((resolve) => suite.once('exit', (c) => resolve(c ?? 1)));
+const all = fs.readdirSync(here).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(here, f));
+const clockFiles = all.filter((f) => f.endsWith('.clock.test.js'));
+const runTests = (files, concurrency) => new Promise((resolve) => {
+  const suite = spawn(process.execPath, ['--test', `--test-concurrency=${concurrency}`, '--test-timeout=300000', ...files], { stdio: 'inherit' });
+  suite.once('exit', (c) => resolve(c ?? 1));
+});
+let code = await runTests(all.filter((f) => !clockFiles.includes(f)), 4);
+if (standIn && clockFiles.length) code = (await runTests(clockFiles, 1)) || code;
 if (standIn) {
   standIn.child.removeAllListeners('exit');
   const exited = new Promise((resolve) => standIn.child.once('exit', resolve));

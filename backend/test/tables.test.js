@@ -115,8 +115,10 @@ test('profile names: cleaned, cut to 20 code points, cleared by empty text, slot
 test('name requests: pending upsert replaces the old one; the operator approves or rejects', async () => {
   const u = await newUser();
   const cols = 'requested_name, status, reject_reason, created_at, reviewed_at';
-  must(await u.client.from('name_requests').upsert({ user_id: u.id, requested_name: 'First Try', status: 'pending' }, { onConflict: 'user_id' }));
-  must(await u.client.from('name_requests').upsert({ user_id: u.id, requested_name: 'Second.Try', status: 'pending' }, { onConflict: 'user_id' }));
+  // The first write inserts (201); the second merges into it (200), naming user_id in its SET too.
+  const first = await u.client.from('name_requests').upsert({ user_id: u.id, requested_name: 'First Try', status: 'pending' }, { onConflict: 'user_id' });
+  const second = await u.client.from('name_requests').upsert({ user_id: u.id, requested_name: 'Second.Try', status: 'pending' }, { onConflict: 'user_id' });
+  assert.deepEqual([first.error, first.status, second.error, second.status], [null, 201, null, 200]);
   let r = must(await u.client.from('name_requests').select(cols).eq('user_id', u.id).maybeSingle());
   assert.equal(r.requested_name, 'Second.Try');
   assert.equal(r.status, 'pending');
@@ -159,4 +161,11 @@ test('remote usage reads today\'s count for the user, none before the first call
   const today = new Date().toISOString().slice(0, 10);
   const { data, error } = await u.client.from('remote_usage').select('calls').eq('user_id', u.id).eq('day', today).maybeSingle();
   assert.deepEqual([data, error], [null, null]);
+});
+
+test('reads run read only: a procedure that writes fails through GET as on the hosted service', async () => {
+  const u = await newUser();
+  const viaGet = await u.client.rpc('my_channel', {}, { get: true });
+  assert.deepEqual([viaGet.status, viaGet.error?.code], [405, '25006']);
+  assert.match(must(await u.client.rpc('my_channel')), /^[0-9a-f]{64}$/);
 });

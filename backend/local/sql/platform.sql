@@ -63,6 +63,12 @@ create table if not exists auth.refresh_tokens (
   created_at timestamptz not null default now()
 );
 create index if not exists refresh_tokens_session_idx on auth.refresh_tokens (session_id);
+-- A token's string is an HMAC of its nonce under the JWT secret, so that the session's active
+-- token can be handed back again without keeping it; the parent and the time of the last change
+-- (issue or use, on the stand-in's clock) serve the reuse rules.
+alter table auth.refresh_tokens add column if not exists nonce text,
+  add column if not exists parent_id bigint references auth.refresh_tokens (id) on delete set null,
+  add column if not exists updated_at timestamptz;
 
 -- Same definitions as the hosted service: the claims come from the request settings that
 -- the REST layer sets for each transaction.
