@@ -71,6 +71,7 @@ Application::Application(AppOptions options, DataPaths paths)
             window_.setStartValues(pageStartValues(store_));
     });
     localServer_.start();
+    automation_.setCloudSide(&cloudSide_);
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
     spawn(updates_.checkOnce(), QStringLiteral("update check"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
@@ -78,7 +79,10 @@ Application::Application(AppOptions options, DataPaths paths)
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
 }
 
-Application::~Application() = default;
+// The runner stops its cloud side while that still exists.
+Application::~Application() {
+    automation_.setCloudSide(nullptr);
+}
 
 EventSink Application::pageEvents() {
     return [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); };

@@ -7,6 +7,7 @@
 #include "app/WindowStateStore.h"
 #include "automation/AutomationRunner.h"
 #include "automation/AutomationSwitches.h"
+#include "automation/CloudSide.h"
 #include "automation/LocalServer.h"
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
@@ -34,9 +35,11 @@
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
 #include "social/SocialAccount.h"
+#include "social/RemoteService.h"
 #include "social/SocialViewModel.h"
 #include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseProvider.h"
+#include "social/SupabaseRemoteBackend.h"
 #include "update/UpdateService.h"
 
 #include <QNetworkAccessManager>
@@ -103,6 +106,9 @@ private:
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
+    social::SupabaseRemoteBackend remoteBackend_{supabase_};
+    social::RemoteService remote_{remoteBackend_, scheduler_};
+    automation::CloudSide cloudSide_{remote_, scheduler_, [this] { return automationContext().snapshot(); }};
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
