@@ -10,6 +10,7 @@
 #include "page/BleCommands.h"
 #include "page/CurveEditorCommands.h"
 #include "page/ProfileCommands.h"
+#include "page/RemoteCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
 #include "page/SettingsCommands.h"
@@ -108,6 +109,7 @@ void Application::registerCommands() {
     page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
     page::registerSocialCommands(registry_, *socialView_, pageEvents());
+    page::registerRemoteCommands(registry_, remoteAccess_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
                                 pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them

@@ -122,7 +122,8 @@ QCoro::Task<> CommandIntake::work() {
 }
 
 QCoro::Task<> CommandIntake::claimAndRun(QString id) {
-    const auto row = claimedRow(co_await backend_.rpc(QStringLiteral("remote_claim"), {{QStringLiteral("p_id"), id}}));
+    const QJsonObject claim{{QStringLiteral("p_id"), id}}; // named: g++ 12 breaks on a braced list in co_await
+    const auto row = claimedRow(co_await backend_.rpc(QStringLiteral("remote_claim"), claim));
     if (!row)
         co_return; // another listener took it, or it is no longer pending
     // Claimed just as the switch went off: it is reported, never run.
@@ -143,11 +144,12 @@ QCoro::Task<> CommandIntake::claimAndRun(QString id) {
 QCoro::Task<> CommandIntake::finish(QJsonValue id, QJsonObject outcome) {
     const bool ok = outcome.value(OK).toBool();
     const QJsonValue result = outcome.value(RESULT);
-    co_await backend_.rpc(QStringLiteral("remote_finish"),
-                          {{QStringLiteral("p_id"), id},
-                           {QStringLiteral("p_ok"), ok},
-                           {QStringLiteral("p_result"), ok && !result.isUndefined() ? result : QJsonValue()},
-                           {QStringLiteral("p_error"), ok ? QJsonValue() : QJsonValue(outcome.value(ERROR).toString())}});
+    const QJsonObject params{
+        {QStringLiteral("p_id"), id},
+        {QStringLiteral("p_ok"), ok},
+        {QStringLiteral("p_result"), ok && !result.isUndefined() ? result : QJsonValue()},
+        {QStringLiteral("p_error"), ok ? QJsonValue() : QJsonValue(outcome.value(ERROR).toString())}};
+    co_await backend_.rpc(QStringLiteral("remote_finish"), params);
 }
 
 } // namespace vorpin::social

@@ -57,11 +57,11 @@ QCoro::Task<BackendResponse> RemoteService::call(QString procedure, QJsonObject 
 
 QCoro::Task<CreatedKey> RemoteService::createKey(QString name, QString scope) {
     const ApiKey made = makeApiKey();
-    const BackendResponse answer = co_await call(QStringLiteral("remote_create_key"),
-                                                 {{QStringLiteral("p_name"), name.trimmed()},
-                                                  {QStringLiteral("p_scope"), scope},
-                                                  {QStringLiteral("p_hash"), made.hash},
-                                                  {QStringLiteral("p_hint"), made.hint}});
+    const QJsonObject params{{QStringLiteral("p_name"), name.trimmed()},
+                             {QStringLiteral("p_scope"), scope},
+                             {QStringLiteral("p_hash"), made.hash},
+                             {QStringLiteral("p_hint"), made.hint}};
+    const BackendResponse answer = co_await call(QStringLiteral("remote_create_key"), params);
     co_return CreatedKey{commandIdText(answer.data), made.key};
 }
 
@@ -70,7 +70,8 @@ QCoro::Task<QJsonArray> RemoteService::listKeys() {
 }
 
 QCoro::Task<> RemoteService::revokeKey(QString id) {
-    co_await call(QStringLiteral("remote_revoke_key"), {{QStringLiteral("p_id"), id}});
+    const QJsonObject params{{QStringLiteral("p_id"), id}};
+    co_await call(QStringLiteral("remote_revoke_key"), params);
 }
 
 QCoro::Task<QJsonArray> RemoteService::listActivity(int limit) {
@@ -78,12 +79,12 @@ QCoro::Task<QJsonArray> RemoteService::listActivity(int limit) {
 }
 
 QCoro::Task<> RemoteService::publishState(bool enabled, QJsonObject state) {
-    co_await call(QStringLiteral("remote_publish_state"),
-                  {{QStringLiteral("p_enabled"), enabled}, {QStringLiteral("p_state"), state}});
+    const QJsonObject params{{QStringLiteral("p_enabled"), enabled}, {QStringLiteral("p_state"), state}};
+    co_await call(QStringLiteral("remote_publish_state"), params);
 }
 
 QCoro::Task<QString> RemoteService::myChannel() {
-    const BackendResponse answer = co_await call(QStringLiteral("my_channel"), {});
+    const BackendResponse answer = co_await call(QStringLiteral("my_channel"), QJsonObject());
     co_return answer.data.isString() ? answer.data.toString() : QString();
 }
 

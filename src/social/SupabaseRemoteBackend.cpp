@@ -120,7 +120,7 @@ QCoro::Task<RemoteBackend::Unwatch> SupabaseRemoteBackend::watchCommands(QString
 QCoro::Task<std::shared_ptr<BroadcastChannel>> SupabaseRemoteBackend::openBroadcast(QString name) {
     SupabaseClient* client = co_await provider_.getSupabase();
     if (!client)
-        co_return nullptr;
+        co_return std::shared_ptr<BroadcastChannel>();
     auto channel = client->channel(name, ChannelOptions{.broadcastSelf = false});
     channel->subscribe();
     co_return std::make_shared<SupabaseBroadcast>(*client, std::move(channel));

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "preact/hooks";
 import { ErrorLine, PrivacyToggles } from "./PrivacyToggles";
+import { RemoteAccess } from "./RemoteAccess";
 import { social, type AccountTab, type ProfileState } from "./socialView";
 
 const setPrivacy = (key: string, value: boolean) => void social("set_privacy", { key, value });
@@ -160,6 +161,8 @@ export function SocialProfile({ profile }: { profile: ProfileState }) {
       <div class="social-pane" role="tabpanel" aria-label={profile.sections.find((s) => s.selected)?.label}>
         {profile.section === "account" ? (
           <Account profile={profile} />
+        ) : profile.section === "advanced" ? (
+          <RemoteAccess />
         ) : (
           <p class="social-empty">{profile.emptyText}</p>
         )}
