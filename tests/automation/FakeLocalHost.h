@@ -27,7 +27,8 @@ public:
     }
     void commandResult(const QString& id, const QJsonObject& result) override { results.emplace_back(id, result); }
     void setCommandHandler(CommandHandler h) override { handler = std::move(h); }
-    quint64 callCount() const override { return 0; }
+    quint64 calls = 0;
+    quint64 callCount() const override { return calls; }
 };
 
 } // namespace vorpin::test

@@ -58,7 +58,8 @@ public:
     QStringList calls; // every call by name ("remote_claim:<id>" for claims)
     std::vector<Publish> publishes;
     std::vector<std::shared_ptr<Broadcast>> broadcasts;
-    QJsonArray keys;
+    QJsonArray keys;     // the active keys as listed
+    QJsonArray activity; // the recent commands as listed
     QJsonValue usageRow; // the remote_usage row, or null
     std::optional<social::BackendError> usageError;
     int watchers = 0;
@@ -109,13 +110,25 @@ public:
             co_return answer(channelToken.isEmpty() ? QJsonValue() : QJsonValue(channelToken));
         if (name == QStringLiteral("remote_create_key")) {
             created.push_back(params);
-            co_return answer(QStringLiteral("key-%1").arg(created.size()));
+            const QString keyId = QStringLiteral("key-%1").arg(created.size());
+            keys.append(QJsonObject{{QStringLiteral("id"), keyId},
+                                    {QStringLiteral("name"), params.value(QStringLiteral("p_name"))},
+                                    {QStringLiteral("key_hint"), params.value(QStringLiteral("p_hint"))},
+                                    {QStringLiteral("scope"), params.value(QStringLiteral("p_scope"))},
+                                    {QStringLiteral("last_used_at"), QJsonValue()}});
+            co_return answer(keyId);
+        }
+        if (name == QStringLiteral("remote_revoke_key")) {
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                if (keys.at(i).toObject().value(QStringLiteral("id")).toString() == id)
+                    keys.removeAt(i--);
+            co_return answer(QJsonValue());
         }
         co_return answer(QJsonValue());
     }
 
     QCoro::Task<social::BackendResponse> activeKeys() override { co_return co_await read("keys", keys); }
-    QCoro::Task<social::BackendResponse> recentCommands(int) override { co_return co_await read("activity", {}); }
+    QCoro::Task<social::BackendResponse> recentCommands(int) override { co_return co_await read("activity", activity); }
 
     QCoro::Task<social::BackendResponse> pendingCommandIds(QString createdAfter, int limit) override {
         const QDateTime after = QDateTime::fromString(createdAfter, Qt::ISODateWithMs);

@@ -2,6 +2,7 @@ import { useEffect } from "preact/hooks";
 import { Switch } from "../ui/Switch";
 import { ErrorLine } from "./PrivacyToggles";
 import { remote, useRemoteAccess, type RemoteAccessState } from "./remoteAccess";
+import { useEchoField } from "./useEchoField";
 
 function Warning({ state }: { state: RemoteAccessState }) {
   return (
@@ -153,6 +154,7 @@ function KeyList({ state }: { state: RemoteAccessState }) {
 
 function KeyForm({ state }: { state: RemoteAccessState }) {
   const { form, busy } = state;
+  const { field, onInput } = useEchoField(form.name, (text) => void remote("key_name", { text }));
   return (
     <form
       class="remote-key-form"
@@ -165,10 +167,10 @@ function KeyForm({ state }: { state: RemoteAccessState }) {
         class="name-field"
         aria-label="Key name"
         placeholder="Name it, like Home Assistant"
+        ref={field}
         maxLength={form.maxLength}
-        value={form.name}
         disabled={busy}
-        onInput={(e) => void remote("key_name", { text: (e.currentTarget as HTMLInputElement).value })}
+        onInput={onInput}
       />
       <div class="remote-scopes" role="radiogroup" aria-label="What the key can do">
         {form.scopes.map((s) => (
