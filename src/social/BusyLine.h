@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Result.h"
+#include "social/ScreenTimers.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -67,5 +68,17 @@ private:
     bool busy_ = false;
     std::optional<QString> error_;
 };
+
+// A "Copy" button's press: the text goes to the clipboard and the button reads "Copied" for a
+// while, or the failure text shows in the error line.
+inline void copyWithFeedback(const std::function<bool(const QString&)>& copyText, const QString& text,
+                             TimedText& copied, BusyLine& line, const QString& failure) {
+    if (copyText(text)) {
+        line.clearError();
+        copied.show(QStringLiteral("Copied"));
+    } else {
+        line.showError(failure);
+    }
+}
 
 } // namespace vorpin::social

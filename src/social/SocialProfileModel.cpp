@@ -145,14 +145,9 @@ void SocialProfileModel::toggleRecoveryShown() {
 }
 
 void SocialProfileModel::copyRecoveryCode() {
-    if (!recoveryCode_)
-        return;
-    if (hooks_.copyText(*recoveryCode_)) {
-        busy_.clearError();
-        copied_.show(QStringLiteral("Copied"));
-    } else {
-        busy_.showError(QStringLiteral("Couldn't copy. Select it and copy by hand."));
-    }
+    if (recoveryCode_)
+        copyWithFeedback(hooks_.copyText, *recoveryCode_, copied_, busy_,
+                         QStringLiteral("Couldn't copy. Select it and copy by hand."));
 }
 
 QCoro::Task<> SocialProfileModel::signOut() {

@@ -181,14 +181,9 @@ QCoro::Task<> SocialViewModel::signIn() {
 }
 
 void SocialViewModel::copyNewCode() {
-    if (newCode_.isEmpty())
-        return;
-    if (hooks_.copyText(newCode_)) {
-        busy_.clearError();
-        copied_.show(QStringLiteral("Copied"));
-    } else {
-        busy_.showError(QStringLiteral("Couldn't copy. Select the code and copy it by hand."));
-    }
+    if (!newCode_.isEmpty())
+        copyWithFeedback(hooks_.copyText, newCode_, copied_, busy_,
+                         QStringLiteral("Couldn't copy. Select the code and copy it by hand."));
 }
 
 void SocialViewModel::codeSaved() {

@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { accessibilityProblems } from "./accessibility.mjs";
 import { mainWindowId, run, withApp } from "./harness.mjs";
-import { startConnectionCounter, startStandIn } from "./standin.mjs";
+import { startConnectionCounter, startStandIn, unconfiguredSettings } from "./standin.mjs";
 
 const SHAPES = [
   ["portrait", 460, 900],
@@ -79,6 +79,20 @@ test("while Social is off nothing reaches the backend; turning it on does", asyn
   }
 });
 
+test("without an anonymous key the view says what is missing", async () => {
+  const settings = unconfiguredSettings();
+  try {
+    await withApp({ env: settings.env, keyring: true }, async ({ page }) => {
+      await openSocial(page);
+      await waitForText(page, "Not configured");
+      assert.equal(await page.$(".social-view button:not(.social-close)"), null);
+      await checkPane(page, "not-configured");
+    });
+  } finally {
+    settings.stop();
+  }
+});
+
 test("turn on, keep the code, sign out, restore with the code typed loosely, delete", async () => {
   await withApp({ env: standIn.env, keyring: true }, async ({ page }) => {
     await openSocial(page);
@@ -143,6 +157,24 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     await page.waitForFunction((c) => document.querySelector(".code-field")?.value === c, LONG, code);
     await checkPane(page, "restore");
     await clickButton(page, "Sign in");
+    await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'])", LONG);
+
+    // A backend that stops answering: the check shows, then ends at the gate within the
+    // request's time limit; once it answers again the account is there.
+    await page.click("button[aria-label='Back to controller']");
+    standIn.pause();
+    try {
+      await openSocial(page);
+      await waitForText(page, "Checking your account…");
+      await checkPane(page, "checking");
+      await page.waitForFunction(() => document.querySelector(".social-view")?.innerText.includes("Off by default"), {
+        timeout: 20000,
+      });
+    } finally {
+      standIn.resume();
+    }
+    await page.click("button[aria-label='Back to controller']");
+    await openSocial(page);
     await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'])", LONG);
 
     // Delete asks first, then erases; the code no longer signs in.

@@ -32,11 +32,23 @@ export async function startStandIn() {
     url,
     settingsFile,
     env: { VORPIN_BACKEND_SETTINGS: settingsFile },
+    /** Stops answering (the process is held; connections are taken and left waiting). */
+    pause: () => child.kill("SIGSTOP"),
+    resume: () => child.kill("SIGCONT"),
     stop: async () => {
+      child.kill("SIGCONT");
       child.kill("SIGTERM");
       await exited;
     },
   };
+}
+
+/** Settings without an anonymous key: Social is not configured. Resolves { env, stop() }. */
+export function unconfiguredSettings() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "vorpin-backend-"));
+  const settingsFile = path.join(dir, "settings.json");
+  writeFileSync(settingsFile, JSON.stringify({ url: "", anon_key: "", login_email_domain: "" }));
+  return { env: { VORPIN_BACKEND_SETTINGS: settingsFile }, stop: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
 /**

@@ -175,7 +175,7 @@ export function SocialView({ onClose }: { onClose: () => void }) {
   }, []);
   return (
     <section class="social-view" aria-label="Social">
-      <div class="social-column">
+      <div class="app-main">
         <header class="social-header">
           <h1>Social</h1>
           <button type="button" class="social-close" aria-label="Back to controller" onClick={onClose}>
