@@ -55,22 +55,27 @@ async function setSwitch(page, name, on) {
   );
 }
 
+async function clickTab(page, name) {
+  await (await page.waitForSelector(`::-p-aria([name="${name}"][role="tab"])`, LONG)).click();
+}
+
 async function openAdvanced(page) {
   await page.click("button[data-nav='social']");
   await page.waitForSelector(".social-view h1", LONG);
-  await page.click("::-p-aria([name='Profile'][role='tab'])");
-  await page.click("::-p-aria([name='Advanced'][role='tab'])");
+  await clickTab(page, "Profile");
+  await clickTab(page, "Advanced");
   await sectionText(page, "Not for most people");
 }
 
-async function makeKey(page, name, scopeLabel) {
+async function makeKey(page, name, scopeLabel, picture) {
   await page.type("input[aria-label='Key name']", name);
   await page.click(`::-p-aria([name="${scopeLabel}"][role="radio"])`);
   await clickButton(page, "Make key");
   await sectionText(page, `Your key for ${name}. Copy it now, it won't be shown again.`);
-  const key = await page.$eval("code[aria-label='New key']", (e) => e.textContent);
+  const key = await page.$eval("code.remote-new-key-text", (e) => e.textContent);
+  if (picture) await checkSection(page, picture);
   await clickButton(page, "Done");
-  await page.waitForFunction(() => !document.querySelector("code[aria-label='New key']"), LONG);
+  await page.waitForFunction(() => !document.querySelector("code.remote-new-key-text"), LONG);
   return key;
 }
 
@@ -110,17 +115,18 @@ test("both ways of control from the Remote access section, and what the remote A
     // Local: the token shown in the section sends a command.
     await page.click("::-p-aria([name=\"I understand, and I'm responsible for what my keys do\"][role='checkbox'])");
     await setSwitch(page, "Local", true);
-    const token = await page.$eval("code[aria-label='Local token']", (e) => e.textContent);
+    const token = await page.$eval("code.remote-token", (e) => e.textContent);
     const local = await fetch(`http://127.0.0.1:${localPort}/command`, {
       method: "POST",
-      body: JSON.stringify({ token, action: "set_auto_off", args: { minutes: 12 } }),
+      body: JSON.stringify({ token, action: "stop" }),
     }).then((r) => r.json());
     assert.equal(local.ok, true, JSON.stringify(local));
-    await sectionText(page, "/ ∞");
+    assert.equal(local.result.already, true);
+    await sectionText(page, "1 / ∞");
 
     // Cloud: a settings key, shown once, sends a command that reaches the rig and comes back done.
     await setSwitch(page, "Cloud", true);
-    settingsKey = await makeKey(page, "Home Assistant", "Settings");
+    settingsKey = await makeKey(page, "Home Assistant", "Settings", "remote-new-key");
     assert.match(settingsKey, /^vrk_[A-HJ-NP-Za-km-z2-9]{32}$/);
     const done = await curl(`${api}/v1/command`, settingsKey, { action: "set_brightness", args: { value: 40 } });
     assert.equal(done.status, 200, JSON.stringify(done.body));

@@ -66,9 +66,7 @@ function Switches({ state }: { state: RemoteAccessState }) {
             it.
           </p>
           <div class="social-row">
-            <code class="remote-code" aria-label="Local token">
-              {local.token}
-            </code>
+            <code class="remote-code remote-token">{local.token}</code>
             <button type="button" class="btn-small" onClick={() => void remote("copy", { what: "token" })}>
               {local.copyLabel}
             </button>
@@ -99,9 +97,7 @@ function NewKey({ state }: { state: RemoteAccessState }) {
   return (
     <div class="remote-new-key" role="group" aria-label="New key">
       <p>{made.title}</p>
-      <code class="remote-code" aria-label="New key">
-        {made.key}
-      </code>
+      <code class="remote-code remote-new-key-text">{made.key}</code>
       <div class="social-row">
         <button type="button" class="btn-small" onClick={() => void remote("copy", { what: "key" })}>
           {made.copyLabel}
