@@ -86,7 +86,7 @@ public:
 
     QCoro::Task<social::BackendResponse> rpc(QString name, QJsonObject params) override {
         const QString id = params.value(QStringLiteral("p_id")).toString();
-        calls << (name == QStringLiteral("remote_claim") ? name + u':' + id : name);
+        calls << (name == QStringLiteral("remote_claim") ? QString(name + u':' + id) : name);
         co_await clock_.sleep(latencyMs);
         if (failing.contains(name))
             co_return failure(name);
@@ -167,7 +167,7 @@ public:
         auto channel = std::make_shared<Broadcast>();
         channel->name = name;
         broadcasts.push_back(channel);
-        co_return channel;
+        co_return std::shared_ptr<social::BroadcastChannel>(channel);
     }
 
     std::vector<QJsonObject> created; // remote_create_key parameters
