@@ -78,8 +78,9 @@ QCoro::Task<> CloudSide::openChannel(std::uint64_t run) {
     std::shared_ptr<social::BroadcastChannel> channel;
     try {
         const QString token = co_await remote_.myChannel();
+        const QString name = QStringLiteral("rig:") + token;
         if (!token.isEmpty())
-            channel = co_await remote_.openBroadcast(QStringLiteral("rig:") + token);
+            channel = co_await remote_.openBroadcast(name);
     } catch (const std::exception& error) {
         qWarning().noquote() << "broadcast channel didn't start:" << error.what();
     }
@@ -92,10 +93,12 @@ QCoro::Task<> CloudSide::openChannel(std::uint64_t run) {
 }
 
 QCoro::Task<QJsonObject> CloudSide::runCommand(QJsonObject command) {
+    // Named first: g++ 12 destroys temporaries of a co_await expression twice.
     const QJsonValue keyName = command.value(QStringLiteral("key_name"));
-    co_return co_await wrapper_(command.value(QStringLiteral("action")).toString(),
-                                command.value(QStringLiteral("args")),
-                                keyName.isString() ? keyName.toString() : QString());
+    const QString action = command.value(QStringLiteral("action")).toString();
+    const QJsonValue args = command.value(QStringLiteral("args"));
+    const QString source = keyName.isString() ? keyName.toString() : QString();
+    co_return co_await wrapper_(action, args, source);
 }
 
 void CloudSide::stop() {

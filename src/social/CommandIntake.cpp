@@ -122,13 +122,17 @@ QCoro::Task<> CommandIntake::work() {
 }
 
 QCoro::Task<> CommandIntake::claimAndRun(QString id) {
-    const QJsonObject claim{{QStringLiteral("p_id"), id}}; // named: g++ 12 breaks on a braced list in co_await
-    const auto row = claimedRow(co_await backend_.rpc(QStringLiteral("remote_claim"), claim));
+    // Arguments are named first: g++ 12 destroys temporaries of a co_await expression twice.
+    const QString procedure = QStringLiteral("remote_claim");
+    const QJsonObject claim{{QStringLiteral("p_id"), id}};
+    const auto row = claimedRow(co_await backend_.rpc(procedure, claim));
     if (!row)
         co_return; // another listener took it, or it is no longer pending
     // Claimed just as the switch went off: it is reported, never run.
+    const QJsonValue rowId = row->value(ID);
     if (stopped_) {
-        co_await finish(row->value(ID), failed(QStringLiteral("Remote control was turned off in the app.")));
+        const QJsonObject turnedOff = failed(QStringLiteral("Remote control was turned off in the app."));
+        co_await finish(rowId, turnedOff);
         co_return;
     }
     QJsonObject outcome;
@@ -137,7 +141,7 @@ QCoro::Task<> CommandIntake::claimAndRun(QString id) {
     } catch (const std::exception& error) {
         outcome = failed(QString::fromUtf8(error.what()));
     }
-    co_await finish(row->value(ID), outcome);
+    co_await finish(rowId, outcome);
 }
 
 // A failed report is left to the backend, which expires the command.
@@ -149,7 +153,8 @@ QCoro::Task<> CommandIntake::finish(QJsonValue id, QJsonObject outcome) {
         {QStringLiteral("p_ok"), ok},
         {QStringLiteral("p_result"), ok && !result.isUndefined() ? result : QJsonValue()},
         {QStringLiteral("p_error"), ok ? QJsonValue() : QJsonValue(outcome.value(ERROR).toString())}};
-    co_await backend_.rpc(QStringLiteral("remote_finish"), params);
+    const QString procedure = QStringLiteral("remote_finish");
+    co_await backend_.rpc(procedure, params);
 }
 
 } // namespace vorpin::social

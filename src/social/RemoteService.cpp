@@ -48,6 +48,7 @@ QString RemoteService::apiBase() const {
     return url + QStringLiteral("/functions/v1/rig-api");
 }
 
+// Callers name the arguments first: g++ 12 destroys temporaries of a co_await expression twice.
 QCoro::Task<BackendResponse> RemoteService::call(QString procedure, QJsonObject params) {
     BackendResponse answer = co_await backend_.rpc(procedure, params);
     if (answer.error)
@@ -57,11 +58,12 @@ QCoro::Task<BackendResponse> RemoteService::call(QString procedure, QJsonObject 
 
 QCoro::Task<CreatedKey> RemoteService::createKey(QString name, QString scope) {
     const ApiKey made = makeApiKey();
+    const QString procedure = QStringLiteral("remote_create_key");
     const QJsonObject params{{QStringLiteral("p_name"), name.trimmed()},
                              {QStringLiteral("p_scope"), scope},
                              {QStringLiteral("p_hash"), made.hash},
                              {QStringLiteral("p_hint"), made.hint}};
-    const BackendResponse answer = co_await call(QStringLiteral("remote_create_key"), params);
+    const BackendResponse answer = co_await call(procedure, params);
     co_return CreatedKey{commandIdText(answer.data), made.key};
 }
 
@@ -70,8 +72,9 @@ QCoro::Task<QJsonArray> RemoteService::listKeys() {
 }
 
 QCoro::Task<> RemoteService::revokeKey(QString id) {
+    const QString procedure = QStringLiteral("remote_revoke_key");
     const QJsonObject params{{QStringLiteral("p_id"), id}};
-    co_await call(QStringLiteral("remote_revoke_key"), params);
+    co_await call(procedure, params);
 }
 
 QCoro::Task<QJsonArray> RemoteService::listActivity(int limit) {
@@ -79,12 +82,15 @@ QCoro::Task<QJsonArray> RemoteService::listActivity(int limit) {
 }
 
 QCoro::Task<> RemoteService::publishState(bool enabled, QJsonObject state) {
+    const QString procedure = QStringLiteral("remote_publish_state");
     const QJsonObject params{{QStringLiteral("p_enabled"), enabled}, {QStringLiteral("p_state"), state}};
-    co_await call(QStringLiteral("remote_publish_state"), params);
+    co_await call(procedure, params);
 }
 
 QCoro::Task<QString> RemoteService::myChannel() {
-    const BackendResponse answer = co_await call(QStringLiteral("my_channel"), QJsonObject());
+    const QString procedure = QStringLiteral("my_channel");
+    const QJsonObject none;
+    const BackendResponse answer = co_await call(procedure, none);
     co_return answer.data.isString() ? answer.data.toString() : QString();
 }
 

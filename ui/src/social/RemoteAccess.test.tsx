@@ -33,7 +33,7 @@ describe("RemoteAccess", () => {
     expect(host.sent("remote_")).toEqual(["remote_view_state", "remote_open"]);
     view.unmount();
     await settle();
-    expect(host.sent("remote_").at(-1)).toBe("remote_close");
+    expect(host.sent("remote_").slice(-1)[0]).toBe("remote_close");
   });
 
   test("the acknowledgement shows what the application stored until it publishes the change", async () => {
