@@ -99,7 +99,11 @@ TEST_F(Cloud, BroadcastsEachPublishOnTheUsersChannel) {
     ASSERT_EQ(channel.sent.size(), 1u);
     EXPECT_EQ(channel.sent[0].value("online"), true);
     EXPECT_EQ(channel.sent[0].value("state").toObject(), snapshot);
-    EXPECT_EQ(channel.sent[0].value("updated_at"), clock.localDateTime().toUTC().toString(Qt::ISODateWithMs));
+    const QString updatedAt = channel.sent[0].value("updated_at").toString();
+    EXPECT_TRUE(updatedAt.endsWith('Z')) << updatedAt.toStdString();
+    const QDateTime sentAt = QDateTime::fromString(updatedAt, Qt::ISODateWithMs);
+    EXPECT_EQ(sentAt.msecsTo(clock.localDateTime()), 5 * backend.latencyMs - 2 * backend.latencyMs)
+        << "the time of the publish, after the channel token and the join";
 }
 
 TEST_F(Cloud, StartGoesOnWithoutChannelOrSession) {
