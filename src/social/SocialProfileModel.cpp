@@ -153,7 +153,8 @@ void SocialProfileModel::copyRecoveryCode() {
 QCoro::Task<> SocialProfileModel::signOut() {
     const auto alive = alive_;
     auto leave = [this] { return account_.signOutDevice(); };
-    if (co_await busy_.run(leave) && *alive) {
+    const bool done = co_await busy_.run(leave);
+    if (done && *alive) {
         hooks_.signedOut();
     }
 }
@@ -171,7 +172,8 @@ void SocialProfileModel::cancelDelete() {
 QCoro::Task<> SocialProfileModel::confirmDelete() {
     const auto alive = alive_;
     auto erase = [this] { return account_.deleteAccount(); };
-    if (co_await busy_.run(erase) && *alive) {
+    const bool done = co_await busy_.run(erase);
+    if (done && *alive) {
         deleteOpen_ = false;
         hooks_.signedOut();
     }

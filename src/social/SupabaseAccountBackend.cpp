@@ -53,7 +53,8 @@ SupabaseAccountBackend::SupabaseAccountBackend(SupabaseProvider& provider, Crede
     : provider_(provider), credentials_(credentials) {}
 
 QCoro::Task<SupabaseClient*> SupabaseAccountBackend::client() {
-    co_return co_await provider_.getSupabase();
+    SupabaseClient* made = co_await provider_.getSupabase();
+    co_return made;
 }
 
 QString SupabaseAccountBackend::loginEmailDomain() const {
@@ -73,14 +74,16 @@ QCoro::Task<Answer<AuthAnswer>> SupabaseAccountBackend::signUp(QString email, QS
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<AuthAnswer>::fail(notConfigured());
-    co_return authAnswer(co_await c->auth().signUp(email, password));
+    const AuthResponse answer = co_await c->auth().signUp(email, password);
+    co_return authAnswer(answer);
 }
 
 QCoro::Task<Answer<AuthAnswer>> SupabaseAccountBackend::signIn(QString email, QString password) {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<AuthAnswer>::fail(notConfigured());
-    co_return authAnswer(co_await c->auth().signInWithPassword(email, password));
+    const AuthResponse answer = co_await c->auth().signInWithPassword(email, password);
+    co_return authAnswer(answer);
 }
 
 QCoro::Task<std::optional<QString>> SupabaseAccountBackend::currentUserId() {
@@ -111,7 +114,9 @@ QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::findProf
     SupabaseClient* c = co_await client();
     if (!c)
         co_return failedWith<std::optional<QJsonObject>>(notConfigured());
-    co_return maybeRow(co_await c->from(QStringLiteral("profiles")).select(ID).eq(ID, userId).maybeSingle().execute());
+    const BackendResponse response =
+        co_await c->from(QStringLiteral("profiles")).select(ID).eq(ID, userId).maybeSingle().execute();
+    co_return maybeRow(response);
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) {
@@ -119,7 +124,8 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) 
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
     const QJsonObject row{{ID, userId}};
-    co_return doneOrError(co_await c->from(QStringLiteral("profiles")).insert(row).execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("profiles")).insert(row).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<QJsonObject>> SupabaseAccountBackend::readProfile(QString userId) {
@@ -142,7 +148,9 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::updateProfile(QString userId, 
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
-    co_return doneOrError(co_await c->from(QStringLiteral("profiles")).update(columns).eq(ID, userId).execute());
+    const BackendResponse response =
+        co_await c->from(QStringLiteral("profiles")).update(columns).eq(ID, userId).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<QJsonValue>> SupabaseAccountBackend::myFriendCode() {
@@ -159,25 +167,29 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteMyAccount() {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
-    co_return doneOrError(co_await c->rpc(QStringLiteral("delete_my_account")).execute());
+    const BackendResponse response = co_await c->rpc(QStringLiteral("delete_my_account")).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteAppSettings(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfigured());
-    co_return doneOrError(co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute());
+    const BackendResponse response =
+        co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::readNameRequest(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return failedWith<std::optional<QJsonObject>>(notConfigured());
-    co_return maybeRow(co_await c->from(QStringLiteral("name_requests"))
-                           .select(QString::fromLatin1(NAME_REQUEST_COLUMNS))
-                           .eq(USER_ID, userId)
-                           .maybeSingle()
-                           .execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("name_requests"))
+                                         .select(QString::fromLatin1(NAME_REQUEST_COLUMNS))
+                                         .eq(USER_ID, userId)
+                                         .maybeSingle()
+                                         .execute();
+    co_return maybeRow(response);
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::upsertNameRequest(QString userId, QString name) {
@@ -187,7 +199,8 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::upsertNameRequest(QString user
     const QJsonObject row{{USER_ID, userId},
                           {QStringLiteral("requested_name"), name},
                           {QStringLiteral("status"), QStringLiteral("pending")}};
-    co_return doneOrError(co_await c->from(QStringLiteral("name_requests")).upsert(row, USER_ID).execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("name_requests")).upsert(row, USER_ID).execute();
+    co_return doneOrError(response);
 }
 
 } // namespace vorpin::social

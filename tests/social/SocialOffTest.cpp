@@ -60,7 +60,9 @@ TEST_F(SocialFixture, SocialOffMakesNoClientAndSendsNothing) {
         clock.advance(50); // the client's own time limits and pauses run on this clock
     }
     ASSERT_TRUE(turning.done());
-    EXPECT_GT(connections, 0);
+    listener.waitForNewConnection(0); // takes a connection the loop above has not handed over yet
+    QCoreApplication::processEvents();
+    EXPECT_GT(connections, 0) << view.toJson().value("error").toString().toStdString();
     EXPECT_EQ(view.toJson().value("pane"), "gate");
     EXPECT_TRUE(view.toJson().value("error").isString()); // a clear text, no hang
 }
