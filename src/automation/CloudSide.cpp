@@ -21,8 +21,8 @@ double evenTemperature(const QJsonValue& temperature) {
 } // namespace
 
 QString publishChangeKey(const RigStateSnapshot& s) {
-    const QJsonArray key{s.value("connected"), s.value("heating"),    evenTemperature(s.value("temperature")),
-                         s.value("target_temp"), s.value("profile"),  s.value("mode"),
+    const QJsonArray key{s.value("connected"),   s.value("heating"),    evenTemperature(s.value("temperature")),
+                         s.value("target_temp"), s.value("profile"),    s.value("mode"),
                          s.value("light_mode"),  s.value("brightness"), s.value("haptic"),
                          s.value("auto_off"),    s.value("stealth")};
     return QString::fromUtf8(QJsonDocument(key).toJson(QJsonDocument::Compact));
@@ -93,12 +93,14 @@ QCoro::Task<> CloudSide::openChannel(std::uint64_t run) {
 }
 
 QCoro::Task<QJsonObject> CloudSide::runCommand(QJsonObject command) {
-    // Named first: g++ 12 destroys temporaries of a co_await expression twice.
+    // Named first and awaited on its own line: g++ 12 destroys temporaries of a co_await
+    // expression twice and leaks a frame awaited in a return expression.
     const QJsonValue keyName = command.value(QStringLiteral("key_name"));
     const QString action = command.value(QStringLiteral("action")).toString();
     const QJsonValue args = command.value(QStringLiteral("args"));
     const QString source = keyName.isString() ? keyName.toString() : QString();
-    co_return co_await wrapper_(action, args, source);
+    QJsonObject outcome = co_await wrapper_(action, args, source);
+    co_return outcome;
 }
 
 void CloudSide::stop() {
@@ -139,11 +141,10 @@ void CloudSide::publish(bool forced) {
     lastPublishMs_ = now;
     send({true, snapshot});
     if (channel_)
-        channel_->send(QStringLiteral("state"),
-                       {{QStringLiteral("online"), true},
-                        {QStringLiteral("state"), snapshot},
-                        {QStringLiteral("updated_at"),
-                         scheduler_.localDateTime().toUTC().toString(Qt::ISODateWithMs)}});
+        channel_->send(QStringLiteral("state"), {{QStringLiteral("online"), true},
+                                                 {QStringLiteral("state"), snapshot},
+                                                 {QStringLiteral("updated_at"),
+                                                  scheduler_.localDateTime().toUTC().toString(Qt::ISODateWithMs)}});
 }
 
 void CloudSide::send(Publish publish) {

@@ -312,16 +312,17 @@ QJsonObject RemoteAccessModel::keysJson() const {
         const QJsonObject key = value.toObject();
         const Scope* scope = findScope(textOf(key.value(QStringLiteral("scope"))));
         const QString lastUsed = textOf(key.value(QStringLiteral("last_used_at")));
-        const QString used = lastUsed.isEmpty()
-                                 ? QStringLiteral("never used")
-                                 : QStringLiteral("used ") + social::relativeTime(lastUsed, now).value_or(QStringLiteral("recently"));
+        const QString used =
+            lastUsed.isEmpty()
+                ? QStringLiteral("never used")
+                : QStringLiteral("used ") + social::relativeTime(lastUsed, now).value_or(QStringLiteral("recently"));
         const QString id = social::commandIdText(key.value(QStringLiteral("id")));
         rows.append(QJsonObject{
             {QStringLiteral("id"), id},
             {QStringLiteral("name"), textOf(key.value(QStringLiteral("name")))},
-            {QStringLiteral("line"), (scope ? QString::fromUtf8(scope->label) : textOf(key.value(QStringLiteral("scope")))) +
-                                         QStringLiteral(" · …") + textOf(key.value(QStringLiteral("key_hint"))) +
-                                         QStringLiteral(" · ") + used},
+            {QStringLiteral("line"),
+             (scope ? QString::fromUtf8(scope->label) : textOf(key.value(QStringLiteral("scope")))) +
+                 QStringLiteral(" · …") + textOf(key.value(QStringLiteral("key_hint"))) + QStringLiteral(" · ") + used},
             {QStringLiteral("confirming"), confirming_ == id},
         });
     }
@@ -372,7 +373,8 @@ QJsonObject RemoteAccessModel::commandsJson() const {
         const QString keyName = textOf(command.value(QStringLiteral("key_name")));
         const QString status = textOf(command.value(QStringLiteral("status")));
         const QString error = textOf(command.value(QStringLiteral("error")));
-        QString line = social::relativeTime(textOf(command.value(QStringLiteral("created_at"))), now).value_or(QString());
+        QString line =
+            social::relativeTime(textOf(command.value(QStringLiteral("created_at"))), now).value_or(QString());
         if (status == QLatin1String("failed") && !error.isEmpty())
             line += QStringLiteral(" · refused: ") + error;
         rows.append(QJsonObject{
@@ -407,11 +409,12 @@ QJsonObject RemoteAccessModel::toJson() const {
         {QStringLiteral("newKey"), QJsonValue()},
     };
     if (newKey_)
-        json.insert(QStringLiteral("newKey"),
-                    QJsonObject{{QStringLiteral("title"), QStringLiteral("Your key for %1. Copy it now, it won't be shown again.")
-                                                              .arg(newKey_->first)},
-                                {QStringLiteral("key"), newKey_->second},
-                                {QStringLiteral("copyLabel"), copyLabel(QStringLiteral("key"))}});
+        json.insert(
+            QStringLiteral("newKey"),
+            QJsonObject{{QStringLiteral("title"),
+                         QStringLiteral("Your key for %1. Copy it now, it won't be shown again.").arg(newKey_->first)},
+                        {QStringLiteral("key"), newKey_->second},
+                        {QStringLiteral("copyLabel"), copyLabel(QStringLiteral("key"))}});
     return json;
 }
 

@@ -32,9 +32,8 @@ CommandResult doneOr(bool accepted, const char* refusal) {
 
 void registerRemoteCommands(CommandRegistry& registry, RemoteAccessModel& section, EventSink events) {
     const ArgSpec flag = arg(VALUE, ArgType::Boolean);
-    add(registry, section, "remote_view_state", {}, [](RemoteAccessModel& s, const QJsonObject&) {
-        return CommandResult::ok(s.toJson());
-    });
+    add(registry, section, "remote_view_state", {},
+        [](RemoteAccessModel& s, const QJsonObject&) { return CommandResult::ok(s.toJson()); });
     add(registry, section, "remote_open", {},
         [](RemoteAccessModel& s, const QJsonObject&) { return started(s.open(), "remote_open"); });
     add(registry, section, "remote_close", {}, [](RemoteAccessModel& s, const QJsonObject&) {

@@ -88,10 +88,8 @@ void CommandIntake::schedulePoll() {
 
 QCoro::Task<> CommandIntake::pollOnce() {
     auto self = shared_from_this();
-    const QString since = scheduler_.localDateTime()
-                              .toUTC()
-                              .addMSecs(-RemoteService::POLL_WINDOW_MS)
-                              .toString(Qt::ISODateWithMs);
+    const QString since =
+        scheduler_.localDateTime().toUTC().addMSecs(-RemoteService::POLL_WINDOW_MS).toString(Qt::ISODateWithMs);
     const BackendResponse rows = co_await backend_.pendingCommandIds(since, RemoteService::POLL_LIMIT);
     if (!rows.ok() || !rows.data.isArray())
         co_return; // a failed read counts as no rows
@@ -125,7 +123,8 @@ QCoro::Task<> CommandIntake::claimAndRun(QString id) {
     // Arguments are named first: g++ 12 destroys temporaries of a co_await expression twice.
     const QString procedure = QStringLiteral("remote_claim");
     const QJsonObject claim{{QStringLiteral("p_id"), id}};
-    const auto row = claimedRow(co_await backend_.rpc(procedure, claim));
+    const BackendResponse claimed = co_await backend_.rpc(procedure, claim);
+    const auto row = claimedRow(claimed);
     if (!row)
         co_return; // another listener took it, or it is no longer pending
     // Claimed just as the switch went off: it is reported, never run.

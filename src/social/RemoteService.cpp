@@ -38,8 +38,7 @@ int wholeNumber(const QJsonValue& value) {
 RemoteError::RemoteError(BackendError error)
     : std::runtime_error(errorDisplayText(error).toStdString()), error_(std::move(error)) {}
 
-RemoteService::RemoteService(RemoteBackend& backend, Scheduler& scheduler)
-    : backend_(backend), scheduler_(scheduler) {}
+RemoteService::RemoteService(RemoteBackend& backend, Scheduler& scheduler) : backend_(backend), scheduler_(scheduler) {}
 
 QString RemoteService::apiBase() const {
     QString url = backend_.backendUrl();
@@ -68,7 +67,8 @@ QCoro::Task<CreatedKey> RemoteService::createKey(QString name, QString scope) {
 }
 
 QCoro::Task<QJsonArray> RemoteService::listKeys() {
-    co_return rowsOf(co_await backend_.activeKeys());
+    const BackendResponse answer = co_await backend_.activeKeys();
+    co_return rowsOf(answer);
 }
 
 QCoro::Task<> RemoteService::revokeKey(QString id) {
@@ -78,7 +78,8 @@ QCoro::Task<> RemoteService::revokeKey(QString id) {
 }
 
 QCoro::Task<QJsonArray> RemoteService::listActivity(int limit) {
-    co_return rowsOf(co_await backend_.recentCommands(limit));
+    const BackendResponse answer = co_await backend_.recentCommands(limit);
+    co_return rowsOf(answer);
 }
 
 QCoro::Task<> RemoteService::publishState(bool enabled, QJsonObject state) {

@@ -53,29 +53,34 @@ QCoro::Task<BackendResponse> SupabaseRemoteBackend::rpc(QString name, QJsonObjec
     SupabaseClient* client = co_await provider_.getSupabase();
     if (!client)
         co_return notConfigured();
-    co_return co_await client->rpc(name, params).execute();
+    BackendResponse answer = co_await client->rpc(name, params).execute();
+    co_return answer;
 }
 
 QCoro::Task<BackendResponse> SupabaseRemoteBackend::activeKeys() {
     SupabaseClient* client = co_await provider_.getSupabase();
     if (!client)
         co_return notConfigured();
-    co_return co_await client->from(QStringLiteral("remote_api_keys"))
-        .select(QStringLiteral("id, name, key_hint, scope, created_at, last_used_at, revoked_at"))
-        .is(QStringLiteral("revoked_at"), nullptr)
-        .order(CREATED_AT, true)
-        .execute();
+    BackendResponse answer =
+        co_await client->from(QStringLiteral("remote_api_keys"))
+            .select(QStringLiteral("id, name, key_hint, scope, created_at, last_used_at, revoked_at"))
+            .is(QStringLiteral("revoked_at"), nullptr)
+            .order(CREATED_AT, true)
+            .execute();
+    co_return answer;
 }
 
 QCoro::Task<BackendResponse> SupabaseRemoteBackend::recentCommands(int limit) {
     SupabaseClient* client = co_await provider_.getSupabase();
     if (!client)
         co_return notConfigured();
-    co_return co_await client->from(COMMANDS)
-        .select(QStringLiteral("id, key_name, action, args, status, error, created_at, finished_at"))
-        .order(CREATED_AT, false)
-        .limit(limit)
-        .execute();
+    BackendResponse answer =
+        co_await client->from(COMMANDS)
+            .select(QStringLiteral("id, key_name, action, args, status, error, created_at, finished_at"))
+            .order(CREATED_AT, false)
+            .limit(limit)
+            .execute();
+    co_return answer;
 }
 
 // No user filter: the backend answers only the signed-in user's rows.
@@ -83,25 +88,27 @@ QCoro::Task<BackendResponse> SupabaseRemoteBackend::pendingCommandIds(QString cr
     SupabaseClient* client = co_await provider_.getSupabase();
     if (!client)
         co_return notConfigured();
-    co_return co_await client->from(COMMANDS)
-        .select(QStringLiteral("id"))
-        .eq(QStringLiteral("status"), QStringLiteral("pending"))
-        .gt(CREATED_AT, createdAfter)
-        .order(CREATED_AT, true)
-        .limit(limit)
-        .execute();
+    BackendResponse answer = co_await client->from(COMMANDS)
+                                 .select(QStringLiteral("id"))
+                                 .eq(QStringLiteral("status"), QStringLiteral("pending"))
+                                 .gt(CREATED_AT, createdAfter)
+                                 .order(CREATED_AT, true)
+                                 .limit(limit)
+                                 .execute();
+    co_return answer;
 }
 
 QCoro::Task<BackendResponse> SupabaseRemoteBackend::usage(QString userId, QString day) {
     SupabaseClient* client = co_await provider_.getSupabase();
     if (!client)
         co_return notConfigured();
-    co_return co_await client->from(QStringLiteral("remote_usage"))
-        .select(QStringLiteral("calls"))
-        .eq(QStringLiteral("user_id"), userId)
-        .eq(QStringLiteral("day"), day)
-        .maybeSingle()
-        .execute();
+    BackendResponse answer = co_await client->from(QStringLiteral("remote_usage"))
+                                 .select(QStringLiteral("calls"))
+                                 .eq(QStringLiteral("user_id"), userId)
+                                 .eq(QStringLiteral("day"), day)
+                                 .maybeSingle()
+                                 .execute();
+    co_return answer;
 }
 
 QCoro::Task<RemoteBackend::Unwatch> SupabaseRemoteBackend::watchCommands(QString userId, InsertCallback onInsert) {

@@ -2,8 +2,8 @@
 // commands are answered, and the notice.
 #include "automation/AutomationRunner.h"
 #include "AutomationFixture.h"
-#include "automation/AutomationSwitches.h"
 #include "FakeLocalHost.h"
+#include "automation/AutomationSwitches.h"
 #include "automation/LocalToken.h"
 #include "runtime/CredentialStore.h"
 #include "social/SocialStorage.h"

@@ -14,8 +14,8 @@ namespace {
 
 QJsonObject snapshotAt(int temperature) {
     return {{"connected", true}, {"heating", false}, {"temperature", temperature}, {"target_temp", 420},
-            {"profile", 1},      {"mode", "steady"}, {"light_mode", "Rainbow"},   {"brightness", 80},
-            {"haptic", true},    {"auto_off", 5},    {"stealth", false},          {"battery", 90},
+            {"profile", 1},      {"mode", "steady"}, {"light_mode", "Rainbow"},    {"brightness", 80},
+            {"haptic", true},    {"auto_off", 5},    {"stealth", false},           {"battery", 90},
             {"charging", false}, {"countdown", 0}};
 }
 

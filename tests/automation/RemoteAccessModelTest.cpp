@@ -24,7 +24,11 @@ protected:
     social::RemoteService remote{backend, clock};
     automation::AutomationSwitches switches{store};
     QStringList copiedTexts;
-    automation::RemoteAccessModel section{remote, switches, host, store, clock,
+    automation::RemoteAccessModel section{remote,
+                                          switches,
+                                          host,
+                                          store,
+                                          clock,
                                           automation::RemoteAccessHooks{
                                               .copyText =
                                                   [this](const QString& text) {
@@ -137,7 +141,10 @@ TEST_F(Section, NewKeyIsShownOnceAndTheListReloads) {
 
 TEST_F(Section, TenKeysKeepMakeKeyDisabledWhateverTheName) {
     for (int i = 0; i < 10; ++i)
-        backend.keys.append(QJsonObject{{"id", QString::number(i)}, {"name", "k"}, {"scope", "read"}, {"key_hint", "abcd"},
+        backend.keys.append(QJsonObject{{"id", QString::number(i)},
+                                        {"name", "k"},
+                                        {"scope", "read"},
+                                        {"key_hint", "abcd"},
                                         {"last_used_at", "2025-06-15T11:58:00Z"}});
     section.setAcknowledged(true);
     open();
@@ -159,10 +166,19 @@ TEST_F(Section, TenKeysKeepMakeKeyDisabledWhateverTheName) {
 
 TEST_F(Section, RecentCommandsShowKeyDescriptionTimeRefusalAndBadge) {
     backend.activity = QJsonArray{
-        QJsonObject{{"id", "1"}, {"key_name", "Home Assistant"}, {"action", "set_temperature"},
-                    {"args", QJsonObject{{"temp", 420}}}, {"status", "done"}, {"created_at", "2025-06-15T11:55:00Z"}},
-        QJsonObject{{"id", "2"}, {"key_name", QJsonValue()}, {"action", "start"}, {"args", QJsonValue()},
-                    {"status", "failed"}, {"error", "No rig connected."}, {"created_at", "2025-06-15T11:59:30Z"}},
+        QJsonObject{{"id", "1"},
+                    {"key_name", "Home Assistant"},
+                    {"action", "set_temperature"},
+                    {"args", QJsonObject{{"temp", 420}}},
+                    {"status", "done"},
+                    {"created_at", "2025-06-15T11:55:00Z"}},
+        QJsonObject{{"id", "2"},
+                    {"key_name", QJsonValue()},
+                    {"action", "start"},
+                    {"args", QJsonValue()},
+                    {"status", "failed"},
+                    {"error", "No rig connected."},
+                    {"created_at", "2025-06-15T11:59:30Z"}},
         QJsonObject{{"id", "3"}, {"key_name", "Deck"}, {"action", "stop"}, {"status", "expired"}, {"created_at", "?"}},
         QJsonObject{{"id", "4"}, {"key_name", "Deck"}, {"action", "add_time"}, {"status", "\"><b>"}},
     };

@@ -75,7 +75,9 @@ public:
         auto callback = onInsert_;
         clock_.callAfter(latencyMs, [callback, id] { callback(QJsonObject{{QStringLiteral("id"), id}}); });
     }
-    int claimsOf(const QString& id) const { return static_cast<int>(calls.count(QStringLiteral("remote_claim:") + id)); }
+    int claimsOf(const QString& id) const {
+        return static_cast<int>(calls.count(QStringLiteral("remote_claim:") + id));
+    }
 
     QString backendUrl() const override { return QStringLiteral("http://127.0.0.1:54321/"); }
 
@@ -127,8 +129,14 @@ public:
         co_return answer(QJsonValue());
     }
 
-    QCoro::Task<social::BackendResponse> activeKeys() override { co_return co_await read("keys", keys); }
-    QCoro::Task<social::BackendResponse> recentCommands(int) override { co_return co_await read("activity", activity); }
+    QCoro::Task<social::BackendResponse> activeKeys() override {
+        auto answer = co_await read("keys", keys);
+        co_return answer;
+    }
+    QCoro::Task<social::BackendResponse> recentCommands(int) override {
+        auto answer = co_await read("activity", activity);
+        co_return answer;
+    }
 
     QCoro::Task<social::BackendResponse> pendingCommandIds(QString createdAfter, int limit) override {
         const QDateTime after = QDateTime::fromString(createdAfter, Qt::ISODateWithMs);
@@ -141,7 +149,8 @@ public:
         if (!failing.contains(QStringLiteral("poll")))
             for (const QJsonValue& row : ids)
                 polled << row.toObject().value(QStringLiteral("id")).toString();
-        co_return co_await read("poll", ids);
+        auto answer = co_await read("poll", ids);
+        co_return answer;
     }
 
     QCoro::Task<social::BackendResponse> usage(QString, QString day) override {
@@ -182,7 +191,9 @@ private:
         error.status = 500;
         return {QJsonValue(), error, 500};
     }
-    QDateTime createdAt(const Command& c) const { return clock_.localDateTime().addMSecs(c.createdMs - clock_.nowMs()).toUTC(); }
+    QDateTime createdAt(const Command& c) const {
+        return clock_.localDateTime().addMSecs(c.createdMs - clock_.nowMs()).toUTC();
+    }
 
     QCoro::Task<social::BackendResponse> read(const char* name, QJsonArray rows) {
         calls << QString::fromLatin1(name);

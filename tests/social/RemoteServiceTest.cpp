@@ -59,9 +59,15 @@ TEST_F(Remote, AnnouncedCommandIsClaimedRunAndFinishedWithItsOutcome) {
         QJsonObject finish; // p_ok, p_result, p_error
     };
     const std::vector<Case> cases{
-        {"done", [](const QJsonObject&) { return QJsonObject{{"ok", true}, {"result", QJsonObject{{"temp", 420}}}}; },
+        {"done",
+         [](const QJsonObject&) {
+             return QJsonObject{{"ok", true}, {"result", QJsonObject{{"temp", 420}}}};
+         },
          {{"p_ok", true}, {"p_result", QJsonObject{{"temp", 420}}}, {"p_error", QJsonValue()}}},
-        {"refused", [](const QJsonObject&) { return QJsonObject{{"ok", false}, {"error", "No rig connected."}}; },
+        {"refused",
+         [](const QJsonObject&) {
+             return QJsonObject{{"ok", false}, {"error", "No rig connected."}};
+         },
          {{"p_ok", false}, {"p_result", QJsonValue()}, {"p_error", "No rig connected."}}},
         {"threw",
          [](const QJsonObject&) -> QJsonObject { throw std::runtime_error("the rig went away"); },
@@ -198,7 +204,7 @@ TEST_F(Remote, UsageTodayReadsTodaysUtcRowAndTreatsAMissingTableAsZero) {
         const char* name;
         std::optional<QString> user;
         QJsonValue row;
-        QString code; // an error code, or none
+        QString code;             // an error code, or none
         std::optional<int> count; // none: raised
     };
     const std::vector<Case> cases{
@@ -220,11 +226,12 @@ TEST_F(Remote, UsageTodayReadsTodaysUtcRowAndTreatsAMissingTableAsZero) {
             backend.usageError->message = "permission denied";
         }
         auto attempt = [this]() -> QCoro::Task<std::optional<int>> {
+            std::optional<int> count;
             try {
-                co_return co_await remote.remoteUsageToday();
+                count = co_await remote.remoteUsageToday();
             } catch (const social::RemoteError&) {
             }
-            co_return std::nullopt;
+            co_return count;
         };
         TaskProbe<std::optional<int>> probe(attempt());
         clock.advance(100);
