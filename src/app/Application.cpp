@@ -9,6 +9,7 @@
 #include "page/AutomationPage.h"
 #include "page/BleCommands.h"
 #include "page/CurveEditorCommands.h"
+#include "page/GattCommands.h"
 #include "page/ProfileCommands.h"
 #include "page/RemoteCommands.h"
 #include "page/RigCommands.h"
@@ -95,6 +96,8 @@ void Application::registerCommands() {
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());
     page::registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    if constexpr (config::testHooks) // raw GATT access; the screens never use it
+        page::registerGattCommands(registry_, bleBridge_);
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     page::registerRigControlsCommands(registry_, *controls_);
     page::publishRigControls(*controls_, pageEvents());
@@ -190,6 +193,13 @@ void Application::show() {
     restoreWindow();
     window_.loadEntryPage(seasonQuery(options_.season));
     window_.show();
+}
+
+void Application::raiseWindow() {
+    window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
 }
 
 } // namespace vorpin

@@ -63,6 +63,8 @@ public:
     ~Application();
 
     void show();
+    // Brings the window to the front (a second start on the same data folder asks for it).
+    void raiseWindow();
 
 private:
     void registerCommands();
@@ -122,7 +124,7 @@ private:
                                                     .configured = [this] { return supabase_.isSocialConfigured(); },
                                                 }};
     QNetworkAccessManager network_;
-    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
+    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
     extras::SupportPrompt supportPrompt_{store_, scheduler_};
     WindowStateStore windowState_;

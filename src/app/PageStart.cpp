@@ -1,15 +1,13 @@
 #include "app/PageStart.h"
 
+#include "page/StoreCommands.h"
 #include "runtime/KeyValueStore.h"
 
 #include <QJsonDocument>
 
 namespace vorpin {
-namespace {
 
-const QString NAV_HIDDEN_KEY = QStringLiteral("switch2_nav_hidden");
-
-} // namespace
+using page::NAV_HIDDEN_KEY;
 
 QJsonObject pageStartValues(const KeyValueStore& store) {
     return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")}};

@@ -28,6 +28,7 @@ QUrl manifestUrl() {
 
 update::UpdateSettings updateSettings(const DataPaths& paths) {
     return update::UpdateSettings{
+        .product = QString::fromUtf8(config::executableName),
         .manifestUrl = manifestUrl(),
         .publicKey = QString::fromUtf8(config::updatePublicKey),
         .runningVersion = QString::fromUtf8(config::version),
@@ -38,11 +39,11 @@ update::UpdateSettings updateSettings(const DataPaths& paths) {
     };
 }
 
-std::unique_ptr<update::PackageInstaller> makePackageInstaller() {
+std::unique_ptr<update::PackageInstaller> makePackageInstaller([[maybe_unused]] Scheduler& scheduler) {
 #ifdef Q_OS_MACOS
     const QString bundle = update::BundleInstaller::runningBundle();
     if (!bundle.isEmpty())
-        return std::make_unique<update::BundleInstaller>(bundle);
+        return std::make_unique<update::BundleInstaller>(scheduler, bundle);
 #endif
     return nullptr;
 }

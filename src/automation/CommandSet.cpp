@@ -104,8 +104,11 @@ int modeCodeArgument(const QJsonValue& mode) {
             if (key == reduced)
                 return code;
         }
-    } else if (isWholeNumber(mode) && modeKeyOfCode(static_cast<int>(mode.toDouble()))) {
-        return static_cast<int>(mode.toDouble());
+    } else if (isWholeNumber(mode) && mode.toDouble() >= 0 && mode.toDouble() <= 255) {
+        // In range first: converting a double like 1e300 to int is undefined.
+        const int code = static_cast<int>(mode.toDouble());
+        if (modeKeyOfCode(code))
+            return code;
     }
     throw CommandRefusal(MODE_CHOICES);
 }

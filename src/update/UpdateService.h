@@ -28,6 +28,7 @@ UpdatePath platformUpdatePath();
 QString platformKey();
 
 struct UpdateSettings {
+    QString product; // the name a package's signed comment must give
     QUrl manifestUrl;
     QString publicKey; // Base64 text of the minisign public key file
     QString runningVersion;
@@ -53,6 +54,8 @@ struct UpdateDialogState {
 };
 
 inline constexpr qint64 UPDATE_CHECK_LIMIT_MS = 10000;
+// A manifest is a few hundred bytes; anything near this is not one.
+inline constexpr qint64 MANIFEST_MAX_BYTES = 64 * 1024;
 // A download that receives nothing for this long has failed; the dialog must not stay stuck.
 inline constexpr qint64 DOWNLOAD_STALL_LIMIT_MS = 30000;
 
@@ -78,12 +81,15 @@ public:
     void removeObserver(ObserverId id) { observers_.remove(id); }
 
 private:
+    // What the offer promised, as its signature says: the download must be exactly this.
     struct PendingUpdate {
-        QString version;
-        PlatformPackage package;
+        QString url;
+        MinisignSignature signature;
+        qint64 size = 0;
     };
 
     Result<UpdateOffer> offerFrom(const QByteArray& manifestText);
+    Result<PendingUpdate> signedPackage(const UpdateManifest& manifest) const;
     QCoro::Task<Status> downloadAndInstall(PendingUpdate pending);
     void setProgress(qint64 downloaded, qint64 total);
     void publish();

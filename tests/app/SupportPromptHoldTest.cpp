@@ -39,7 +39,8 @@ struct SupportPromptHoldTest : ::testing::Test {
         });
         store.set(extras::SESSIONS_DONE_KEY, QStringLiteral("3"));
         updates.emplace(clock, network, nullptr,
-                        update::UpdateSettings{.manifestUrl = QUrl(http.url(MANIFEST)),
+                        update::UpdateSettings{.product = {},
+                                               .manifestUrl = QUrl(http.url(MANIFEST)),
                                                .publicKey = {},
                                                .runningVersion = QStringLiteral("1.4.2"),
                                                .path = update::UpdatePath::Manifest,

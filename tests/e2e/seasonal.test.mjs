@@ -1,9 +1,13 @@
 // The walking cat, the seasons' decorations and the support prompt, in the real application.
 import assert from "node:assert/strict";
-import { rmSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import test from "node:test";
 import { clickWhenReady, connectThroughChooser, freshDataDir, invoke, launchApp, simRig, waitFor, withApp } from "./harness.mjs";
+
+// A value the application keeps in its store (every change is written at once); the page's
+// store commands reach only the page's own keys.
+const stored = (dataDir, key) => JSON.parse(readFileSync(path.join(dataDir, "store.json"), "utf8"))[key];
 
 const LONG = { timeout: 30000 };
 const count = (page, selector) => page.$$eval(selector, (els) => els.length);
@@ -166,13 +170,13 @@ test("the third completed session opens the support prompt 1.5 s after heating s
       assert.match(text, /This app was made for free by tamsel\. Want to show some love\?/);
       assert.match(text, /buy tamsel a dab/);
       assert.match(text, /no i hate tamsel/);
-      assert.equal((await invoke(page, "store_get", { key: "switch2_sessions_done" })).value, "3");
+      assert.equal(stored(dataDir, "switch2_sessions_done"), "3");
       // The backdrop does not close it; Escape answers "no".
       await page.mouse.click(3, 3);
       assert.equal(await count(page, ".support-dialog"), 1);
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.querySelector(".support-dialog"), LONG);
-      assert.equal((await invoke(page, "store_get", { key: "switch2_tamsel_shown" })).value, "no");
+      assert.equal(stored(dataDir, "switch2_tamsel_shown"), "no");
     });
     await withApp({ dataDir }, async ({ page }) => {
       await connectThroughChooser(page);
@@ -183,7 +187,7 @@ test("the third completed session opens the support prompt 1.5 s after heating s
       await waitFor(async () => (await timeFrames()) > before, "the statistics refresh after the session");
       assert.equal(await count(page, ".support-dialog"), 0);
       assert.equal((await invoke(page, "support_state")).value.open, false);
-      assert.equal((await invoke(page, "store_get", { key: "switch2_sessions_done" })).value, "4");
+      assert.equal(stored(dataDir, "switch2_sessions_done"), "4");
     });
   } finally {
     rmSync(dataDir, { recursive: true, force: true });

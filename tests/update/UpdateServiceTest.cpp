@@ -22,9 +22,9 @@ const QByteArray PACKAGE = QByteArrayLiteral("a signed application archive ").re
 
 class FakeInstaller final : public PackageInstaller {
 public:
-    Status install(const QString& verifiedPackage) override {
+    QCoro::Task<Status> install(QString verifiedPackage) override {
         installed << MinisignTool::read(verifiedPackage);
-        return Status::ok();
+        co_return Status::ok();
     }
     void restart() override { ++restarts; }
 
@@ -37,6 +37,14 @@ QJsonObject linuxManifest(const QString& version, const QString& url) {
                        {QStringLiteral("notes"), QStringLiteral("Faster curves.\nFewer bugs.")},
                        {QStringLiteral("pub_date"), QStringLiteral("2026-12-01T12:00:00Z")},
                        {QStringLiteral("linux"), QJsonObject{{QStringLiteral("url"), url}}}};
+}
+
+const QString PRODUCT = QStringLiteral("vorpin-controller");
+
+// The signed comment a release of the package gets: product, version, platform and size.
+QString releaseComment(const QString& version = QStringLiteral("1.5.0"), const QString& platform = PLATFORM,
+                       qint64 size = PACKAGE.size()) {
+    return QStringLiteral("%1 %2 %3 size=%4").arg(PRODUCT, version, platform).arg(size);
 }
 
 const QString FLATPAK = QStringLiteral("https://downloads.vorpin.example/vorpin-controller-1.5.0.flatpak");
@@ -89,6 +97,7 @@ protected:
     std::unique_ptr<UpdateService> service(UpdatePath path, bool allowLoopback = true,
                                            const QString& running = QStringLiteral("1.4.2")) {
         UpdateSettings settings{
+            .product = PRODUCT,
             .manifestUrl = QUrl(http.url(MANIFEST)),
             .publicKey = publisher.publicKeySetting(),
             .runningVersion = running,
@@ -120,7 +129,9 @@ protected:
         };
     }
 
-    QByteArray signedPackage() { return publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE)); }
+    QByteArray signedPackage(const QString& comment = releaseComment()) {
+        return publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE), comment);
+    }
 
     Status install(UpdateService& updates) {
         TaskProbe<Status> probe(updates.install());
@@ -299,17 +310,14 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureVerifies) {
     QByteArray changed = PACKAGE;
     changed[100] = 'X';
     const QByteArray good = signedPackage();
-    QList<QByteArray> edited = good.split('\n');
-    edited[2] = "trusted comment: timestamp:9 file:other";
     const struct {
         const char* what;
         QByteArray served;
         QByteArray signature;
     } cases[] = {
         {"a changed byte", changed, good},
-        {"another key's signature", PACKAGE, stranger.sign(stranger.write(QStringLiteral("p"), PACKAGE))},
-        {"a changed trusted comment", PACKAGE, edited.join('\n')},
-        {"a truncated signature", PACKAGE, good.left(good.size() / 2)},
+        {"a package of another release signed for this one",
+         QByteArrayLiteral("an older vulnerable build ").repeated(PACKAGE.size() / 26 + 1).left(PACKAGE.size()), good},
     };
     for (const auto& c : cases) {
         serve(QStringLiteral("/package"), c.served);
@@ -323,6 +331,87 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureVerifies) {
         EXPECT_TRUE(updates->state().offer) << c.what;
         EXPECT_FALSE(updates->state().downloading) << c.what;
     }
+}
+
+// The manifest itself is not signed: what the package's signature says decides. A compromised
+// server offering an older signed package as "99.0", or another platform's, offers nothing.
+TEST_F(UpdateServiceTest, ThePackagesSignedCommentMustNameThisProductVersionAndPlatform) {
+    MinisignTool stranger(QStringLiteral("stranger"));
+    const QByteArray good = signedPackage();
+    QList<QByteArray> edited = good.split('\n');
+    edited[2] = "trusted comment: " + releaseComment(QStringLiteral("99.0")).toUtf8();
+    const struct {
+        const char* what;
+        QString manifestVersion;
+        QByteArray signature;
+        bool offered;
+    } cases[] = {
+        {"this release", QStringLiteral("1.5.0"), good, true},
+        {"an older release offered as a newer one", QStringLiteral("99.0"), signedPackage(releaseComment("1.4.0")),
+         false},
+        {"a version that only starts the same", QStringLiteral("1.5.0"), signedPackage(releaseComment("1.5.0.1")),
+         false},
+        {"another platform's package", QStringLiteral("1.5.0"),
+         signedPackage(releaseComment("1.5.0", QStringLiteral("darwin-x86_64"))), false},
+        {"another product", QStringLiteral("1.5.0"),
+         signedPackage(QStringLiteral("other-app 1.5.0 darwin-aarch64 size=%1").arg(PACKAGE.size())), false},
+        {"the tool's default comment", QStringLiteral("1.5.0"),
+         signedPackage(QStringLiteral("timestamp:1 file:package")), false},
+        {"no size", QStringLiteral("1.5.0"), signedPackage(QStringLiteral("vorpin-controller 1.5.0 darwin-aarch64")),
+         false},
+        {"a size that is not a number", QStringLiteral("1.5.0"),
+         signedPackage(QStringLiteral("vorpin-controller 1.5.0 darwin-aarch64 size=1e9")), false},
+        {"a comment edited after signing", QStringLiteral("99.0"), edited.join('\n'), false},
+        {"another key's signature", QStringLiteral("1.5.0"),
+         stranger.sign(stranger.write(QStringLiteral("p"), PACKAGE), releaseComment()), false},
+        {"a truncated signature", QStringLiteral("1.5.0"), good.left(good.size() / 2), false},
+        {"the legacy whole-file form", QStringLiteral("1.5.0"),
+         publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE), releaseComment(), true), false},
+    };
+    for (const auto& c : cases) {
+        QJsonObject manifest = hostManifest(QStringLiteral("/package"), c.signature);
+        manifest[QStringLiteral("version")] = c.manifestVersion;
+        serveManifest(manifest);
+        const auto updates = service(UpdatePath::HostUpdater);
+        EXPECT_EQ(check(*updates).offer.has_value(), c.offered) << c.what;
+    }
+    EXPECT_EQ(http.requests.load(), static_cast<int>(std::size(cases))) << "no package was fetched";
+}
+
+TEST_F(UpdateServiceTest, ADownloadLargerThanItsSignedSizeIsStopped) {
+    const struct {
+        const char* what;
+        bool announceSize;
+        qint64 signedSize;
+        QString error;
+    } cases[] = {
+        {"announced larger", true, PACKAGE.size() - 100,
+         QStringLiteral("The answer is larger than %1 bytes").arg(PACKAGE.size() - 100)},
+        {"sent larger without an announced size", false, PACKAGE.size() - 100,
+         QStringLiteral("The answer is larger than %1 bytes").arg(PACKAGE.size() - 100)},
+        {"smaller than signed", true, PACKAGE.size() + 1,
+         QStringLiteral("The download is not the size its signature gives")},
+    };
+    for (const auto& c : cases) {
+        servePackageInPieces(QStringLiteral("/package"), c.announceSize);
+        serveManifest(
+            hostManifest(QStringLiteral("/package"), signedPackage(releaseComment("1.5.0", PLATFORM, c.signedSize))));
+        const auto updates = service(UpdatePath::HostUpdater);
+        ASSERT_TRUE(check(*updates).offer) << c.what;
+        EXPECT_EQ(install(*updates).error(), c.error) << c.what;
+        EXPECT_TRUE(installer.installed.isEmpty()) << c.what;
+        EXPECT_FALSE(updates->state().downloading) << c.what;
+    }
+}
+
+TEST_F(UpdateServiceTest, AnOversizedManifestIsNotRead) {
+    QJsonObject manifest = linuxManifest(QStringLiteral("1.5.0"), FLATPAK);
+    manifest[QStringLiteral("notes")] = QString(MANIFEST_MAX_BYTES, QLatin1Char('n'));
+    serveManifest(manifest);
+    EXPECT_FALSE(check(*service(UpdatePath::Manifest)).offer);
+    manifest[QStringLiteral("notes")] = QString(MANIFEST_MAX_BYTES - 200, QLatin1Char('n'));
+    serveManifest(manifest);
+    EXPECT_TRUE(check(*service(UpdatePath::Manifest)).offer) << "just under the cap";
 }
 
 TEST_F(UpdateServiceTest, AStalledDownloadFailsAndReturnsToTheOffer) {
