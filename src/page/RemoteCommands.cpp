@@ -11,6 +11,17 @@ using automation::RemoteAccessModel;
 using Handler = std::function<CommandResult(RemoteAccessModel& section, const QJsonObject& args)>;
 
 const QString VALUE = QStringLiteral("value");
+constexpr qsizetype ID_MAX_CHARS = 64; // key ids are UUIDs
+
+// A text argument that must be one of these words.
+ArgSpec oneOf(const QString& name, std::initializer_list<const char*> words) {
+    QStringList allowed;
+    for (const char* word : words)
+        allowed << QString::fromLatin1(word);
+    const QString what = QStringLiteral("one of ") + allowed.join(QStringLiteral(", "));
+    return arg(name, ArgType::String)
+        .only([allowed](const QJsonValue& v) { return allowed.contains(v.toString()); }, what);
+}
 
 void add(CommandRegistry& registry, RemoteAccessModel& section, const char* name, QList<ArgSpec> args,
          Handler handler) {
@@ -52,19 +63,20 @@ void registerRemoteCommands(CommandRegistry& registry, RemoteAccessModel& sectio
         s.setCloudEnabled(a.value(VALUE).toBool());
         return CommandResult::ok(true);
     });
-    add(registry, section, "remote_key_name", {arg(QStringLiteral("text"), ArgType::String)},
+    add(registry, section, "remote_key_name",
+        {arg(QStringLiteral("text"), ArgType::String).atMost(RemoteAccessModel::NAME_MAX_LENGTH)},
         [](RemoteAccessModel& s, const QJsonObject& a) {
             s.setKeyName(a.value(QStringLiteral("text")).toString());
             return CommandResult::ok(true);
         });
-    add(registry, section, "remote_key_scope", {arg(QStringLiteral("scope"), ArgType::String)},
+    add(registry, section, "remote_key_scope", {oneOf(QStringLiteral("scope"), {"read", "settings", "fire"})},
         [](RemoteAccessModel& s, const QJsonObject& a) {
-            return doneOr(s.setScope(a.value(QStringLiteral("scope")).toString()),
-                          "remote_key_scope: argument \"scope\" must be \"read\", \"settings\" or \"fire\"");
+            s.setScope(a.value(QStringLiteral("scope")).toString());
+            return CommandResult::ok(true);
         });
     add(registry, section, "remote_make_key", {},
         [](RemoteAccessModel& s, const QJsonObject&) { return started(s.makeKey(), "remote_make_key"); });
-    add(registry, section, "remote_ask_delete", {arg(QStringLiteral("id"), ArgType::String)},
+    add(registry, section, "remote_ask_delete", {arg(QStringLiteral("id"), ArgType::String).atMost(ID_MAX_CHARS)},
         [](RemoteAccessModel& s, const QJsonObject& a) {
             s.askDelete(a.value(QStringLiteral("id")).toString());
             return CommandResult::ok(true);
@@ -77,10 +89,9 @@ void registerRemoteCommands(CommandRegistry& registry, RemoteAccessModel& sectio
         [](RemoteAccessModel& s, const QJsonObject&) { return started(s.confirmDelete(), "remote_confirm_delete"); });
     add(registry, section, "remote_refresh", {},
         [](RemoteAccessModel& s, const QJsonObject&) { return started(s.refresh(), "remote_refresh"); });
-    add(registry, section, "remote_copy", {arg(QStringLiteral("what"), ArgType::String)},
+    add(registry, section, "remote_copy", {oneOf(QStringLiteral("what"), {"token", "key", "address"})},
         [](RemoteAccessModel& s, const QJsonObject& a) {
-            return doneOr(s.copy(a.value(QStringLiteral("what")).toString()),
-                          "remote_copy: nothing to copy for argument \"what\"");
+            return doneOr(s.copy(a.value(QStringLiteral("what")).toString()), "remote_copy: nothing to copy now");
         });
     add(registry, section, "remote_new_key_done", {}, [](RemoteAccessModel& s, const QJsonObject&) {
         s.newKeyDone();
