@@ -55,8 +55,10 @@ async function setSwitch(page, name, on) {
   );
 }
 
+// The tabs sit at the top of the view, under the device bar in some window shapes: clicked in the page.
 async function clickTab(page, name) {
-  await (await page.waitForSelector(`::-p-aria([name="${name}"][role="tab"])`, LONG)).click();
+  const tab = await page.waitForSelector(`::-p-aria([name="${name}"][role="tab"])`, LONG);
+  await tab.evaluate((t) => t.click());
 }
 
 async function openAdvanced(page) {
@@ -105,8 +107,9 @@ test("both ways of control from the Remote access section, and what the remote A
     await page.click("button[data-nav='social']");
     await clickButton(page, "Turn on Social");
     await clickButton(page, "I've saved it");
+    await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'][selected])", LONG);
     // Leaving the view makes the application read Social's state again.
-    await page.click("button[aria-label='Back to controller']");
+    await page.$eval("button[aria-label='Back to controller']", (b) => b.click());
     await page.waitForFunction(() => !document.querySelector(".social-view"), LONG);
     await openAdvanced(page);
     assert.equal(await page.$eval("[role=switch][aria-label=Local]", (s) => s.disabled), true);
