@@ -209,7 +209,9 @@ function UsingIt({ state }: { state: RemoteAccessState }) {
         <code>GET /v1/state</code> for the rig's state, <code>POST /v1/command</code> to send one. Full docs, examples
         and an OBS script are at <strong>docs/local-api.md</strong>.
       </p>
-      <pre class="remote-example">{using.example}</pre>
+      <pre class="remote-example" tabIndex={0}>
+        {using.example}
+      </pre>
     </section>
   );
 }
