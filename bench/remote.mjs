@@ -56,7 +56,7 @@ async function turnOnSocial(page) {
   await (await page.waitForSelector("::-p-aria([name=\"I've saved it\"][role='button'])", { timeout: 30000 })).click();
   await page.waitForSelector(".social-tabs [role=tab][aria-selected=true]", { timeout: 30000 });
   // Leaving the view makes the application read Social's state again.
-  await page.click("button[aria-label='Back to controller']");
+  await page.$eval("button[aria-label='Back to controller']", (b) => b.click());
   await page.waitForFunction(() => !document.querySelector(".social-view"));
 }
 
