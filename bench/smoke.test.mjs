@@ -25,6 +25,7 @@ const SCRIPTS = [
   { script: "local-api.mjs", last: /^soak: resident memory .* app alive$/m },
   { script: "curve-drag.mjs", last: /^CPU editor collapsed:/m },
   { script: "seasonal.mjs", last: /^christmas, heating:/m },
+  { script: "social.mjs", last: /^idle memory \(PSS\)\s+Social off/m },
   { script: "remote.mjs", last: /^command -> frame, poll only/m },
 ];
 // Modules the scripts share; everything else in bench/ ending in .mjs is a benchmark.
