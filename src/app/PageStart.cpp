@@ -1,5 +1,6 @@
 #include "app/PageStart.h"
 
+#include "extras/Seasons.h"
 #include "page/StoreCommands.h"
 #include "runtime/KeyValueStore.h"
 
@@ -9,8 +10,9 @@ namespace vorpin {
 
 using page::NAV_HIDDEN_KEY;
 
-QJsonObject pageStartValues(const KeyValueStore& store) {
-    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")}};
+QJsonObject pageStartValues(const KeyValueStore& store, const extras::Seasons& seasons) {
+    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")},
+            {QStringLiteral("seasons"), toJson(seasons)}};
 }
 
 bool isPageStartKey(const QString& key) {

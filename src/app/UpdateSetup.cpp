@@ -36,6 +36,7 @@ update::UpdateSettings updateSettings(const DataPaths& paths) {
         .platform = update::platformKey(),
         .allowLoopback = config::testHooks,
         .downloadFolder = QDir(paths.dataDir).filePath(QStringLiteral("updates")),
+        .installedPackage = QString::fromUtf8(config::installedPackage),
     };
 }
 

@@ -365,7 +365,8 @@ std::optional<QByteArray> LocalServer::forward(const QString& action, const QJso
         if (handler_)
             handler_(id, action, args);
     });
-    const bool inTime = answered.wait_for(options_.commandWait) == std::future_status::ready;
+    const bool inTime = options_.waitForAnswer ? options_.waitForAnswer(answered, options_.commandWait)
+                                               : answered.wait_for(options_.commandWait) == std::future_status::ready;
     {
         const std::lock_guard lock(pendingMutex_);
         pendingReplies_.remove(id);

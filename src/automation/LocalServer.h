@@ -34,6 +34,9 @@ struct LocalServerOptions {
     std::function<void(const QString&)> log;
     // The monotonic clock that ages published states; steady_clock when empty.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Waits (on a request's worker) at most `limit` for a command's answer: true once it is
+    // there. Waits on the real clock when empty; tests decide when the time is up.
+    std::function<bool(std::future<std::optional<QByteArray>>& answer, std::chrono::milliseconds limit)> waitForAnswer;
 };
 
 // Whether a Host header names the loopback (127.0.0.1, localhost or [::1], with or without a

@@ -25,6 +25,7 @@ void forwardEvents(BleBridge& bridge, const EventSink& sink) {
         sink(QStringLiteral("ble:scan"), QJsonObject{{DEVICE_ID, e.deviceId},
                                                      {QStringLiteral("name"), orNull(e.name)},
                                                      {QStringLiteral("rssi"), orNull(e.rssi)},
+                                                     {QStringLiteral("signal"), signalLabel(e.rssi)},
                                                      {QStringLiteral("uuids"), QJsonArray::fromStringList(e.uuids)}});
     });
     QObject::connect(&bridge, &BleBridge::notification, &bridge,
@@ -44,7 +45,8 @@ void forwardChooserRequests(DialogDeviceChooser& chooser, const EventSink& sink)
     chooser.addRequestObserver([sink](const ChooserRequest& request) {
         sink(QStringLiteral("ble:choose"),
              QJsonObject{{QStringLiteral("requestId"), request.requestId},
-                         {QStringLiteral("services"), QJsonArray::fromStringList(request.services)}});
+                         {QStringLiteral("services"), QJsonArray::fromStringList(request.services)},
+                         {QStringLiteral("nothingFoundAfterMs"), CHOOSER_NOTHING_FOUND_MS}});
     });
 }
 

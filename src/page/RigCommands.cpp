@@ -5,6 +5,7 @@
 #include "profiles/ProfileJson.h"
 #include "profiles/ProfileWriter.h"
 #include "profiles/Rounding.h"
+#include "profiles/TemperatureUnits.h"
 #include "rig/RigFacade.h"
 
 namespace vorpin::page {
@@ -85,7 +86,7 @@ Handler setCurve(RigFacade& rig, bool withProfile) {
 Handler setRigUnit(RigFacade& rig) {
     return [&rig](const Args& a) {
         const QString unit = stringOf(a, "unit");
-        if (unit != QStringLiteral("F") && unit != QStringLiteral("C"))
+        if (!profiles::temperatureUnitNamed(unit))
             return refuse(QStringLiteral("rig_set_rig_unit: argument \"unit\" must be \"F\" or \"C\""));
         return answer(rig.setRigUnit(unit));
     };

@@ -5,6 +5,7 @@
 #include "rig/ControlScreenModel.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/LightModes.h"
+#include "rig/LoadingOverlay.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 
@@ -70,11 +71,11 @@ QJsonArray models() {
     return list;
 }
 
-CommandResult screenUnit(rig::ControlScreenModel& screen, const QString& unit) {
-    if (unit != QLatin1String("F") && unit != QLatin1String("C"))
+CommandResult screenUnit(rig::ControlScreenModel& screen, const QString& name) {
+    const std::optional<profiles::TemperatureUnit> unit = profiles::temperatureUnitNamed(name);
+    if (!unit)
         return CommandResult::fail(QStringLiteral("rig_set_screen_unit: argument \"unit\" must be \"F\" or \"C\""));
-    screen.setUnit(unit == QLatin1String("C") ? profiles::TemperatureUnit::Celsius
-                                              : profiles::TemperatureUnit::Fahrenheit);
+    screen.setUnit(*unit);
     return CommandResult::ok(QJsonValue::Null);
 }
 
@@ -105,6 +106,13 @@ void registerControlScreenCommands(CommandRegistry& registry, rig::ControlScreen
 void publishControlScreen(rig::ControlScreenModel& screen, EventSink events) {
     screen.addChangeObserver(
         [&screen, events = std::move(events)] { events(QStringLiteral("rig:screen"), screen.toJson()); });
+}
+
+void registerLoadingOverlay(CommandRegistry& registry, rig::LoadingOverlay& overlay, EventSink events) {
+    registry.addSync(QStringLiteral("rig_loading_state"), {},
+                     [&overlay](const QJsonObject&) { return CommandResult::ok(overlay.toJson()); });
+    overlay.addChangeObserver(
+        [&overlay, events = std::move(events)] { events(QStringLiteral("rig:loading"), overlay.toJson()); });
 }
 
 void publishRigControls(RigControls& controls, EventSink events) {

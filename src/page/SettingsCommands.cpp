@@ -4,6 +4,7 @@
 #include "profiles/Rounding.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
+#include "rig/RigFrames.h"
 #include "runtime/Spawn.h"
 #include "settings/AppSettings.h"
 #include "settings/CleaningAssist.h"
@@ -26,10 +27,9 @@ struct Limit {
     int highest;
     int step;
 };
-constexpr Limit AUTO_OFF{0, 60, 1};
-constexpr Limit BRIGHTNESS{0, 100, 1};
+constexpr Limit AUTO_OFF{0, rig::MAX_AUTO_SHUT_OFF_MINUTES, 1};
+constexpr Limit BRIGHTNESS{0, rig::MAX_BRIGHTNESS, 1};
 constexpr Limit WARN_AT{LOW_BATTERY_MIN, LOW_BATTERY_MAX, LOW_BATTERY_STEP};
-constexpr int DEVICE_NAME_LENGTH = 29;
 constexpr int SAVED_SHOWN_MS = 2000;
 
 QJsonObject limitJson(const Limit& limit) {
@@ -40,12 +40,16 @@ QJsonObject limitJson(const Limit& limit) {
 }
 
 QJsonObject settingsJson(const AppSettingsStore& store) {
-    return {{QStringLiteral("settings"), toJson(store.readAppSettings())},
-            {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
-                                                   {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
-                                                   {QStringLiteral("warnAt"), limitJson(WARN_AT)},
-                                                   {QStringLiteral("deviceNameLength"), DEVICE_NAME_LENGTH},
-                                                   {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}}};
+    return {
+        {QStringLiteral("settings"), toJson(store.readAppSettings())},
+        {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
+                                               {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
+                                               {QStringLiteral("warnAt"), limitJson(WARN_AT)},
+                                               {QStringLiteral("deviceNameLength"), rig::MAX_DEVICE_NAME_LENGTH},
+                                               {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}},
+        {QStringLiteral("texts"), QJsonObject{{QStringLiteral("deviceNameNote"),
+                                               QStringLiteral("Up to %1 characters").arg(rig::MAX_DEVICE_NAME_LENGTH)},
+                                              {QStringLiteral("cleaningNote"), CleaningAssist::note()}}}};
 }
 
 CommandResult fail(const QString& text) {
@@ -85,16 +89,14 @@ CommandResult commitNumber(const QJsonObject& a) {
 }
 
 QCoro::Task<CommandResult> saveDeviceName(rig::RigFacade& rig, QString typed) {
-    const QString name = typed.trimmed().left(DEVICE_NAME_LENGTH);
+    const QString name = rig::typedDeviceName(typed);
     if (name.isEmpty())
         co_return CommandResult::ok(false);
     co_return CommandResult::ok(co_await rig.setDeviceName(name));
 }
 
 QCoro::Task<CommandResult> setBrightness(rig::RigControls& controls, int percent) {
-    if (controls.advancedStealth())
-        co_return CommandResult::ok(false);
-    co_return CommandResult::ok(co_await controls.rig().setBrightness(percent));
+    co_return CommandResult::ok(co_await controls.setBrightness(percent));
 }
 
 QCoro::Task<CommandResult> startCleaning(CleaningAssist& cleaning) {

@@ -179,9 +179,11 @@ QCoro::Task<std::optional<QString>> SocialAccount::readRecoveryCode() {
     co_return code.value();
 }
 
+// Row security answers only the signed-in user's row, so the session's user is enough here and
+// the read costs one request.
 QCoro::Task<Result<std::optional<NameRequest>>> SocialAccount::loadNameRequest() {
     using Out = Result<std::optional<NameRequest>>;
-    const std::optional<QString> userId = co_await backend_.currentUserId();
+    const std::optional<QString> userId = co_await backend_.sessionUserId();
     if (!userId)
         co_return Out::ok(std::nullopt);
     const Answer<std::optional<QJsonObject>> row = co_await backend_.readNameRequest(*userId);

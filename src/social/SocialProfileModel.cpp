@@ -76,16 +76,18 @@ QCoro::Task<> SocialProfileModel::open() {
     deleteOpen_ = false;
     loading_ = true;
     changed();
-    auto request = co_await account_.loadNameRequest();
+    // Both start at once (tasks run until their first wait) and are awaited in turn.
+    auto requestLoad = account_.loadNameRequest();
+    auto codeRead = account_.readRecoveryCode();
+    auto request = co_await requestLoad;
+    std::optional<QString> code = co_await codeRead;
     if (!*alive || generation != generation_)
         co_return;
     if (request)
         nameRequest_ = request.value();
     else
         busy_.showError(request.error());
-    recoveryCode_ = co_await account_.readRecoveryCode();
-    if (!*alive || generation != generation_)
-        co_return;
+    recoveryCode_ = std::move(code);
     loading_ = false;
     changed();
 }

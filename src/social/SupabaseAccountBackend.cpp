@@ -96,6 +96,14 @@ QCoro::Task<std::optional<QString>> SupabaseAccountBackend::currentUserId() {
     co_return user.user->id;
 }
 
+QCoro::Task<std::optional<QString>> SupabaseAccountBackend::sessionUserId() {
+    SupabaseClient* c = co_await client();
+    const std::optional<Session> session = c ? c->auth().getSession() : std::nullopt;
+    if (!session || session->user.id.isEmpty())
+        co_return std::nullopt;
+    co_return session->user.id;
+}
+
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::signOutThisDevice() {
     SupabaseClient* c = co_await client();
     if (!c)

@@ -94,7 +94,12 @@ Result<UpdateOffer> UpdateService::offerFrom(const QByteArray& manifestText) {
     if (settings_.path == UpdatePath::Manifest) {
         if (!allowed(manifest.linuxUrl))
             return Offer::fail(QStringLiteral("no https download address for Linux"));
-        return Offer::ok({manifest.version, manifest.notes, manifest.linuxUrl, true});
+        const QString package =
+            settings_.installedPackage.isEmpty() ? QStringLiteral("package") : settings_.installedPackage;
+        return Offer::ok(
+            {manifest.version, manifest.notes, manifest.linuxUrl, true,
+             QStringLiteral("Download the new %1 and install it the same way as before. Your settings carry over.")
+                 .arg(package)});
     }
     // Nothing could be installed without a key to check it against.
     if (!key_ || !installer_)
@@ -103,7 +108,7 @@ Result<UpdateOffer> UpdateService::offerFrom(const QByteArray& manifestText) {
     if (!package)
         return Offer::fail(package.error());
     pending_ = package.value();
-    return Offer::ok({manifest.version, manifest.notes, QStringLiteral("desktop"), false});
+    return Offer::ok({manifest.version, manifest.notes, QStringLiteral("desktop"), false, QString()});
 }
 
 // The manifest is not signed: only the package signature's trusted comment says which product,

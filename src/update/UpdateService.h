@@ -33,9 +33,10 @@ struct UpdateSettings {
     QString publicKey; // Base64 text of the minisign public key file
     QString runningVersion;
     UpdatePath path = UpdatePath::None;
-    QString platform;           // key of this build's package in the manifest
-    bool allowLoopback = false; // test builds only
-    QString downloadFolder;     // where packages are kept until installed
+    QString platform;              // key of this build's package in the manifest
+    bool allowLoopback = false;    // test builds only
+    QString downloadFolder;        // where packages are kept until installed
+    QString installedPackage = {}; // the kind of package this build was installed from (".deb")
 };
 
 // What the check found, as the update dialog shows it.
@@ -44,6 +45,7 @@ struct UpdateOffer {
     QString changelog;
     QString apkUrl; // "desktop" when the host's updater installs it, else the download address
     bool manual = false;
+    QString note = {}; // how to install a download by hand; empty when the updater installs it
 };
 
 // The update dialog's state: the offer (none: no dialog) and the download's progress.

@@ -47,7 +47,7 @@ struct SupportPromptHoldTest : ::testing::Test {
                                                .platform = {},
                                                .allowLoopback = true,
                                                .downloadFolder = {}});
-        prompt.emplace(store, clock);
+        prompt.emplace(store, clock, [this](const QString& answer) { store.set(extras::SUPPORT_ANSWER_KEY, answer); });
         holdSupportPromptDuringUpdateOffers(*updates, *prompt);
         prompt->observeRig(true, false);
     }

@@ -38,18 +38,18 @@ void heating(AutomationTest& t) {
     p.heating = true;
     p.countdown = 60;
     p.maxExtensions = 3;
-    t.service->updateState(p);
+    t.core().updateState(p);
 }
 void heatingNewFirmware(AutomationTest& t) {
     heating(t);
     rig::RigStatePatch p;
     p.linkFirmware = NEW_FIRMWARE;
-    t.service->updateState(p);
+    t.core().updateState(p);
 }
 void patch(AutomationTest& t, void (*edit)(rig::RigStatePatch&)) {
     rig::RigStatePatch p;
     edit(p);
-    t.service->updateState(p);
+    t.core().updateState(p);
 }
 
 const RefusalCase REFUSALS[] = {

@@ -59,16 +59,20 @@ protected:
             forwarded.emplace_back(id, action, args);
         });
         server->start();
-        waitUntil([this] { return server->boundPort() != 0; });
+        if (!waitUntil([this] { return server->boundPort() != 0; }))
+            ADD_FAILURE() << "the server never bound its port";
     }
 
-    // Runs the GUI thread's queued calls (forwarded commands) until done() holds.
-    static void waitUntil(const std::function<bool()>& done) {
+    // Runs the GUI thread's queued calls (forwarded commands) until done() holds; false when
+    // that takes longer than 15 s. Callers assert on it where they stand.
+    [[nodiscard]] static bool waitUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "timed out";
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        return true;
     }
 
     std::future<Answer> send(std::string method, std::string path, std::string body = {}) {
@@ -89,7 +93,11 @@ protected:
 
     Answer call(std::string method, std::string path, std::string body = {}) {
         auto pending = send(std::move(method), std::move(path), std::move(body));
-        waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; });
+        if (!waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; })) {
+            ADD_FAILURE() << method << " " << path << ": no answer";
+            server.reset(); // closes the connection, so the client's thread ends now, not at its read timeout
+            return {};
+        }
         return pending.get();
     }
 
@@ -263,7 +271,7 @@ TEST_F(LocalServerTest, CommandsGetConsecutiveIdsAndTheirOwnAnswers) {
     server->configure(QStringLiteral("abc_secret"));
     auto first = send("POST", "/command", commandBody("abc_secret", "start"));
     auto second = send("POST", "/command?x=1", commandBody("abc_secret", "set_brightness", R"({"value":40})"));
-    waitUntil([&] { return forwarded.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return forwarded.size() == 2; }));
     // Two requests at once reach the GUI thread in either order; the ids are the first two.
     QStringList ids{std::get<0>(forwarded[0]), std::get<0>(forwarded[1])};
     ids.sort();
@@ -279,9 +287,9 @@ TEST_F(LocalServerTest, CommandsGetConsecutiveIdsAndTheirOwnAnswers) {
     EXPECT_EQ(std::get<2>(forwarded[0]).isNull() || std::get<2>(forwarded[1]).isNull(), true) << "no args: null";
     server->commandResult(idOf("set_brightness"), QJsonObject{{"ok", true}, {"result", 40}});
     server->commandResult(idOf("start"), QJsonObject{{"ok", false}, {"error", "No rig connected."}});
-    waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready;
-    });
+    }));
     const Answer a = first.get();
     const Answer b = second.get();
     EXPECT_EQ(a.status, 200);
@@ -306,7 +314,7 @@ TEST_F(LocalServerTest, AWaitingCommandHoldsUpNeitherReadsNorOtherCommandsAndThe
     start(options);
     server->configure(QStringLiteral("abc_secret"));
     auto waiting = send("POST", "/command", commandBody("abc_secret", "start"));
-    waitUntil([&] { return forwarded.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return forwarded.size() == 1; }));
 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(call("GET", "/state").status, 200);
@@ -316,28 +324,34 @@ TEST_F(LocalServerTest, AWaitingCommandHoldsUpNeitherReadsNorOtherCommandsAndThe
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 
     server->commandResult(QStringLiteral("c1"), QJsonObject{{"ok", true}});
-    waitUntil([&] { return waiting.wait_for(0s) == std::future_status::ready; });
+    ASSERT_TRUE(waitUntil([&] { return waiting.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(waiting.get().status, 200);
 }
 
-// The one test that waits the real six seconds.
-TEST_F(LocalServerTest, NoAnswerWithinSixSecondsIs504) {
-    start();
+// The wait's end is the test's to say: the injected wait reports the time up at once.
+TEST_F(LocalServerTest, NoAnswerWithinTheCommandWaitIs504AndALateAnswerIsDropped) {
+    std::atomic<long long> waitedMs{0};
+    LocalServerOptions options;
+    options.waitForAnswer = [&waitedMs](std::future<std::optional<QByteArray>>&, std::chrono::milliseconds limit) {
+        waitedMs = limit.count();
+        return false;
+    };
+    start(options);
     server->configure(QStringLiteral("abc_secret"));
-    const auto started = std::chrono::steady_clock::now();
     const Answer a = call("POST", "/command", commandBody("abc_secret", "start"));
-    const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(a.status, 504);
     EXPECT_EQ(a.body,
               R"json({"ok":false,"error":"the rig didn't answer (app not running, or the rig isn't connected)"})json");
-    EXPECT_GE(waited, 6s);
-    EXPECT_LT(waited, 8s);
+    EXPECT_EQ(waitedMs, 6000) << "six seconds unless configured otherwise";
+    ASSERT_TRUE(waitUntil([&] { return forwarded.size() == 1; }));
+    server->commandResult(std::get<0>(forwarded[0]), QJsonObject{{"ok", true}}); // nobody waits for it now
+    EXPECT_EQ(call("GET", "/state").status, 200);
 }
 
 TEST_F(LocalServerTest, QuitEndsWithinTwoSecondsWhileASlowClientIsConnected) {
     start();
     const SlowDripClient client(server->boundPort());
-    waitUntil([&] { return client.sent() >= 3; });
+    ASSERT_TRUE(waitUntil([&] { return client.sent() >= 3; }));
     const auto started = std::chrono::steady_clock::now();
     server.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
@@ -349,7 +363,7 @@ TEST_F(LocalServerTest, ARequestThatKeepsDrippingIsCutAtItsDeadline) {
     start(options);
     const auto started = std::chrono::steady_clock::now();
     const SlowDripClient client(server->boundPort());
-    waitUntil([&] { return client.closedByServer(); });
+    ASSERT_TRUE(waitUntil([&] { return client.closedByServer(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_EQ(call("GET", "/state").status, 200) << "others are still served";
 }
@@ -394,7 +408,8 @@ TEST_F(LocalServerTest, HeadsOverTheLimitsGet431) {
             const auto result = client.Get("/state", headers);
             return result ? Answer{result->status, result->body, result->headers} : Answer{};
         });
-        waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; });
+        if (!waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }))
+            ADD_FAILURE() << "no answer";
         return pending.get();
     };
     // The client adds Host, Accept, User-Agent and Connection itself.
@@ -458,7 +473,8 @@ TEST_F(LocalServerTest, AForeignHostIsRefusedOnEveryPathAndTheOpenStateAnswerSta
             const auto result = client.send(request);
             return result ? Answer{result->status, result->body, result->headers} : Answer{};
         });
-        waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; });
+        if (!waitUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }))
+            ADD_FAILURE() << "no answer";
         return pending.get();
     };
     for (const char* method : {"GET", "OPTIONS"}) {
@@ -486,10 +502,10 @@ TEST_F(LocalServerTest, ASecondServerReportsThePortTakenAndKeepsTrying) {
     };
     LocalServer second(options);
     second.start();
-    waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const std::lock_guard lock(mutex);
         return lines.size() >= 2;
-    });
+    }));
     const std::lock_guard lock(mutex);
     EXPECT_EQ(lines.first(),
               QStringLiteral("local server: could not bind 127.0.0.1:%1: Address already in use").arg(options.port));

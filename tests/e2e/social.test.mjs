@@ -60,6 +60,7 @@ test("while Social is off nothing reaches the backend; turning it on does", asyn
       await openSocial(page);
       await waitForText(page, "Off by default");
       await clickButton(page, "I already have a recovery code");
+      await page.waitForSelector(".code-field", LONG);
       await page.type(".code-field", "abcde fghjk");
       await clickButton(page, "Back");
       await page.click("button[aria-label='Back to controller']");
@@ -185,6 +186,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     await clickButton(page, "Yes, delete everything");
     await waitForText(page, "Off by default");
     await clickButton(page, "I already have a recovery code");
+    await page.waitForSelector(".code-field", LONG);
     await page.type(".code-field", code);
     await clickButton(page, "Sign in");
     await waitForText(page, "No account for that code. Check it and try again.");

@@ -79,6 +79,8 @@ TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     EXPECT_EQ(scans[0].value(QStringLiteral("deviceId")).toString(), SimulatedBluetooth::SWITCH2_ID);
     EXPECT_EQ(scans[0].value(QStringLiteral("name")).toString(), QStringLiteral("Switch 2 (simulated)"));
     EXPECT_TRUE(scans[0].value(QStringLiteral("rssi")).isDouble());
+    EXPECT_EQ(scans[0].value(QStringLiteral("signal")).toString(),
+              signalLabel(scans[0].value(QStringLiteral("rssi")).toInt()));
     EXPECT_EQ(scans[0].value(QStringLiteral("uuids")).toArray(),
               QJsonArray{QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb")});
 
@@ -128,6 +130,7 @@ TEST_F(PageCommands, TheChoosersAnswersComeBackAsCommands) {
     TaskProbe<Result<BleDevice>> pick(chooser.choose({rig::SWITCH2_LAYOUT.scanService}));
     const auto asks = eventsNamed("ble:choose");
     ASSERT_EQ(asks.size(), 1);
+    EXPECT_EQ(asks[0].value(QStringLiteral("nothingFoundAfterMs")).toInteger(), CHOOSER_NOTHING_FOUND_MS);
     const qint64 id = asks[0].value(QStringLiteral("requestId")).toInteger();
     const QByteArray answer =
         QStringLiteral(R"({"requestId":%1,"deviceId":"C0:FF:EE:00:00:02","name":null})").arg(id).toUtf8();

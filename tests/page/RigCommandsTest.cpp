@@ -72,7 +72,7 @@ TEST_F(RigCommandsTest, CommandsAnswerWithTheOperationsResult) {
             EXPECT_EQ(transport.writes.back().value.toHex(), QByteArray(c.frame).replace(' ', ""));
         }
     }
-    EXPECT_TRUE(service->isStealthMode());
+    EXPECT_TRUE(core().isStealthMode());
 }
 
 TEST_F(RigCommandsTest, BadArgumentsAreRefusedWithATextAndSendNothing) {

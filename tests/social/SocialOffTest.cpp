@@ -55,10 +55,10 @@ TEST_F(SocialFixture, SocialOffMakesNoClientAndSendsNothing) {
     TaskProbe<void> turning(view.turnOn());
     QElapsedTimer waited;
     waited.start();
-    while (!turning.done() && waited.elapsed() < 20000) {
+    // Only the network moves this on: the client's time limit runs on the virtual clock, which
+    // stays put here.
+    while (!turning.done() && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        clock.advance(50); // the client's own time limits and pauses run on this clock
-    }
     ASSERT_TRUE(turning.done());
     listener.waitForNewConnection(0); // takes a connection the loop above has not handed over yet
     QCoreApplication::processEvents();

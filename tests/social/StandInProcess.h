@@ -19,11 +19,13 @@ class StandInProcess {
 public:
     StandInProcess() {
         const QString backend = QDir(QStringLiteral(VORPIN_TEST_FIXTURES "/../../backend")).absolutePath();
-        const QString data = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
+        const QString data =
+            qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("node"), {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
-                                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
-                                                QStringLiteral("--password-cost"), QStringLiteral("4")});
+        process_.start(QStringLiteral("node"),
+                       {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
+                        QStringLiteral("--password-cost"), QStringLiteral("4")});
         QByteArray out;
         QElapsedTimer waited;
         waited.start();

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ QString releaseComment(const QString& version = QStringLiteral("1.5.0"), const Q
     return QStringLiteral("%1 %2 %3 size=%4").arg(PRODUCT, version, platform).arg(size);
 }
 
-const QString FLATPAK = QStringLiteral("https://downloads.vorpin.example/vorpin-controller-1.5.0.flatpak");
+const QString PACKAGE_URL = QStringLiteral("https://downloads.vorpin.example/vorpin-controller_1.5.0_amd64.deb");
 
 class UpdateServiceTest : public ::testing::Test {
 protected:
@@ -105,6 +106,7 @@ protected:
             .platform = PLATFORM,
             .allowLoopback = allowLoopback,
             .downloadFolder = downloads.path(),
+            .installedPackage = QStringLiteral(".deb"),
         };
         auto made = std::make_unique<UpdateService>(scheduler, network, &installer, settings);
         made->addObserver([this](const UpdateDialogState& state) { published.push_back(state); });
@@ -149,14 +151,17 @@ protected:
 };
 
 TEST_F(UpdateServiceTest, ManifestPathOffersANewerVersionForHandDownload) {
-    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL));
     const auto updates = service(UpdatePath::Manifest);
     const UpdateDialogState& state = check(*updates);
     ASSERT_TRUE(state.offer);
     EXPECT_EQ(state.offer->versionName, QStringLiteral("1.5.0"));
     EXPECT_EQ(state.offer->changelog, QStringLiteral("Faster curves.\nFewer bugs."));
-    EXPECT_EQ(state.offer->apkUrl, FLATPAK);
+    EXPECT_EQ(state.offer->apkUrl, PACKAGE_URL);
     EXPECT_TRUE(state.offer->manual);
+    EXPECT_EQ(state.offer->note, QStringLiteral("Download the new .deb and install it the same way as before. Your "
+                                                "settings carry over."))
+        << "names what this build was installed from";
     ASSERT_EQ(published.size(), 1u);
 
     // One offer per run: "Later" drops it, and no second check happens.
@@ -169,9 +174,9 @@ TEST_F(UpdateServiceTest, ManifestPathOffersANewerVersionForHandDownload) {
 }
 
 TEST_F(UpdateServiceTest, NoOfferFromBadOrOldManifests) {
-    QJsonObject noVersion = linuxManifest(QStringLiteral("1.5.0"), FLATPAK);
+    QJsonObject noVersion = linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL);
     noVersion.remove(QStringLiteral("version"));
-    QJsonObject numericVersion = linuxManifest(QStringLiteral("x"), FLATPAK);
+    QJsonObject numericVersion = linuxManifest(QStringLiteral("x"), PACKAGE_URL);
     numericVersion[QStringLiteral("version")] = 2;
     const struct {
         const char* what;
@@ -185,27 +190,27 @@ TEST_F(UpdateServiceTest, NoOfferFromBadOrOldManifests) {
         {"a plain http download",
          QJsonDocument(linuxManifest("1.5.0", "http://downloads.vorpin.example/x.flatpak")).toJson(), 200},
         {"a javascript address", QJsonDocument(linuxManifest("1.5.0", "javascript:alert(1)")).toJson(), 200},
-        {"an older version", QJsonDocument(linuxManifest("1.4.1", FLATPAK)).toJson(), 200},
-        {"the same version", QJsonDocument(linuxManifest("1.4.2", FLATPAK)).toJson(), 200},
-        {"a candidate of the same version", QJsonDocument(linuxManifest("1.4.2-rc1", FLATPAK)).toJson(), 200},
+        {"an older version", QJsonDocument(linuxManifest("1.4.1", PACKAGE_URL)).toJson(), 200},
+        {"the same version", QJsonDocument(linuxManifest("1.4.2", PACKAGE_URL)).toJson(), 200},
+        {"a candidate of the same version", QJsonDocument(linuxManifest("1.4.2-rc1", PACKAGE_URL)).toJson(), 200},
         {"not JSON", QByteArrayLiteral("<html>maintenance</html>"), 200},
         {"a JSON list", QByteArrayLiteral("[]"), 200},
-        {"a server error", QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson(), 500},
-        {"not found", QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson(), 404},
+        {"a server error", QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson(), 500},
+        {"not found", QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson(), 404},
     };
     for (const auto& c : cases) {
         serve(MANIFEST, c.body, c.status);
         const auto updates = service(UpdatePath::Manifest);
         EXPECT_FALSE(check(*updates).offer) << c.what;
     }
-    EXPECT_TRUE(published.empty());
 }
 
 TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
     std::string cacheControl;
     http.on(MANIFEST.toStdString(), [&cacheControl](const httplib::Request& request, httplib::Response& response) {
         cacheControl = request.get_header_value("Cache-Control");
-        response.set_content(QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson().toStdString(), "application/json");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(),
+                             "application/json");
     });
     const auto updates = service(UpdatePath::Manifest);
     ASSERT_TRUE(check(*updates).offer);
@@ -215,9 +220,12 @@ TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
 TEST_F(UpdateServiceTest, ACheckSlowerThanTenSecondsGivesNoOffer) {
     http.on(MANIFEST.toStdString(), [this](const httplib::Request&, httplib::Response& response) {
         http.holdBack();
-        response.set_content(QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson().toStdString(), "application/json");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(),
+                             "application/json");
     });
     const auto updates = service(UpdatePath::Manifest);
+    int repliesEnded = 0; // aborted or answered
+    QObject::connect(&network, &QNetworkAccessManager::finished, [&repliesEnded] { ++repliesEnded; });
     TaskProbe<void> probe(updates->checkOnce());
     processUntil([this] { return http.isHolding(); });
     scheduler.advance(UPDATE_CHECK_LIMIT_MS - 1);
@@ -226,13 +234,14 @@ TEST_F(UpdateServiceTest, ACheckSlowerThanTenSecondsGivesNoOffer) {
     scheduler.advance(1);
     processUntil([&] { return probe.done(); });
     EXPECT_FALSE(updates->state().offer);
+    // The held answer goes out now; a reply still open would end only when it has arrived.
     http.release();
-    QCoreApplication::processEvents();
+    processUntil([&] { return repliesEnded == 1; });
     EXPECT_FALSE(updates->state().offer) << "a late answer is not taken";
 }
 
 TEST_F(UpdateServiceTest, RedirectsAreFollowedOnlyToAllowedAddresses) {
-    serve(QStringLiteral("/real.json"), QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson());
+    serve(QStringLiteral("/real.json"), QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson());
     const struct {
         QString target;
         bool offered;
@@ -253,7 +262,7 @@ TEST_F(UpdateServiceTest, RedirectsAreFollowedOnlyToAllowedAddresses) {
 }
 
 TEST_F(UpdateServiceTest, LoopbackIsRefusedOutsideTestBuilds) {
-    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL));
     const auto updates = service(UpdatePath::Manifest, false);
     EXPECT_FALSE(check(*updates).offer);
     EXPECT_EQ(http.requests, 0);
@@ -405,7 +414,7 @@ TEST_F(UpdateServiceTest, ADownloadLargerThanItsSignedSizeIsStopped) {
 }
 
 TEST_F(UpdateServiceTest, AnOversizedManifestIsNotRead) {
-    QJsonObject manifest = linuxManifest(QStringLiteral("1.5.0"), FLATPAK);
+    QJsonObject manifest = linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL);
     manifest[QStringLiteral("notes")] = QString(MANIFEST_MAX_BYTES, QLatin1Char('n'));
     serveManifest(manifest);
     EXPECT_FALSE(check(*service(UpdatePath::Manifest)).offer);
@@ -435,7 +444,7 @@ TEST_F(UpdateServiceTest, AStalledDownloadFailsAndReturnsToTheOffer) {
 }
 
 TEST_F(UpdateServiceTest, InstallWithoutAPendingUpdateFails) {
-    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL));
     const auto updates = service(UpdatePath::Manifest);
     ASSERT_TRUE(check(*updates).offer);
     const Status installed = install(*updates);

@@ -45,9 +45,8 @@ void checkValue(const QJsonValue& value) {
         fuzz::require(curve.first().timeSecs == 0, "a curve starts at 0 s");
         fuzz::require(std::all_of(curve.begin(), curve.end(),
                                   [](const profiles::CurvePoint& p) {
-                                      return p.tempF >= profiles::CURVE_MIN_TEMP_F &&
-                                             p.tempF <= profiles::CURVE_MAX_TEMP_F && p.timeSecs >= 0 &&
-                                             p.timeSecs <= profiles::CURVE_MAX_TIME_SECS;
+                                      return p.tempF >= profiles::MIN_TEMP_F && p.tempF <= profiles::MAX_TEMP_F &&
+                                             p.timeSecs >= 0 && p.timeSecs <= profiles::CURVE_MAX_TIME_SECS;
                                   }),
                       "every curve point is within the rig's limits");
     });
