@@ -70,6 +70,10 @@ public:
                 QJsonValue keyName = QStringLiteral("Home Assistant"), qint64 ageMs = 0) {
         commands[id] = Command{id, keyName, action, args, QStringLiteral("pending"), clock_.nowMs() - ageMs, {}};
         order << id;
+        announce(id);
+    }
+    // The subscription tells of the row (again, when a rejoined channel repeats an insert).
+    void announce(const QString& id) {
         if (!subscriptionUp || !onInsert_)
             return;
         auto callback = onInsert_;

@@ -122,6 +122,27 @@ TEST_F(Remote, FailedPollReadCountsAsNoRowsAndTheNextTickTriesAgain) {
     EXPECT_EQ(ran, QStringList({"c1"}));
 }
 
+TEST_F(Remote, BackendGoneWhileListeningLeavesItToThePollAndRunsNothingTwice) {
+    listen();
+    backend.subscriptionUp = false; // gone: nothing announced, every read and claim fails
+    backend.failing << "poll"
+                    << "remote_claim";
+    backend.insert("early", "stop");
+    clock.advance(9000); // longer than the poll's window
+    backend.insert("fresh", "set_brightness", QJsonObject{{"value", 10}});
+    backend.failing.clear();
+    backend.subscriptionUp = true; // back, and the channel has joined again
+    clock.advance(2600);
+    EXPECT_EQ(ran, QStringList({"fresh"})) << "the poll takes what is still in its window";
+    backend.announce("fresh");
+    backend.announce("early");
+    clock.advance(20000);
+    EXPECT_EQ(ran, QStringList({"fresh"})) << "late announcements run nothing again";
+    EXPECT_EQ(backend.claimsOf("fresh"), 1);
+    EXPECT_EQ(backend.commands.at("fresh").status, "done");
+    EXPECT_EQ(backend.commands.at("early").status, "expired") << "past its 10 s: refused, never run late";
+}
+
 TEST_F(Remote, SeenSetStartsAgainPastFiveHundredIds) {
     listen();
     backend.insert("first", "stop");
