@@ -30,13 +30,15 @@ const LONG = { timeout: 30000 };
 const BRIGHTNESS_40 = "b914000100011a010f0f00aa00280000000000b9";
 const BRIGHTNESS_10 = "b914000100011a010f0f00aa000a0000000000b9";
 
-async function checkSection(page, name) {
+// `shown`: the part of the section scrolled into view for the picture.
+async function checkSection(page, name, shown) {
   const window = await mainWindowId();
   for (const [shape, width, height] of SHAPES) {
     await run("xdotool", ["windowsize", window, String(width), String(height)]);
     await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, LONG, width, height);
     assert.deepEqual(await accessibilityProblems(page), [], `${name}, ${shape}`);
     if (process.env.REMOTE_SCREENSHOTS) {
+      if (shown) await page.$eval(shown, (e) => e.scrollIntoView({ block: "center" }));
       mkdirSync(process.env.REMOTE_SCREENSHOTS, { recursive: true });
       await page.screenshot({ path: path.join(process.env.REMOTE_SCREENSHOTS, `${name}-${shape}.png`), fullPage: true });
     }
@@ -85,7 +87,7 @@ async function makeKey(page, name, scopeLabel, picture) {
   await clickButton(page, "Make key");
   await sectionText(page, `Your key for ${name}. Copy it now, it won't be shown again.`);
   const key = await page.$eval("code.remote-new-key-text", (e) => e.textContent);
-  if (picture) await checkSection(page, picture);
+  if (picture) await checkSection(page, picture, "code.remote-new-key-text");
   await clickButton(page, "Done");
   await page.waitForFunction(() => !document.querySelector("code.remote-new-key-text"), LONG);
   return key;
@@ -169,7 +171,7 @@ test("both ways of control from the Remote access section, and what the remote A
       assert.equal(state.body.state.brightness, 40);
       const readCommand = await curl(`${api}/v1/command`, readKey, { action: "set_brightness", args: { value: 10 } });
       assert.equal(readCommand.status, 403);
-      await checkSection(page, "remote-keys");
+      await checkSection(page, "remote-keys", ".remote-key");
 
       await clickButton(page, "Refresh");
       await page.waitForFunction(
@@ -179,7 +181,7 @@ test("both ways of control from the Remote access section, and what the remote A
           ),
         LONG,
       );
-      await checkSection(page, "remote-recent");
+      await checkSection(page, "remote-recent", ".remote-command");
 
       // Deleting a key asks first; the key is refused at once afterwards.
       await clickButton(page, "Delete Overlay");
