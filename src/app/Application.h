@@ -3,11 +3,14 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
+#include "app/SocialSetup.h"
 #include "app/UpdateSetup.h"
 #include "app/WindowStateStore.h"
 #include "automation/AutomationRunner.h"
 #include "automation/AutomationSwitches.h"
+#include "automation/CloudSide.h"
 #include "automation/LocalServer.h"
+#include "automation/RemoteAccessModel.h"
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
@@ -36,12 +39,14 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/RemoteService.h"
 #include "social/SocialAccount.h"
 #include "social/SocialDevices.h"
 #include "social/SocialViewModel.h"
 #include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseDeviceBackend.h"
 #include "social/SupabaseProvider.h"
+#include "social/SupabaseRemoteBackend.h"
 #include "socialsync/AutoSync.h"
 #include "socialsync/ClaimQuestion.h"
 #include "socialsync/RigsTab.h"
@@ -129,6 +134,19 @@ private:
     std::optional<socialsync::AutoSync> autoSync_;
     std::optional<socialsync::ClaimQuestion> claimQuestion_;
     std::optional<socialsync::RigsTab> rigsTab_;
+    social::SupabaseRemoteBackend remoteBackend_{supabase_};
+    social::RemoteService remote_{remoteBackend_, scheduler_};
+    automation::CloudSide cloudSide_{remote_, scheduler_, [this] { return automationContext().snapshot(); }};
+    automation::RemoteAccessModel remoteAccess_{remote_,
+                                                automationSwitches_,
+                                                localServer_,
+                                                store_,
+                                                scheduler_,
+                                                automation::RemoteAccessHooks{
+                                                    .copyText = copyToClipboard,
+                                                    .localPort = [this] { return localServer_.boundPort(); },
+                                                    .configured = [this] { return supabase_.isSocialConfigured(); },
+                                                }};
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
