@@ -94,7 +94,7 @@ void Application::registerCommands() {
     page::registerStoreCommands(registry_, store_);
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());
-    page::registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    page::registerBleCommands(registry_, bleBridge_, chooser_, chooserStatus_, pageEvents());
     if constexpr (config::testHooks) // raw GATT access; the screens never use it
         page::registerGattCommands(registry_, bleBridge_);
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
