@@ -7,6 +7,7 @@
 #include "rig/ControlDecisions.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/LightModes.h"
+#include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 
 #include <QJsonObject>
@@ -183,7 +184,7 @@ QCoro::Task<bool> setLightMode(const Args& args, const RigState& state, const Au
 
 QCoro::Task<bool> setBrightness(const Args& args, const RigState&, const AutomationContext& context) {
     const int value = wholeNumber(args.value(QStringLiteral("value")), 0, rig::MAX_BRIGHTNESS, QStringLiteral("value"));
-    refuseIf(context.stealth(), QStringLiteral("Brightness is locked while Advanced Stealth is on."));
+    refuseIf(context.stealth(), rig::BRIGHTNESS_LOCKED);
     co_await context.rig.setBrightness(value);
     co_return false;
 }

@@ -8,6 +8,7 @@
 #include "rig/LoadingOverlay.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
+#include "rig/RigLimits.h"
 
 namespace vorpin::page {
 
@@ -25,6 +26,13 @@ QCoro::Task<CommandResult> connectAndAnswer(RigControls& controls, QString devic
 
 QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
     co_return CommandResult::ok(co_await operation);
+}
+
+// rig_set_brightness: kept at 0 while Advanced stealth is on, as automation's set_brightness.
+QCoro::Task<CommandResult> setBrightness(RigControls& controls, int percent) {
+    if (controls.advancedStealth())
+        co_return CommandResult::fail(QStringLiteral("rig_set_brightness: %1").arg(rig::BRIGHTNESS_LOCKED));
+    co_return CommandResult::ok(co_await controls.setBrightness(percent));
 }
 
 // The settings the screens read by name; everything else is refused.
@@ -47,6 +55,12 @@ void registerRigControlsCommands(CommandRegistry& registry, RigControls& control
                  [&controls](const QJsonObject& a) {
                      return answer(
                          controls.setTemperature(profiles::toIntSaturated(a.value(QStringLiteral("temp")).toDouble())));
+                 });
+    registry.add(QStringLiteral("rig_set_brightness"),
+                 {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)},
+                 [&controls](const QJsonObject& a) {
+                     return setBrightness(controls,
+                                          profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
                  });
     registry.add(QStringLiteral("rig_press_fire"), {},
                  [&controls](const QJsonObject&) { return answer(controls.pressFire()); });

@@ -5,6 +5,7 @@
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 #include "rig/RigFrames.h"
+#include "rig/RigLimits.h"
 #include "runtime/Spawn.h"
 #include "settings/AppSettings.h"
 #include "settings/CleaningAssist.h"
@@ -122,11 +123,11 @@ void registerSettingsCommands(CommandRegistry& registry, const SettingsParts& pa
                      commitNumber);
     registry.add(QStringLiteral("settings_save_device_name"), {arg(NAME, ArgType::String)},
                  [p](const QJsonObject& a) { return saveDeviceName(p.controls.rig(), a.value(NAME).toString()); });
-    registry.add(QStringLiteral("lights_set_brightness"), {arg(QStringLiteral("percent"), ArgType::Number)},
-                 [p](const QJsonObject& a) {
-                     return setBrightness(p.controls,
-                                          profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
-                 });
+    registry.add(
+        QStringLiteral("lights_set_brightness"),
+        {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)}, [p](const QJsonObject& a) {
+            return setBrightness(p.controls, profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
+        });
     registry.addSync(QStringLiteral("cleaning_state"), {},
                      [p](const QJsonObject&) { return CommandResult::ok(p.cleaning.toJson()); });
     registry.add(QStringLiteral("cleaning_start"), {}, [p](const QJsonObject&) { return startCleaning(p.cleaning); });

@@ -15,6 +15,10 @@ namespace vorpin::rig {
 
 class RigFacade;
 
+// Why a brightness is refused while the Advanced stealth setting holds it at 0 (automation and
+// the page say the same).
+inline const QString BRIGHTNESS_LOCKED = QStringLiteral("Brightness is locked while Advanced Stealth is on.");
+
 // The screens' binding to the rig: the connect flow with its error texts (each shown for 7 s),
 // the screens' own limits, and the Advanced stealth setting driving the controller's stealth
 // mode (as an observer of the controller) and the brightness controls. Tells its change

@@ -3,6 +3,7 @@
 #include "bridge/CommandRegistry.h"
 #include "extras/SupportPrompt.h"
 #include "page/PageCommandTest.h"
+#include "page/SettingsFixture.h"
 #include "page/ShareCommands.h"
 #include "page/SupportPromptCommands.h"
 #include "profiles/HoldDurations.h"
@@ -26,10 +27,10 @@ using namespace vorpin::test;
 
 namespace {
 
-class SettingsCommandsTest : public PageCommandTest {
+class SettingsCommandsTest : public SettingsFixture {
 protected:
     SettingsCommandsTest() {
-        const page::SettingsParts parts{settings, lowBattery, cleaning, controls};
+        const page::SettingsParts parts = settingsParts();
         page::registerSettingsCommands(registry, parts);
         page::connectSettings(parts, sink());
         page::registerShareCommands(registry, facade, screen, importer);
@@ -41,19 +42,7 @@ protected:
         return transport.writes.empty() ? QByteArray() : transport.writes.back().value.toHex();
     }
 
-    settings::AppSettingsStore settings{store};
-    std::vector<int> dialogs;
-    settings::LowBatteryAlert lowBattery{settings, {.openDialog = [this](int b) { dialogs.push_back(b); }}};
-    settings::CleaningAssist cleaning{clock,
-                                      {.startClean = [this] { return facade.startClean(); },
-                                       .stopClean = [this] { return facade.stopClean(); },
-                                       .connected = [this] { return state().connected; },
-                                       .temperature = [this] { return state().temperature; }}};
-    RigControls controls{facade, store, clock};
-    profiles::HoldDurations holdDurations{store, clock};
     ControlScreenModel screen{facade, controls, holdDurations};
-    RigProfileOps ops{*service};
-    profiles::ProfileWriter writer{ops, holdDurations, clock};
     profiles::ShareImporter importer{writer};
     extras::SupportPrompt prompt{store, clock, [this](const QString& answer) {
                                      settings.writeAppSetting(settings::AppSetting::TamselShown, answer);
