@@ -27,6 +27,7 @@ const SCRIPTS = [
   { script: "curve-drag.mjs", last: /^CPU editor collapsed:/m },
   { script: "seasonal.mjs", last: /^christmas, heating:/m },
   { script: "social.mjs", last: /^idle memory \(PSS\)\s+Social off/m },
+  { script: "remote.mjs", last: /^command -> frame, poll only/m },
 ];
 // Modules the scripts share; everything else in bench/ ending in .mjs is a benchmark.
 const HELPERS = new Set(["knownState.mjs", "processTree.mjs", "report.mjs", "smoke.test.mjs"]);

@@ -12,6 +12,7 @@
 #include "page/CurveEditorCommands.h"
 #include "page/GattCommands.h"
 #include "page/ProfileCommands.h"
+#include "page/RemoteCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
 #include "page/SettingsCommands.h"
@@ -74,6 +75,7 @@ Application::Application(AppOptions options, DataPaths paths)
             window_.setStartValues(pageStartValues(store_, seasons_));
     });
     localServer_.start();
+    automation_.setCloudSide(&cloudSide_);
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
     spawn(updates_.checkOnce(), QStringLiteral("update check"));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { saveWindow(); });
@@ -81,7 +83,10 @@ Application::Application(AppOptions options, DataPaths paths)
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
 }
 
-Application::~Application() = default;
+// The runner stops its cloud side while that still exists.
+Application::~Application() {
+    automation_.setCloudSide(nullptr);
+}
 
 EventSink Application::pageEvents() {
     return [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); };
@@ -113,6 +118,7 @@ void Application::registerCommands() {
     page::publishShareImport(shareImporter_, *controlScreen_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
     page::registerSocialCommands(registry_, *socialView_, pageEvents());
+    page::registerRemoteCommands(registry_, remoteAccess_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them

@@ -3,11 +3,14 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
+#include "app/SocialSetup.h"
 #include "app/UpdateSetup.h"
 #include "app/WindowStateStore.h"
 #include "automation/AutomationRunner.h"
 #include "automation/AutomationSwitches.h"
+#include "automation/CloudSide.h"
 #include "automation/LocalServer.h"
+#include "automation/RemoteAccessModel.h"
 #include "ble/BleBridge.h"
 #include "ble/ChooserStatus.h"
 #include "ble/DeviceChooser.h"
@@ -37,10 +40,12 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/RemoteService.h"
 #include "social/SocialAccount.h"
 #include "social/SocialViewModel.h"
 #include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseProvider.h"
+#include "social/SupabaseRemoteBackend.h"
 #include "update/UpdateService.h"
 
 #include <QNetworkAccessManager>
@@ -113,6 +118,19 @@ private:
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
+    social::SupabaseRemoteBackend remoteBackend_{supabase_};
+    social::RemoteService remote_{remoteBackend_, scheduler_};
+    automation::CloudSide cloudSide_{remote_, scheduler_, [this] { return automationContext().snapshot(); }};
+    automation::RemoteAccessModel remoteAccess_{remote_,
+                                                automationSwitches_,
+                                                localServer_,
+                                                store_,
+                                                scheduler_,
+                                                automation::RemoteAccessHooks{
+                                                    .copyText = copyToClipboard,
+                                                    .localPort = [this] { return localServer_.boundPort(); },
+                                                    .configured = [this] { return supabase_.isSocialConfigured(); },
+                                                }};
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
