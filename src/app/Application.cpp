@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppConfig.h"
+#include "app/BuildFlavour.h"
 #include "app/PageStart.h"
 #include "app/ShellServices.h"
 #include "app/SocialSetup.h"
@@ -10,14 +11,12 @@
 #include "page/AutomationPage.h"
 #include "page/BleCommands.h"
 #include "page/CurveEditorCommands.h"
-#include "page/GattCommands.h"
 #include "page/ProfileCommands.h"
 #include "page/RemoteCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
 #include "page/SettingsCommands.h"
 #include "page/ShareCommands.h"
-#include "page/SimCommands.h"
 #include "page/SocialCommands.h"
 #include "page/StoreCommands.h"
 #include "page/SupportPromptCommands.h"
@@ -100,8 +99,6 @@ void Application::registerCommands() {
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());
     page::registerBleCommands(registry_, bleBridge_, chooser_, chooserStatus_, pageEvents());
-    if constexpr (config::testHooks) // raw GATT access; the screens never use it
-        page::registerGattCommands(registry_, bleBridge_);
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     page::registerRigControlsCommands(registry_, *controls_);
     page::publishRigControls(*controls_, pageEvents());
@@ -121,8 +118,7 @@ void Application::registerCommands() {
     page::registerRemoteCommands(registry_, remoteAccess_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
-    if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
-        page::registerSimCommands(registry_, *simulation_, transport_);
+    config::registerTestHookCommands(registry_, bleBridge_, simulation_, transport_);
 }
 
 // The low-battery warning (dialog on the page, system notification while the window is not
