@@ -102,7 +102,7 @@ void Application::registerCommands() {
     page::registerStoreCommands(registry_, store_);
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());
-    page::registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    page::registerBleCommands(registry_, bleBridge_, chooser_, chooserStatus_, pageEvents());
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     page::registerRigControlsCommands(registry_, *controls_);
     page::publishRigControls(*controls_, pageEvents());

@@ -12,6 +12,7 @@
 #include "automation/LocalServer.h"
 #include "automation/RemoteAccessModel.h"
 #include "ble/BleBridge.h"
+#include "ble/ChooserStatus.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
 #include "bridge/CommandRegistry.h"
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<BleBackend> bleBackend_;
     BleBridge bleBridge_;
     DialogDeviceChooser chooser_;
+    ChooserStatus chooserStatus_{chooser_, bleBridge_, scheduler_};
     HostTransport transport_; // the rig controller's BleTransport
     rig::RigController rig_;
     rig::RigFacade rigFacade_{rig_}; // what everything but the profile writes goes through
