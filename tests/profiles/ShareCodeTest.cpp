@@ -19,7 +19,7 @@ QList<DecodedProfile> decoded(const QString& code) {
     return result.isOk() ? result.value() : QList<DecodedProfile>{};
 }
 
-const Curve CURVE{{400, 0}, {450, 15}};
+const Curve SHARED_CURVE{{400, 0}, {450, 15}};
 
 // Slot 2, Custom, 480 °F, 45 s: the header of the second example code, to hang blocks on.
 const QByteArray CUSTOM_SLOT2_HEADER = hex("00000B45B400000000000000");
@@ -33,14 +33,15 @@ TEST(ShareCode, EncodesTheReferenceExamples) {
     EXPECT_EQ(encodeShareCode(steady), QStringLiteral("ZB4AAAAAAAAAAAAA"));
 
     ShareCodeSlots custom;
-    custom[1] = SharedProfile{480, 45, 5, CURVE};
+    custom[1] = SharedProfile{480, 45, 5, SHARED_CURVE};
     EXPECT_EQ(shareCodeBytes(encodeShareCode(custom)), CUSTOM_SLOT2_HEADER + hex("024B00640F"));
     EXPECT_EQ(encodeShareCode(custom), QStringLiteral("AAALRbQAAAAAAAAAAksAZA8"));
 }
 
 TEST(ShareCode, DecodesTheReferenceExamples) {
     EXPECT_EQ(decoded(QStringLiteral("ZB4AAAAAAAAAAAAA")), (QList<DecodedProfile>{{1, {500, 30, 0, {}}}}));
-    EXPECT_EQ(decoded(QStringLiteral("AAALRbQAAAAAAAAAAksAZA8")), (QList<DecodedProfile>{{2, {480, 45, 5, CURVE}}}));
+    EXPECT_EQ(decoded(QStringLiteral("AAALRbQAAAAAAAAAAksAZA8")),
+              (QList<DecodedProfile>{{2, {480, 45, 5, SHARED_CURVE}}}));
     EXPECT_EQ(decoded(QStringLiteral("AAAAAAAAAAAAAAAA")), QList<DecodedProfile>{}) << "a valid code with no profiles";
 }
 
@@ -59,7 +60,7 @@ TEST(ShareCode, EncodingClampsWhatTheCodeCannotCarry) {
         {"points below 250 dropped, six kept, values clamped",
          {400, 30, 5, eight},
          {400, 30, 5, Curve{{260, 1}, {270, 2}, {280, 3}, {650, 90}, {300, 0}, {310, 6}}}},
-        {"a curve travels only with Custom", {400, 30, 3, CURVE}, {400, 30, 3, {}}},
+        {"a curve travels only with Custom", {400, 30, 3, SHARED_CURVE}, {400, 30, 3, {}}},
         {"an empty curve comes back absent", {400, 30, 5, Curve{}}, {400, 30, 5, {}}},
     };
     for (const Case& c : cases) {
@@ -93,7 +94,7 @@ TEST(ShareCode, CurveSectionLayouts) {
         std::optional<Curve> curve;
     };
     const Case cases[] = {
-        {"counted block", hex("024B00640F"), CURVE},
+        {"counted block", hex("024B00640F"), SHARED_CURVE},
         {"count of zero", hex("00"), std::nullopt},
         {"count above six", hex("07") + sixPoints + hex("4B00"), std::nullopt},
         {"ends early", hex("024B0064"), std::nullopt},
@@ -221,7 +222,7 @@ TEST(ShareCode, AnyTextIsAnsweredSafely) {
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
     const QString junk = QStringLiteral("=+/ \n\t.é€\u0000");
     ShareCodeSlots customs;
-    customs[0] = SharedProfile{500, 30, 5, CURVE};
+    customs[0] = SharedProfile{500, 30, 5, SHARED_CURVE};
     customs[3] = SharedProfile{600, 10, 5, Curve{{250, 0}, {650, 90}, {300, 5}}};
     const QString valid = encodeShareCode(customs);
     for (int round = 0; round < 20000; ++round) {

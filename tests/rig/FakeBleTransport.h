@@ -105,105 +105,20 @@ public:
         return frames;
     }
 
-    QCoro::Task<Status> write(QString deviceId, QString service, QString characteristic, QByteArray value) override {
-        writes.push_back({deviceId, service, characteristic, value, clock_.nowMs()});
-        Behaviour behaviour;
-        if (!behaviours_.empty()) {
-            behaviour = behaviours_.front();
-            behaviours_.pop_front();
-        }
-        maxInFlight = std::max(maxInFlight, ++inFlight);
-        if (behaviour.delayMs > 0)
-            co_await clock_.sleep(behaviour.delayMs);
-        --inFlight;
-        co_return behaviour.failure.isEmpty() ? Status::ok() : Status::fail(behaviour.failure);
-    }
-
-    QCoro::Task<Status> initialize() override {
-        record(QStringLiteral("initialize"));
-        co_return initializeFailure.isEmpty() ? Status::ok() : Status::fail(initializeFailure);
-    }
-
-    QCoro::Task<Status> requestLEScan(QStringList services, ScanCallback onResult) override {
-        record(QStringLiteral("requestLEScan"), {}, services);
-        if (!scanFailure.isEmpty())
-            co_return Status::fail(scanFailure);
-        scanCallback_ = std::move(onResult);
-        co_return Status::ok();
-    }
-
-    QCoro::Task<> stopLEScan() override {
-        record(QStringLiteral("stopLEScan"));
-        scanCallback_ = nullptr;
-        co_return;
-    }
-
-    QCoro::Task<Result<BleDevice>> requestDevice(QStringList services, QStringList optionalServices) override {
-        record(QStringLiteral("requestDevice"), {}, services);
-        lastOptionalServices = optionalServices;
-        if (chooserDelayMs > 0)
-            co_await clock_.sleep(chooserDelayMs);
-        if (chooserPicks.isEmpty())
-            co_return Result<BleDevice>::fail(QStringLiteral("User cancelled device chooser"));
-        co_return Result<BleDevice>::ok(chooserPicks.takeFirst());
-    }
+    // The transport's calls (FakeBleTransport.cpp): each is recorded, then scripted as above.
+    QCoro::Task<Status> write(QString deviceId, QString service, QString characteristic, QByteArray value) override;
+    QCoro::Task<Status> initialize() override;
+    QCoro::Task<Status> requestLEScan(QStringList services, ScanCallback onResult) override;
+    QCoro::Task<> stopLEScan() override;
+    QCoro::Task<Result<BleDevice>> requestDevice(QStringList services, QStringList optionalServices) override;
     QStringList lastOptionalServices;
-
-    QCoro::Task<Status> connect(QString deviceId, DropCallback onDrop, std::optional<int> timeoutMs) override {
-        record(QStringLiteral("connect"), deviceId, {}, timeoutMs);
-        if (onDrop)
-            drops_.insert(deviceId, std::move(onDrop));
-        const bool answers = reachable.contains(deviceId);
-        co_await clock_.sleep(answers ? CONNECT_MS : timeoutMs.value_or(DEFAULT_TIMEOUT_MS));
-        if (!answers || !reachable.contains(deviceId)) {
-            drops_.remove(deviceId);
-            co_return Status::fail(QStringLiteral("Connection timed out"));
-        }
-        connected_.insert(deviceId);
-        co_return Status::ok();
-    }
-
-    QCoro::Task<> disconnect(QString deviceId) override {
-        record(QStringLiteral("disconnect"), deviceId);
-        if (!connected_.contains(deviceId))
-            co_return;
-        co_await clock_.sleep(DISCONNECT_MS);
-        dropLink(deviceId);
-    }
-
-    QCoro::Task<QList<BleDevice>> getDevices(QStringList deviceIds) override {
-        record(QStringLiteral("getDevices"), deviceIds.value(0));
-        co_return known;
-    }
-
+    QCoro::Task<Status> connect(QString deviceId, DropCallback onDrop, std::optional<int> timeoutMs) override;
+    QCoro::Task<> disconnect(QString deviceId) override;
+    QCoro::Task<QList<BleDevice>> getDevices(QStringList deviceIds) override;
     QCoro::Task<Status> startNotifications(QString deviceId, QString service, QString characteristic,
-                                           NotifyHandler handler) override {
-        record(QStringLiteral("startNotifications"), deviceId, {service, characteristic});
-        if (!notifyFailure.isEmpty())
-            co_return Status::fail(notifyFailure);
-        if (!connected_.contains(deviceId))
-            co_return Status::fail(QStringLiteral("Not connected"));
-        notifyHandler_ = std::move(handler);
-        co_return Status::ok();
-    }
-
-    QCoro::Task<Status> stopNotifications(QString deviceId, QString service, QString characteristic) override {
-        record(QStringLiteral("stopNotifications"), deviceId, {service, characteristic});
-        notifyHandler_ = nullptr;
-        co_return Status::ok();
-    }
-
-    QCoro::Task<Result<QByteArray>> read(QString deviceId, QString service, QString characteristic) override {
-        record(QStringLiteral("read"), deviceId, {service, characteristic});
-        Read next;
-        if (!reads.empty()) {
-            next = reads.front();
-            reads.pop_front();
-        }
-        if (next.delayMs > 0)
-            co_await clock_.sleep(next.delayMs);
-        co_return next.value;
-    }
+                                           NotifyHandler handler) override;
+    QCoro::Task<Status> stopNotifications(QString deviceId, QString service, QString characteristic) override;
+    QCoro::Task<Result<QByteArray>> read(QString deviceId, QString service, QString characteristic) override;
 
 private:
     struct Behaviour {

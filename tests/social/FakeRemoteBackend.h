@@ -85,103 +85,14 @@ public:
 
     QString backendUrl() const override { return QStringLiteral("http://127.0.0.1:54321/"); }
 
-    QCoro::Task<std::optional<QString>> sessionUserId() override {
-        co_await clock_.sleep(0);
-        co_return userId;
-    }
-
-    QCoro::Task<social::BackendResponse> rpc(QString name, QJsonObject params) override {
-        const QString id = params.value(QStringLiteral("p_id")).toString();
-        calls << (name == QStringLiteral("remote_claim") ? QString(name + u':' + id) : name);
-        co_await clock_.sleep(latencyMs);
-        if (failing.contains(name))
-            co_return failure(name);
-        if (name == QStringLiteral("remote_claim"))
-            co_return answer(claim(id));
-        if (name == QStringLiteral("remote_finish")) {
-            auto found = commands.find(id);
-            if (found != commands.end() && found->second.status == QStringLiteral("running")) {
-                found->second.status =
-                    params.value(QStringLiteral("p_ok")).toBool() ? QStringLiteral("done") : QStringLiteral("failed");
-                found->second.finish = params;
-            }
-            co_return answer(QJsonValue());
-        }
-        if (name == QStringLiteral("remote_publish_state")) {
-            publishes.push_back({params.value(QStringLiteral("p_enabled")).toBool(),
-                                 params.value(QStringLiteral("p_state")).toObject(), clock_.nowMs()});
-            co_return answer(QJsonValue());
-        }
-        if (name == QStringLiteral("my_channel"))
-            co_return answer(channelToken.isEmpty() ? QJsonValue() : QJsonValue(channelToken));
-        if (name == QStringLiteral("remote_create_key")) {
-            created.push_back(params);
-            const QString keyId = QStringLiteral("key-%1").arg(created.size());
-            keys.append(QJsonObject{{QStringLiteral("id"), keyId},
-                                    {QStringLiteral("name"), params.value(QStringLiteral("p_name"))},
-                                    {QStringLiteral("key_hint"), params.value(QStringLiteral("p_hint"))},
-                                    {QStringLiteral("scope"), params.value(QStringLiteral("p_scope"))},
-                                    {QStringLiteral("last_used_at"), QJsonValue()}});
-            co_return answer(keyId);
-        }
-        if (name == QStringLiteral("remote_revoke_key")) {
-            for (qsizetype i = 0; i < keys.size(); ++i)
-                if (keys.at(i).toObject().value(QStringLiteral("id")).toString() == id)
-                    keys.removeAt(i--);
-            co_return answer(QJsonValue());
-        }
-        co_return answer(QJsonValue());
-    }
-
-    QCoro::Task<social::BackendResponse> activeKeys() override {
-        auto answer = co_await read("keys", keys);
-        co_return answer;
-    }
-    QCoro::Task<social::BackendResponse> recentCommands(int) override {
-        auto answer = co_await read("activity", activity);
-        co_return answer;
-    }
-
-    QCoro::Task<social::BackendResponse> pendingCommandIds(QString createdAfter, int limit) override {
-        const QDateTime after = QDateTime::fromString(createdAfter, Qt::ISODateWithMs);
-        QJsonArray ids;
-        for (const QString& id : order) {
-            const Command& c = commands.at(id);
-            if (c.status == QStringLiteral("pending") && createdAt(c) > after && ids.size() < limit)
-                ids.append(QJsonObject{{QStringLiteral("id"), id}});
-        }
-        if (!failing.contains(QStringLiteral("poll")))
-            for (const QJsonValue& row : ids)
-                polled << row.toObject().value(QStringLiteral("id")).toString();
-        auto answer = co_await read("poll", ids);
-        co_return answer;
-    }
-
-    QCoro::Task<social::BackendResponse> usage(QString, QString day) override {
-        usageDays << day;
-        co_await clock_.sleep(latencyMs);
-        if (usageError)
-            co_return social::BackendResponse{QJsonValue(), usageError, 404};
-        co_return answer(usageRow);
-    }
-
-    QCoro::Task<Unwatch> watchCommands(QString, InsertCallback onInsert) override {
-        co_await clock_.sleep(latencyMs);
-        onInsert_ = std::move(onInsert);
-        ++watchers;
-        co_return [this] {
-            onInsert_ = {};
-            --watchers;
-        };
-    }
-
-    QCoro::Task<std::shared_ptr<social::BroadcastChannel>> openBroadcast(QString name) override {
-        co_await clock_.sleep(latencyMs);
-        auto channel = std::make_shared<Broadcast>();
-        channel->name = name;
-        broadcasts.push_back(channel);
-        co_return std::shared_ptr<social::BroadcastChannel>(channel);
-    }
+    QCoro::Task<std::optional<QString>> sessionUserId() override;
+    QCoro::Task<social::BackendResponse> rpc(QString name, QJsonObject params) override;
+    QCoro::Task<social::BackendResponse> activeKeys() override;
+    QCoro::Task<social::BackendResponse> recentCommands(int) override;
+    QCoro::Task<social::BackendResponse> pendingCommandIds(QString createdAfter, int limit) override;
+    QCoro::Task<social::BackendResponse> usage(QString, QString day) override;
+    QCoro::Task<Unwatch> watchCommands(QString, InsertCallback onInsert) override;
+    QCoro::Task<std::shared_ptr<social::BroadcastChannel>> openBroadcast(QString name) override;
 
     std::vector<QJsonObject> created; // remote_create_key parameters
     QStringList usageDays;
@@ -199,13 +110,7 @@ private:
         return clock_.localDateTime().addMSecs(c.createdMs - clock_.nowMs()).toUTC();
     }
 
-    QCoro::Task<social::BackendResponse> read(const char* name, QJsonArray rows) {
-        calls << QString::fromLatin1(name);
-        co_await clock_.sleep(latencyMs);
-        if (failing.contains(QString::fromLatin1(name)))
-            co_return failure(QString::fromLatin1(name));
-        co_return answer(rows);
-    }
+    QCoro::Task<social::BackendResponse> read(const char* name, QJsonArray rows);
 
     // The row (as a one-element array, as PostgREST answers a set) or an empty array.
     QJsonValue claim(const QString& id) {
