@@ -7,7 +7,7 @@
 namespace vorpin::update {
 namespace {
 
-const QByteArray PACKAGE = QByteArrayLiteral("the new application, byte for byte\n").repeated(500);
+const QByteArray SIGNED_PACKAGE = QByteArrayLiteral("the new application, byte for byte\n").repeated(500);
 
 MinisignPublicKey keyOf(const MinisignTool& tool) {
     const auto key = parsePublicKeySetting(tool.publicKeySetting());
@@ -45,7 +45,7 @@ protected:
     MinisignTool publisher;
     MinisignTool stranger{QStringLiteral("other")};
     MinisignPublicKey key = keyOf(publisher);
-    QString package = publisher.write(QStringLiteral("package"), PACKAGE);
+    QString package = publisher.write(QStringLiteral("package"), SIGNED_PACKAGE);
 };
 
 TEST_F(MinisignTest, TheToolsOwnSignaturesPass) {
@@ -63,10 +63,10 @@ TEST_F(MinisignTest, TheToolsOwnSignaturesPass) {
 
 TEST_F(MinisignTest, EveryTamperingFails) {
     const QByteArray good = publisher.sign(package);
-    QByteArray changed = PACKAGE;
+    QByteArray changed = SIGNED_PACKAGE;
     changed[1234] = static_cast<char>(changed[1234] ^ 0x01);
     const QString changedFile = publisher.write(QStringLiteral("changed"), changed);
-    const QString strangersFile = stranger.write(QStringLiteral("package"), PACKAGE);
+    const QString strangersFile = stranger.write(QStringLiteral("package"), SIGNED_PACKAGE);
     const QByteArray strangers = stranger.sign(strangersFile);
 
     struct Case {
@@ -97,7 +97,7 @@ TEST_F(MinisignTest, TheLegacyWholeFileFormIsRefused) {
 }
 
 TEST_F(MinisignTest, KeyIdMismatchIsNamed) {
-    const QByteArray strangers = stranger.sign(stranger.write(QStringLiteral("package"), PACKAGE));
+    const QByteArray strangers = stranger.sign(stranger.write(QStringLiteral("package"), SIGNED_PACKAGE));
     EXPECT_EQ(check(key, strangers, package), QStringLiteral("The update is signed with another key"));
 }
 
