@@ -25,6 +25,7 @@ const SCRIPTS = [
   { script: "local-api.mjs", last: /^soak: resident memory .* app alive$/m },
   { script: "curve-drag.mjs", last: /^CPU editor collapsed:/m },
   { script: "seasonal.mjs", last: /^christmas, heating:/m },
+  { script: "friends.mjs", last: /^frames over 50 ms while scrolling:/m },
 ];
 // Modules the scripts share; everything else in bench/ ending in .mjs is a benchmark.
 const HELPERS = new Set(["knownState.mjs", "processTree.mjs", "report.mjs", "smoke.test.mjs"]);

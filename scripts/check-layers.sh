@@ -3,7 +3,7 @@
 # the outer layers, and only src/page registers page commands and events.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-areas=(runtime ble rig profiles automation settings social socialsync sim update extras)
+areas=(runtime ble rig profiles automation settings social socialsync friends sim update extras)
 status=0
 for area in "${areas[@]}"; do
   dir=src/$area

@@ -15,6 +15,11 @@
 #include "bridge/EventSink.h"
 #include "bridge/PageBridge.h"
 #include "extras/SupportPrompt.h"
+#include "friends/FriendRigsView.h"
+#include "friends/Friends.h"
+#include "friends/FriendsTab.h"
+#include "friends/ProfileNameRow.h"
+#include "friends/ProfileNames.h"
 #include "profiles/CurveEditor.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
@@ -33,11 +38,13 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/LeaderboardModel.h"
 #include "social/SocialAccount.h"
 #include "social/SocialDevices.h"
 #include "social/SocialViewModel.h"
 #include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseDeviceBackend.h"
+#include "social/SupabaseFriendsBackend.h"
 #include "social/SupabaseProvider.h"
 #include "socialsync/AutoSync.h"
 #include "socialsync/ClaimQuestion.h"
@@ -72,6 +79,7 @@ private:
     void makeSettingsParts();
     void makeSocialView();
     void makeSocialSync();
+    void makeFriends();
     QCoro::Task<> reevaluateSocial(bool leftView);
     void restoreWindow();
     void saveWindow() const;
@@ -112,6 +120,8 @@ private:
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
+    social::SupabaseFriendsBackend friendsBackend_{supabase_};
+    std::optional<social::LeaderboardModel> board_;
     // Claimed rigs, their uploads and the synced settings; the shell's Social state gates them.
     bool socialOn_ = false;
     social::SupabaseDeviceBackend deviceBackend_{supabase_};
@@ -121,6 +131,12 @@ private:
     std::optional<socialsync::AutoSync> autoSync_;
     std::optional<socialsync::ClaimQuestion> claimQuestion_;
     std::optional<socialsync::RigsTab> rigsTab_;
+    // Friends, what they share, and the names of the rig's profiles.
+    friends::Friends friends_{friendsBackend_};
+    friends::ProfileNames profileNames_{friendsBackend_, socialDevices_, store_};
+    std::optional<friends::FriendsTab> friendsTab_;
+    std::optional<friends::FriendRigsView> friendRigs_;
+    std::optional<friends::ProfileNameRow> nameRow_;
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};

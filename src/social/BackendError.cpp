@@ -67,6 +67,12 @@ BackendError unreachableError(const QString& detail) {
     return {QString::fromUtf8(UNREACHABLE_TEXT), detail, {}, {}, 0};
 }
 
+BackendError notConfiguredError() {
+    BackendError error;
+    error.message = QStringLiteral("Social is not configured in this build.");
+    return error;
+}
+
 BackendError timeoutError() {
     return {QString::fromUtf8(TIMEOUT_TEXT), {}, {}, {}, 0};
 }

@@ -12,12 +12,6 @@ namespace {
 const QString ID = QStringLiteral("id");
 const QString USER_ID = QStringLiteral("user_id");
 
-BackendError notConfigured() {
-    BackendError error;
-    error.message = QStringLiteral("Social is not configured in this build.");
-    return error;
-}
-
 template <class T> Answer<T> failedWith(const BackendError& error) {
     return Answer<T>::fail(error);
 }
@@ -72,14 +66,14 @@ QCoro::Task<bool> SupabaseAccountBackend::hasStoredSession() {
 QCoro::Task<Answer<AuthAnswer>> SupabaseAccountBackend::signUp(QString email, QString password) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<AuthAnswer>::fail(notConfigured());
+        co_return Answer<AuthAnswer>::fail(notConfiguredError());
     co_return authAnswer(co_await c->auth().signUp(email, password));
 }
 
 QCoro::Task<Answer<AuthAnswer>> SupabaseAccountBackend::signIn(QString email, QString password) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<AuthAnswer>::fail(notConfigured());
+        co_return Answer<AuthAnswer>::fail(notConfiguredError());
     co_return authAnswer(co_await c->auth().signInWithPassword(email, password));
 }
 
@@ -96,7 +90,7 @@ QCoro::Task<std::optional<QString>> SupabaseAccountBackend::currentUserId() {
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::signOutThisDevice() {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     const std::optional<BackendError> error = co_await c->auth().signOut(SignOutScope::Local);
     co_return error ? Answer<Done>::fail(*error) : Answer<Done>::ok({});
 }
@@ -110,14 +104,14 @@ QCoro::Task<> SupabaseAccountBackend::forgetSession() {
 QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::findProfileId(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return failedWith<std::optional<QJsonObject>>(notConfigured());
+        co_return failedWith<std::optional<QJsonObject>>(notConfiguredError());
     co_return maybeRow(co_await c->from(QStringLiteral("profiles")).select(ID).eq(ID, userId).maybeSingle().execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     const QJsonObject row{{ID, userId}};
     co_return doneOrError(co_await c->from(QStringLiteral("profiles")).insert(row).execute());
 }
@@ -125,7 +119,7 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) 
 QCoro::Task<Answer<QJsonObject>> SupabaseAccountBackend::readProfile(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return failedWith<QJsonObject>(notConfigured());
+        co_return failedWith<QJsonObject>(notConfiguredError());
     const BackendResponse row = co_await c->from(QStringLiteral("profiles"))
                                     .select(QString::fromLatin1(PROFILE_COLUMNS))
                                     .eq(ID, userId)
@@ -141,14 +135,14 @@ QCoro::Task<Answer<QJsonObject>> SupabaseAccountBackend::readProfile(QString use
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::updateProfile(QString userId, QJsonObject columns) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOrError(co_await c->from(QStringLiteral("profiles")).update(columns).eq(ID, userId).execute());
 }
 
 QCoro::Task<Answer<QJsonValue>> SupabaseAccountBackend::myFriendCode() {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return failedWith<QJsonValue>(notConfigured());
+        co_return failedWith<QJsonValue>(notConfiguredError());
     const BackendResponse code = co_await c->rpc(QStringLiteral("my_friend_code")).execute();
     if (code.error)
         co_return failedWith<QJsonValue>(*code.error);
@@ -158,21 +152,21 @@ QCoro::Task<Answer<QJsonValue>> SupabaseAccountBackend::myFriendCode() {
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteMyAccount() {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOrError(co_await c->rpc(QStringLiteral("delete_my_account")).execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteAppSettings(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOrError(co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute());
 }
 
 QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::readNameRequest(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return failedWith<std::optional<QJsonObject>>(notConfigured());
+        co_return failedWith<std::optional<QJsonObject>>(notConfiguredError());
     co_return maybeRow(co_await c->from(QStringLiteral("name_requests"))
                            .select(QString::fromLatin1(NAME_REQUEST_COLUMNS))
                            .eq(USER_ID, userId)
@@ -183,7 +177,7 @@ QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::readName
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::upsertNameRequest(QString userId, QString name) {
     SupabaseClient* c = co_await client();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     const QJsonObject row{{USER_ID, userId},
                           {QStringLiteral("requested_name"), name},
                           {QStringLiteral("status"), QStringLiteral("pending")}};

@@ -14,12 +14,6 @@ const QString SETTINGS_COLUMNS = QStringLiteral("auto_connect, low_battery_enabl
                                                 "low_battery_dismissed, advanced_stealth, native_promo_dismissed, "
                                                 "tamsel_shown");
 
-BackendError notConfigured() {
-    BackendError error;
-    error.message = QStringLiteral("Social is not configured in this build.");
-    return error;
-}
-
 QJsonObject keyParams(const QString& serialKey, const std::optional<QString>& nameKey, const QString& type) {
     return {{QStringLiteral("p_serial_key"), serialKey},
             {QStringLiteral("p_name_key"), nameKey ? QJsonValue(*nameKey) : QJsonValue(QJsonValue::Null)},
@@ -45,7 +39,7 @@ QCoro::Task<std::optional<QString>> SupabaseDeviceBackend::storedUserId() {
 QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::call(QString procedure, QJsonObject params) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return Answer<QJsonValue>::fail(notConfigured());
+        co_return Answer<QJsonValue>::fail(notConfiguredError());
     const BackendResponse answer = co_await c->rpc(procedure, params).execute();
     if (answer.error)
         co_return Answer<QJsonValue>::fail(*answer.error);
@@ -65,7 +59,7 @@ QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::matchDevice(QString seria
 QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::readDevices(QString userId, bool withStats) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return Answer<QJsonValue>::fail(notConfigured());
+        co_return Answer<QJsonValue>::fail(notConfiguredError());
     const BackendResponse rows = co_await c->from(DEVICES)
                                      .select(withStats ? DEVICE_COLUMNS + STATS_EMBED : DEVICE_COLUMNS)
                                      .eq(QStringLiteral("user_id"), userId)
@@ -79,21 +73,21 @@ QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::readDevices(QString userI
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::updateDevice(QString deviceId, QJsonObject columns) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOf(co_await c->from(DEVICES).update(columns).eq(ID, deviceId).execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::deleteDevice(QString deviceId) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOf(co_await c->from(DEVICES).deleteRows().eq(ID, deviceId).execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::upsertDeviceStats(QJsonObject row) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOf(
         co_await c->from(QStringLiteral("device_stats")).upsert(row, QStringLiteral("device_id")).execute());
 }
@@ -107,7 +101,7 @@ QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseDeviceBackend::readAppSe
     using A = Answer<std::optional<QJsonObject>>;
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return A::fail(notConfigured());
+        co_return A::fail(notConfiguredError());
     const BackendResponse row = co_await c->from(QStringLiteral("app_settings"))
                                     .select(SETTINGS_COLUMNS)
                                     .eq(QStringLiteral("user_id"), userId)
@@ -125,7 +119,7 @@ QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseDeviceBackend::readAppSe
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::upsertAppSettings(QJsonObject row) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
-        co_return Answer<Done>::fail(notConfigured());
+        co_return Answer<Done>::fail(notConfiguredError());
     co_return doneOf(co_await c->from(QStringLiteral("app_settings")).upsert(row, QStringLiteral("user_id")).execute());
 }
 

@@ -2,41 +2,10 @@
 // asks to claim it, "Yes" puts it on the profile with its sessions and time, the Rigs & Sync tab
 // lists it and sends it up on demand. Every screen passes axe-core in both window shapes;
 // SOCIAL_SCREENSHOTS=<dir> keeps a picture of each.
-import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
-import { accessibilityProblems } from "./accessibility.mjs";
-import { connectThroughChooser, mainWindowId, run, withApp } from "./harness.mjs";
+import { connectThroughChooser } from "./harness.mjs";
+import { checkScreen, clickButton, LONG, waitForText } from "./socialChecks.mjs";
 import { startStandIn } from "./standin.mjs";
-
-const SHAPES = [
-  ["portrait", 460, 900],
-  ["landscape", 900, 560],
-];
-const LONG = { timeout: 30000 };
-
-const waitForText = (page, selector, words) =>
-  page.waitForFunction((s, w) => document.querySelector(s)?.innerText.includes(w), LONG, selector, words);
-
-async function clickButton(page, name) {
-  const button = await page.waitForSelector(`::-p-aria([name="${name}"][role="button"])`, LONG);
-  await page.waitForFunction((b) => !b.disabled, LONG, button);
-  await button.click();
-}
-
-async function checkScreen(page, name) {
-  const window = await mainWindowId();
-  for (const [shape, width, height] of SHAPES) {
-    await run("xdotool", ["windowsize", window, String(width), String(height)]);
-    await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, LONG, width, height);
-    assert.deepEqual(await accessibilityProblems(page), [], `${name}, ${shape}`);
-    if (process.env.SOCIAL_SCREENSHOTS) {
-      mkdirSync(process.env.SOCIAL_SCREENSHOTS, { recursive: true });
-      await page.screenshot({ path: path.join(process.env.SOCIAL_SCREENSHOTS, `${name}-${shape}.png`) });
-    }
-  }
-}
 
 let standIn;
 before(async () => {

@@ -3,46 +3,18 @@
 // Every pane passes axe-core in both window shapes; SOCIAL_SCREENSHOTS=<dir> keeps a picture
 // of each.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
-import { accessibilityProblems } from "./accessibility.mjs";
-import { mainWindowId, run, withApp } from "./harness.mjs";
+import { withApp } from "./harness.mjs";
+import { checkScreen, clickButton, LONG } from "./socialChecks.mjs";
 import { startConnectionCounter, startStandIn, unconfiguredSettings } from "./standin.mjs";
-
-const SHAPES = [
-  ["portrait", 460, 900],
-  ["landscape", 900, 560],
-];
-const LONG = { timeout: 30000 };
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
 const waitForText = (page, words) =>
   page.waitForFunction((w) => document.querySelector(".social-view")?.innerText.includes(w), LONG, words);
 
-async function clickButton(page, name) {
-  const button = await page.waitForSelector(`::-p-aria([name="${name}"][role="button"])`, LONG);
-  await page.waitForFunction((b) => !b.disabled, LONG, button);
-  await button.click();
-}
-
 async function openSocial(page) {
   await page.click("button[data-nav='social']");
   await page.waitForSelector(".social-view h1", LONG);
-}
-
-/** axe-core on the pane in both window shapes (and a picture of each when asked). */
-async function checkPane(page, name) {
-  const window = await mainWindowId();
-  for (const [shape, width, height] of SHAPES) {
-    await run("xdotool", ["windowsize", window, String(width), String(height)]);
-    await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, LONG, width, height);
-    assert.deepEqual(await accessibilityProblems(page), [], `${name}, ${shape}`);
-    if (process.env.SOCIAL_SCREENSHOTS) {
-      mkdirSync(process.env.SOCIAL_SCREENSHOTS, { recursive: true });
-      await page.screenshot({ path: path.join(process.env.SOCIAL_SCREENSHOTS, `${name}-${shape}.png`) });
-    }
-  }
 }
 
 let standIn;
@@ -86,7 +58,7 @@ test("without an anonymous key the view says what is missing", async () => {
       await openSocial(page);
       await waitForText(page, "Not configured");
       assert.equal(await page.$(".social-view button:not(.social-close)"), null);
-      await checkPane(page, "not-configured");
+      await checkScreen(page, "not-configured");
     });
   } finally {
     settings.stop();
@@ -97,18 +69,18 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
   await withApp({ env: standIn.env, keyring: true }, async ({ page }) => {
     await openSocial(page);
     await waitForText(page, "Off by default");
-    await checkPane(page, "gate");
+    await checkScreen(page, "gate");
 
     await clickButton(page, "Turn on Social");
     await waitForText(page, "Save this code");
     const code = await text(page, ".recovery-code-large");
     assert.match(code, /^[2-9A-HJKMNP-Z]{5}(-[2-9A-HJKMNP-Z]{5}){3}$/);
-    await checkPane(page, "show-code");
+    await checkScreen(page, "show-code");
     await clickButton(page, "Copy code");
     await page.waitForSelector("::-p-aria([name='Copied'][role='button'])", LONG);
     await clickButton(page, "I've saved it");
     await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'][selected])", LONG);
-    await checkPane(page, "leaderboard");
+    await checkScreen(page, "leaderboard");
 
     // The Account tab: the name rules as typed, a request, the hidden code.
     await page.click("::-p-aria([name='Profile'][role='tab'])");
@@ -116,7 +88,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     const anonymous = await text(page, ".profile-title");
     assert.match(anonymous, /^Anonymous #\d+$/);
     assert.equal(await text(page, ".recovery-code"), "•••••-•••••-•••••-•••••");
-    await checkPane(page, "account");
+    await checkScreen(page, "account");
     await page.type(".name-field", "Da");
     await waitForText(page, "3 to 20 characters.");
     await page.type(".name-field", "b  x");
@@ -141,7 +113,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
       await page.click(`::-p-aria([name='${section}'][role='tab'])`);
       await page.waitForSelector(".social-empty", LONG);
     }
-    await checkPane(page, "profile-empty-section");
+    await checkScreen(page, "profile-empty-section");
     await page.click("::-p-aria([name='Account'][role='tab'])");
 
     await clickButton(page, "Sign out this device");
@@ -155,7 +127,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     assert.equal(await page.$eval("button[type=submit]", (b) => b.disabled), true);
     await page.type(".code-field", loose.slice(18));
     await page.waitForFunction((c) => document.querySelector(".code-field")?.value === c, LONG, code);
-    await checkPane(page, "restore");
+    await checkScreen(page, "restore");
     await clickButton(page, "Sign in");
     await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'])", LONG);
 
@@ -166,7 +138,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     try {
       await openSocial(page);
       await waitForText(page, "Checking your account…");
-      await checkPane(page, "checking");
+      await checkScreen(page, "checking");
       await page.waitForFunction(() => document.querySelector(".social-view")?.innerText.includes("Off by default"), {
         timeout: 20000,
       });
@@ -181,7 +153,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     await page.click("::-p-aria([name='Profile'][role='tab'])");
     await clickButton(page, "Delete my account");
     await waitForText(page, "It cannot be undone.");
-    await checkPane(page, "delete");
+    await checkScreen(page, "delete");
     await clickButton(page, "Yes, delete everything");
     await waitForText(page, "Off by default");
     await clickButton(page, "I already have a recovery code");

@@ -25,16 +25,7 @@ namespace {
 struct Device {
     explicit Device(const BackendSettings& settings) : provider(settings, scheduler, credentials) {}
 
-    template <class T> T run(QCoro::Task<T> task) {
-        TaskProbe<T> probe(std::move(task));
-        QElapsedTimer waited;
-        waited.start();
-        while (!probe.done() && waited.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!probe.done())
-            throw std::runtime_error("no answer within 30 s");
-        return probe.value();
-    }
+    template <class T> T run(QCoro::Task<T> task) { return finishOnRealClock(std::move(task)); }
     bool stored(const QString& key) const { return credentials.entries.contains(key); }
 
     RealScheduler scheduler;

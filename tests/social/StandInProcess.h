@@ -1,6 +1,7 @@
 #pragma once
 
 #include "social/BackendSettings.h"
+#include "support/TaskProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,15 +12,19 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 namespace vorpin::test {
 
 // The backend stand-in (backend/local, Node) on a free loopback port from a clean database;
-// its cluster lives in backend/.data/cpp-social between runs. Stopped with the object.
+// its cluster lives in <VORPIN_BACKEND_CPP_DATA or backend/.data>/<folder> (cpp-social unless told) between runs, so
+// that tests that run at the same time each have their own. Stopped with the object.
 class StandInProcess {
 public:
-    StandInProcess() {
+    explicit StandInProcess(const QString& folder = QStringLiteral("cpp-social")) {
         const QString backend = QDir(QStringLiteral(VORPIN_TEST_FIXTURES "/../../backend")).absolutePath();
-        data_ = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data/cpp-social"));
+        data_ =
+            QDir(qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data"))).filePath(folder);
         const QString& data = data_;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
@@ -63,5 +68,17 @@ private:
     social::BackendSettings settings_;
     QString error_;
 };
+
+// Runs a task to its end on the real clock (the stand-in answers in real time), at most 30 s.
+template <class T> T finishOnRealClock(QCoro::Task<T> task) {
+    TaskProbe<T> probe(std::move(task));
+    QElapsedTimer waited;
+    waited.start();
+    while (!probe.done() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!probe.done())
+        throw std::runtime_error("no answer within 30 s");
+    return probe.value();
+}
 
 } // namespace vorpin::test

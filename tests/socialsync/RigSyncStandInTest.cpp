@@ -2,18 +2,8 @@
 // rig's statistics and share code, which read back through the backend; neither the serial nor
 // the rig's name is anywhere in the database; ignoring, renaming, a refused upload, repairing
 // and removing. One test: the stand-in's database is shared by its steps.
-#include "SyncFixture.h"
-#include "runtime/CredentialStore.h"
-#include "runtime/RealScheduler.h"
-#include "social/SocialAccount.h"
+#include "StandInDevice.h"
 #include "social/StandInProcess.h"
-#include "social/SupabaseAccountBackend.h"
-#include "social/SupabaseDeviceBackend.h"
-#include "social/SupabaseProvider.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 
 using namespace vorpin;
 using namespace vorpin::social;
@@ -21,41 +11,11 @@ using namespace vorpin::test;
 
 namespace {
 
-struct Device {
-    explicit Device(const BackendSettings& settings) : provider(settings, scheduler, credentials) {}
+using Device = StandInDevice;
 
-    template <class T> T run(QCoro::Task<T> task) {
-        TaskProbe<T> probe(std::move(task));
-        QElapsedTimer waited;
-        waited.start();
-        while (!probe.done() && waited.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!probe.done())
-            throw std::runtime_error("no answer within 30 s");
-        return probe.value();
-    }
-
-    RealScheduler scheduler;
-    MemoryCredentialStore credentials;
-    KeyValueStore store;
-    SupabaseProvider provider;
-    SupabaseAccountBackend accountBackend{provider, credentials};
-    SocialAccount account{accountBackend, store, credentials};
-    SupabaseDeviceBackend backend{provider};
-    SocialDevices devices{backend, store};
-    socialsync::SocialSync sync{devices, backend, store, scheduler};
-};
-
-// Everything the database holds, as text (the stand-in's cluster, through its private socket).
+// Everything the database holds, as text.
 QString databaseDump(const QString& dataDir) {
-    QFile record(dataDir + QStringLiteral("/cluster-home"));
-    const QString home = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()).trimmed() : dataDir;
-    QProcess dump;
-    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), home + QStringLiteral("/run"), QStringLiteral("-p"),
-                                           QStringLiteral("5432"), QStringLiteral("-U"), QStringLiteral("postgres"),
-                                           QStringLiteral("--data-only"), QStringLiteral("vorpin")});
-    dump.waitForFinished(60000);
-    return QString::fromUtf8(dump.readAllStandardOutput());
+    return standInDatabase(dataDir, QStringLiteral("pg_dump"), {QStringLiteral("--data-only")});
 }
 
 } // namespace
