@@ -141,8 +141,9 @@ TEST(FriendsStandIn, RequestsPrivacyNamesAndBoards) {
         EXPECT_EQ(seen[0].totalCycles, 300);
         EXPECT_EQ(seen[0].nickname, c.deviceNames ? std::optional<QString>("Den rig") : std::nullopt) << what;
         EXPECT_EQ(seen[0].profileNames.has_value(), c.profileNames) << what;
-        if (c.profileNames)
+        if (c.profileNames) {
             EXPECT_EQ((*seen[0].profileNames)[0], "Morning Hit");
+        }
     }
     EXPECT_TRUE(cid.run(cid.friends.listFriendDevices()).value().isEmpty()) << "not a friend";
     bob.setPrivacy(Privacy::PublishProfiles, true);

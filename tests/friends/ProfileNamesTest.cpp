@@ -154,7 +154,7 @@ TEST_F(ProfileNameRowTest, AnEditSavesToTheProfileItStartedOnWithItsMarks) {
     row.editInput("Other");
     row.endEdit();
     clock.advance(100);
-    EXPECT_EQ(shown().value("tooltips").toArray().at(1), QJsonValue::Null) << "profile 3 had no name";
+    EXPECT_EQ(shown().value("tooltips").toArray().at(2), QJsonValue::Null) << "profile 3 had no name";
     EXPECT_EQ(shown().value("mark").toObject().value("label"), "Not saved. Check your connection and try again.");
     clock.advance(3999);
     EXPECT_EQ(shown().value("mark").toObject().value("state"), "failed");
