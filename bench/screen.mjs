@@ -1,4 +1,6 @@
-// Latency through the whole application on the real clock, with the simulated Switch 2:
+// Latency through the whole application on the real clock, with the Switch 2 of the simulated
+// adapter, or with --bluez of the BlueZ double through the real QtBluetooth path:
+//   connect to status: a click on the chooser's row -> the next frame after the first status report;
 //   report to screen: the rig sends a status report with a new temperature -> the page shows it
 //                     (DOM updated, and the next animation frame after that);
 //   click to frame:   a click on Fire (or Stop) -> the 0xB9 arrives in the simulated rig,
@@ -7,9 +9,10 @@
 //                     then while heating (the screen follows the warming rig and its countdown).
 // Both ends are stamped with the wall clock (the rig in C++, the page with
 // performance.timeOrigin + now()), so the figures include every hop in between.
-// Run under an X display: xvfb-run -a node bench/screen.mjs [reports] [clicks] [--smoke]
+// Run under an X display: xvfb-run -a node bench/screen.mjs [--bluez] [reports] [clicks] [connects] [--smoke]
 //                    or, for the CPU figures alone: xvfb-run -a node bench/screen.mjs --cpu
-import { connectThroughChooser, invoke, SWITCH2, waitFor } from "../tests/e2e/harness.mjs";
+import { connectThroughChooser, invoke, pickFirstRow, waitFor } from "../tests/e2e/harness.mjs";
+import { radios } from "../tests/e2e/radios.mjs";
 import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { cpuWithXServer } from "./processTree.mjs";
 import { cpuLine, summary } from "./report.mjs";
@@ -18,6 +21,8 @@ const cpuOnly = process.argv.includes("--cpu");
 const counts = positional();
 const reports = Number(counts[0] ?? scaled(300, 5));
 const clicks = Number(counts[1] ?? scaled(100, 4));
+const connects = Number(counts[2] ?? scaled(15, 2));
+const radio = radios[process.argv.includes("--bluez") ? 1 : 0];
 const cpuWindowMs = scaled(10000, 1000);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -38,18 +43,48 @@ function watchTemperature(page) {
   });
 }
 
-async function reportToScreen(page) {
+async function connectToStatus(page, rig) {
+  await page.evaluate(() => {
+    window.__statusAt = null;
+    window.vorpinHost.on("rig:state", (s) => {
+      if (window.__statusAt !== null || !(s.a9ReceivedCount >= 1)) return;
+      window.__statusAt = 0;
+      requestAnimationFrame(() => (window.__statusAt = performance.timeOrigin + performance.now()));
+    });
+  });
+  const samples = [];
+  for (let i = 0; i < connects; i++) {
+    if (i > 0) {
+      await (await page.waitForSelector('::-p-aria(Disconnect[role="button"])', { timeout: 30000 })).click();
+      await waitFor(async () => !(await rig()).connected, "the link to end");
+    }
+    await (await page.waitForSelector('::-p-aria(Switch 2[role="button"])', { timeout: 30000 })).click();
+    await page.waitForSelector(".ble-picker-row", { timeout: 30000 });
+    await page.evaluate(() => {
+      window.__statusAt = null;
+      const row = document.querySelector(".ble-picker-row");
+      row.addEventListener("click", (e) => (window.__rowClickAt = performance.timeOrigin + e.timeStamp), { once: true });
+    });
+    await pickFirstRow(page);
+    const shown = await waitFor(() => page.evaluate(() => window.__statusAt), "the first status on screen");
+    samples.push(shown - (await page.evaluate(() => window.__rowClickAt)));
+  }
+  await page.waitForSelector(".fire-btn", { timeout: 30000 });
+  await page.waitForFunction(() => !document.querySelector('[aria-label="Loading profiles"]'), { timeout: 30000 });
+  summary("connect -> first status shown", samples);
+}
+
+async function reportToScreen(page, r) {
   const dom = [];
   const frame = [];
   for (let i = 0; i < reports; i++) {
     const temperature = 300 + i; // always above anything shown before (the idle rig only cools)
-    const sent = await invoke(page, "sim_send_status", { deviceId: SWITCH2, temperature });
-    if (!sent.ok) throw new Error(sent.error);
+    const sentAtUs = await r.sendStatus(r.switch2.id, temperature);
     const seen = await waitFor(
       () => page.evaluate((t) => window.__shownAt[t]?.frame && window.__shownAt[t], String(temperature)),
       `${temperature} on screen`,
     );
-    const sentAt = sent.value.sentAtUs / 1000;
+    const sentAt = sentAtUs / 1000;
     dom.push(seen.dom - sentAt);
     frame.push(seen.frame - sentAt);
     await pause(20 + (i % 7) * 5);
@@ -58,22 +93,21 @@ async function reportToScreen(page) {
   summary("report -> screen (next frame)", frame);
 }
 
-async function b9Arrivals(page) {
-  const { value } = await invoke(page, "sim_state");
-  const rig = value.rigs.find((r) => r.deviceId === SWITCH2);
+async function b9Arrivals(r) {
+  const rig = await r.rig(r.switch2.id);
   return rig.frames.flatMap((f, i) => (f.startsWith("b9") ? [rig.frameArrivalsUs[i] / 1000] : []));
 }
 
-async function clickToFrame(page, pauseMs) {
+async function clickToFrame(page, r, pauseMs) {
   const samples = [];
   for (let i = 0; i < clicks; i++) {
     const button = i % 2 === 0 ? ".fire-btn" : ".fire-stop";
     const handle = await page.waitForSelector(button, { timeout: 30000 });
-    const before = (await b9Arrivals(page)).length;
+    const before = (await b9Arrivals(r)).length;
     const clicked = await page.evaluate(() => window.__clickAt.length);
     await handle.click();
     const arrivals = await waitFor(async () => {
-      const all = await b9Arrivals(page);
+      const all = await b9Arrivals(r);
       return all.length > before && all;
     }, "the 0xB9");
     const clickAt = await page.evaluate((n) => window.__clickAt[n], clicked);
@@ -96,20 +130,29 @@ async function cpuUse(page, pid) {
   await page.click(".fire-stop");
 }
 
-const app = await launchKnownApp();
+const r = await radio.open();
+const app = await launchKnownApp(r.appOptions).catch(async (error) => {
+  await r.stop();
+  throw error;
+});
 try {
   const { page } = app;
-  await connectThroughChooser(page);
-  if (!cpuOnly) {
+  r.attach(page);
+  console.log(`radio: ${r.name}`);
+  if (cpuOnly) {
+    await connectThroughChooser(page);
+  } else {
+    await connectToStatus(page, () => r.rig(r.switch2.id));
     await watchTemperature(page);
     const skew = await page.evaluate(() => performance.timeOrigin + performance.now() - Date.now());
     console.log(`page clock vs Date.now(): ${skew.toFixed(2)} ms`);
-    await reportToScreen(page);
+    await reportToScreen(page, r);
     // Quick clicks land while the screen still redraws for the previous one; calm ones do not.
-    await clickToFrame(page, 150);
-    await clickToFrame(page, 1200);
+    await clickToFrame(page, r, 150);
+    await clickToFrame(page, r, 1200);
   }
   await cpuUse(page, app.proc.pid);
 } finally {
   await app.stop();
+  await r.stop();
 }

@@ -1,8 +1,7 @@
 // What the seasonal decorations cost: CPU of the whole process tree (and the X server it draws
 // on), idle on the connect screen and while the simulated rig heats, for each season and with
-// none. Idle is measured once the snow shower of the start is over (the snow falls for a while
-// after start and after each view change, then rests); the first 15 s after start, with that
-// shower and the first bat, are reported on their own line. With --shots DIR it also saves a
+// none. The first 15 s after start (with the first bat) are reported on their own line; idle is
+// measured after that, with the snow still falling (it never stops). With --shots DIR it also saves a
 // screenshot of each season in a tall and a wide window.
 // Run under an X display: xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs [--shots DIR] [--smoke]
 import { mkdirSync } from "node:fs";
@@ -13,7 +12,7 @@ import { cpuWithXServer } from "./processTree.mjs";
 
 const windowMs = scaled(15000, 1000);
 const settleMs = scaled(3000, 0); // the page's first paint is not what we measure
-const restMs = scaled(32000, 0); // from start: a 15 s shower, then every flake's last fall (at most 14 s)
+const restMs = scaled(32000, 0); // from start: past the first bat and the start-up work
 const shotsAt = process.argv.includes("--shots") ? process.argv[process.argv.indexOf("--shots") + 1] : null;
 const SHAPES = [
   ["tall", 460, 900],

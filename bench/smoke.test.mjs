@@ -22,9 +22,12 @@ const MINUTES = 60 * 1000;
 const SCRIPTS = [
   { script: "startup.mjs", last: /^ratio\s+start .*memory/m },
   { script: "screen.mjs", last: /^CPU heating:/m },
+  { script: "screen.mjs", args: ["--bluez"], last: /^CPU heating:/m },
   { script: "local-api.mjs", last: /^soak: resident memory .* app alive$/m },
   { script: "curve-drag.mjs", last: /^CPU editor collapsed:/m },
   { script: "seasonal.mjs", last: /^christmas, heating:/m },
+  { script: "social.mjs", last: /^idle memory \(PSS\)\s+Social off/m },
+  { script: "rig-sync.mjs", last: /^longest frame during an upload/m },
   { script: "friends.mjs", last: /^frames over 50 ms while scrolling:/m },
 ];
 // Modules the scripts share; everything else in bench/ ending in .mjs is a benchmark.
@@ -32,12 +35,12 @@ const HELPERS = new Set(["knownState.mjs", "processTree.mjs", "report.mjs", "smo
 
 test("every benchmark script in bench/ has a smoke run", () => {
   const scripts = readdirSync(here).filter((f) => f.endsWith(".mjs") && !HELPERS.has(f));
-  assert.deepEqual(scripts.sort(), SCRIPTS.map((s) => s.script).sort());
+  assert.deepEqual(scripts.sort(), [...new Set(SCRIPTS.map((s) => s.script))].sort());
 });
 
-for (const { script, last } of SCRIPTS) {
-  test(`${script} runs to its end`, { timeout: 5 * MINUTES }, async () => {
-    const { stdout } = await run(process.execPath, [path.join(here, script), "--smoke"], {
+for (const { script, args = [], last } of SCRIPTS) {
+  test(`${[script, ...args].join(" ")} runs to its end`, { timeout: 5 * MINUTES }, async () => {
+    const { stdout } = await run(process.execPath, [path.join(here, script), ...args, "--smoke"], {
       cwd: root,
       timeout: 4 * MINUTES,
       maxBuffer: 16 * 1024 * 1024,

@@ -5,14 +5,15 @@
 //                    and signed in (the view closed again), each in a fresh application.
 // Times are taken inside the page (performance.now from the press to the DOM), so the debugger
 // connection's own delay is not in them.
-// Run under an X display: xvfb-run -a node bench/social.mjs [opens]
-import { launchApp } from "../tests/e2e/harness.mjs";
+// Run under an X display: xvfb-run -a node bench/social.mjs [opens] [--smoke]
+import { turnOnSocial } from "../tests/e2e/socialScreens.mjs";
 import { startStandIn } from "../tests/e2e/standin.mjs";
+import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { treePssKb } from "./processTree.mjs";
 import { summary } from "./report.mjs";
 
-const opens = Number(process.argv[2] ?? 30);
-const settleMs = 8000;
+const opens = Number(positional()[0] ?? scaled(30, 2));
+const settleMs = scaled(8000, 500);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // In the page: press, then resolve with the time until the view shows `what` ("signedIn": the
@@ -42,17 +43,6 @@ function timePress(page, pressSelector, what) {
   );
 }
 
-async function turnOn(page) {
-  await page.click("button[data-nav='social']");
-  const on = await page.waitForSelector("::-p-aria([name='Turn on Social'][role='button'])", { timeout: 30000 });
-  await on.click();
-  const saved = await page.waitForSelector("::-p-aria([name=\"I've saved it\"][role='button'])", { timeout: 30000 });
-  await saved.click();
-  await page.waitForSelector(".social-tabs [role=tab][aria-selected=true]");
-  await page.click("button[aria-label='Back to controller']");
-  await page.waitForFunction(() => !document.querySelector(".social-view"));
-}
-
 async function idlePssMb(app) {
   await pause(settleMs);
   return treePssKb(app.proc.pid) / 1024;
@@ -61,12 +51,12 @@ async function idlePssMb(app) {
 const standIn = await startStandIn();
 try {
   // Memory with Social off.
-  const off = await launchApp({ env: standIn.env, keyring: true });
+  const off = await launchKnownApp({ env: standIn.env, keyring: true });
   const offMb = await idlePssMb(off).finally(() => off.stop());
 
-  const app = await launchApp({ env: standIn.env, keyring: true });
+  const app = await launchKnownApp({ env: standIn.env, keyring: true });
   try {
-    await turnOn(app.page);
+    await turnOnSocial(app.page);
     const onMb = await idlePssMb(app);
     const toSignedIn = [];
     const toAccount = [];

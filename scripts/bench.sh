@@ -10,8 +10,10 @@ for b in build/bench_*; do
 done
 echo "=== start-up"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
-echo "=== report to screen, click to frame"
+echo "=== connect to status, report to screen, click to frame: simulated adapter"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs
+echo "=== the same through QtBluetooth and the BlueZ double"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/screen.mjs --bluez
 echo "=== local control API: round trip, reads against nginx, soak"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/local-api.mjs
 echo "=== curve editor: pointer move to redrawn path, frame gaps, idle CPU"

@@ -1,30 +1,52 @@
 #!/usr/bin/env bash
-# Fails when an area includes or links the page bridge, the page layer or the app: those are
-# the outer layers, and only src/page registers page commands and events.
+# Fails when an area of src/ includes or links an area it may not use. The table below is the
+# whole allowed graph: an area may use only the areas listed after it, and an area missing from
+# the table fails too, so a new area is placed on purpose. Layers run one way: nothing below
+# page knows the page bridge, and only app wires the areas together.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-areas=(runtime ble rig profiles automation settings social socialsync friends sim update extras)
+
+declare -A allowed=(
+  [runtime]=""
+  [ble]="runtime"
+  [profiles]="runtime"
+  [settings]="runtime"
+  [extras]="runtime"
+  [update]="runtime"
+  [bridge]="runtime"
+  [social]="runtime"
+  [rig]="runtime ble profiles"
+  [automation]="runtime rig profiles social"
+  [socialsync]="runtime rig profiles settings social"
+  [friends]="runtime rig profiles social socialsync"
+  [sim]="runtime ble rig"
+  [page]="runtime bridge ble profiles rig automation settings sim update extras social socialsync friends"
+  [app]="runtime bridge ble profiles rig automation settings sim update extras social socialsync friends page"
+)
+
 status=0
-for area in "${areas[@]}"; do
-  dir=src/$area
-  [ -d "$dir" ] || continue
-  if grep -rnE '#include "(bridge|page|app)/' "$dir"; then
-    echo "error: $dir includes an outer layer (above)" >&2
-    status=1
+fail() {
+  echo "error: $*" >&2
+  status=1
+}
+
+for dir in src/*/; do
+  area=$(basename "$dir")
+  if [[ ! -v allowed[$area] ]]; then
+    fail "src/$area is not in the layer table of $0"
+    continue
   fi
-  if [ -f "$dir/CMakeLists.txt" ] && grep -nE 'vorpin_(bridge|page|app)\b' "$dir/CMakeLists.txt"; then
-    echo "error: $dir/CMakeLists.txt links an outer layer (above)" >&2
-    status=1
+  ok=" $area ${allowed[$area]} "
+  # Areas used through includes ("rig/RigState.h") and through CMake (vorpin_rig).
+  while IFS=: read -r file line used; do
+    [[ $ok == *" $used "* ]] || fail "$file:$line: $area may not include $used"
+  done < <(grep -rnoE '#include "[a-z]+/' "$dir" | sed -E 's/#include "([a-z]+)\//\1/')
+  if [ -f "$dir/CMakeLists.txt" ]; then
+    while IFS=: read -r line used; do
+      [[ $ok == *" $used "* ]] || fail "$dir/CMakeLists.txt:$line: $area may not link vorpin_$used"
+    done < <(grep -noE '\bvorpin_[a-z]+\b' "$dir/CMakeLists.txt" | sed -E 's/vorpin_//' |
+      grep -vE ':(area|use_pch|use|tests)$')
   fi
 done
-# The backend client and the social services build on the runtime alone.
-if grep -rnE '#include "' src/social | grep -vE '#include "(runtime|social)/'; then
-  echo "error: src/social includes an area other than runtime (above)" >&2
-  status=1
-fi
-if [ -f src/social/CMakeLists.txt ] && grep -oE 'vorpin_[a-z_]+' src/social/CMakeLists.txt | grep -vxE 'vorpin_(runtime|area)'; then
-  echo "error: src/social/CMakeLists.txt links an area other than runtime (above)" >&2
-  status=1
-fi
-[ "$status" -eq 0 ] && echo "layers ok: ${areas[*]} know nothing of bridge, page or app"
+[ "$status" -eq 0 ] && echo "layers ok: every area uses only what the table allows"
 exit $status

@@ -59,8 +59,9 @@ count() {
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0) ;;
   "end-to-end tests" | "backend tests" | "package tests" | "benchmark smoke")
-    p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0)
-    f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo 0) ;;
+    # The backend suite runs in two groups (the clock tests alone): add every group's lines.
+    p=$(awk '/^# pass [0-9]+/ { n += $3 } END { print n + 0 }' "$log")
+    f=$(awk '/^# fail [0-9]+/ { n += $3 } END { print n + 0 }' "$log") ;;
   esac
   passed[$name]=${p:-0}
   failed[$name]=${f:-0}

@@ -177,9 +177,10 @@ async function asUser(db, userId, sql, params) {
 const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))];
 const fmt = (xs) => `p50 ${pct(xs, 50).toFixed(2).padStart(7)}  p95 ${pct(xs, 95).toFixed(2).padStart(7)} ms`;
 
-// The server's own time per call: a loop inside the database, clock_timestamp around each call,
-// as the signed-in user (the same settings and role the REST layer sets).
-async function serverTimes(db, users, call) {
+// The server's own time per statement: a loop inside the database, clock_timestamp around each
+// one, as the signed-in user (the same settings and role the REST layer sets). The statement may
+// name the user as me.
+async function serverTimes(db, users, call, statement = `perform * from ${call}`) {
   const list = `array[${users.map((u) => pg.escapeLiteral(u)).join(', ')}]::uuid[]`;
   const notices = [];
   const onNotice = (n) => notices.push(n.message);
@@ -189,13 +190,15 @@ async function serverTimes(db, users, call) {
       who uuid[] := ${list};
       t0 timestamptz;
       ms float8[] := '{}';
+      me uuid;
     begin
       set local role authenticated;
       for i in 0 .. ${CALLS - 1} loop
-        perform set_config('request.jwt.claims', json_build_object('sub', who[1 + i % cardinality(who)], 'role', 'authenticated')::text, true);
-        perform set_config('request.jwt.claim.sub', who[1 + i % cardinality(who)]::text, true);
+        me := who[1 + i % cardinality(who)];
+        perform set_config('request.jwt.claims', json_build_object('sub', me, 'role', 'authenticated')::text, true);
+        perform set_config('request.jwt.claim.sub', me::text, true);
         t0 := clock_timestamp();
-        perform * from ${call};
+        ${statement};
         ms := ms || extract(epoch from clock_timestamp() - t0)::float8 * 1000;
       end loop;
       raise notice '%', array_to_string(ms, ' ');
@@ -304,6 +307,18 @@ async function measure(pool, standIn) {
       console.log(line);
       text.push(`==== ${line}\n${await plan(db, c.who[0], sql, values)}\n`);
     }
+    // A stats upload (one session more on the user's first rig) with the triggers behind the boards
+    // and the rig cards. The SET leaves the key column out so that the same statement runs on
+    // schemas from before its UPDATE grant.
+    const upload = await serverTimes(db, users, null, `insert into public.device_stats as s (device_id, total_cycles,
+        most_in_day, charge_cycles, total_seconds, fav_temp, fav_profile, fav_hold)
+      select d.id, coalesce(x.total_cycles, 0) + 1, 1, 1, coalesce(x.total_seconds, 0) + 60, 480, 1, 30
+      from public.devices d left join public.device_stats x on x.device_id = d.id
+      where d.user_id = me order by d.created_at limit 1
+      on conflict (device_id) do update set total_cycles = excluded.total_cycles, most_in_day = excluded.most_in_day,
+        charge_cycles = excluded.charge_cycles, total_seconds = excluded.total_seconds, fav_temp = excluded.fav_temp,
+        fav_profile = excluded.fav_profile, fav_hold = excluded.fav_hold`);
+    console.log(`${'device_stats upload'.padEnd(36)} server ${fmt(upload)}   (load ${load()})`);
     await claimThroughput(pool, popular);
     fs.writeFileSync(plansFile, `${text.join('\n')}`);
     console.log(`plans written to ${plansFile}`);

@@ -1,5 +1,6 @@
 // Cost of the rig link's hot paths: one status report decoded and published as a partial
 // update (with and without turning it into the page's JSON), and one settings frame built.
+#include "../../tests/support/RigControllerAccess.h"
 #include "ble/BleTransport.h"
 #include "rig/RigController.h"
 #include "runtime/KeyValueStore.h"
@@ -43,14 +44,15 @@ struct LinkedRig {
     rig::RigController service{clock, store, transport};
 
     LinkedRig() {
-        service.linkDevice(QStringLiteral("rig-1"), QStringLiteral("switch2"));
-        service.resetLink(QStringLiteral("Bench Rig"));
+        rig::RigControllerTestAccess::Core core(service);
+        core.linkDevice(QStringLiteral("rig-1"), QStringLiteral("switch2"));
+        core.resetLink(QStringLiteral("Bench Rig"));
         rig::RigStatePatch patch;
         patch.connected = true;
         patch.linkFirmware = QStringLiteral("V2-261202");
         patch.profileTemps = rig::ProfileValues{{1, 480}, {2, 500}, {3, 520}, {4, 540}, {5, 560}};
         patch.profileModes = rig::ProfileValues{{1, 161}, {2, 177}, {3, 193}, {4, 209}, {5, 225}};
-        service.updateState(patch);
+        core.updateState(patch);
     }
 };
 
@@ -102,7 +104,7 @@ void BM_BuildSettingsFrame(benchmark::State& state) {
     LinkedRig rig;
     rig.service.handleNotificationData(statusReport(455, 30));
     for (auto _ : state)
-        benchmark::DoNotOptimize(rig.service.buildB9(true, 2, {.brightness = 100}));
+        benchmark::DoNotOptimize(rig::RigControllerTestAccess::Core(rig.service).buildB9(true, 2, {.brightness = 100}));
 }
 
 BENCHMARK(BM_StatusReportDecodeAndPublish);

@@ -45,7 +45,6 @@ template <class Done> bool runUntil(Done done, int limitMs = 5000) {
 // connect through the chooser, with its first status report received.
 struct LinkedRig {
     LinkedRig() {
-        facade.attach(rig);
         chooser.addRequestObserver([this](const ChooserRequest& request) { pickWhenAsked(request); });
         page::publishRigState(facade, [this](const QString& name, const QJsonValue& payload) {
             pageBytes +=
@@ -57,7 +56,7 @@ struct LinkedRig {
         if (!runUntil([this] { return rig.getState().connected && rig.getState().a9ReceivedCount > 0; }))
             std::abort(); // the setup itself failed: nothing to measure
     }
-    static QCoro::Task<> connect(rig::RigController& service) { co_await service.connect(rig::SWITCH2); }
+    static QCoro::Task<> connect(rig::RigController& service) { co_await service.connection().connect(rig::SWITCH2); }
 
     void pickWhenAsked(const ChooserRequest& request) {
         const qint64 requestId = request.requestId;
@@ -73,7 +72,7 @@ struct LinkedRig {
     HostTransport transport{bridge, chooser};
     KeyValueStore store;
     rig::RigController rig{clock, store, transport};
-    rig::RigFacade facade;
+    rig::RigFacade facade{rig};
     profiles::HoldDurations holdDurations{store, clock};
     rig::RigProfileOps ops{rig};
     rig::HoldDurationSync holdDurationSync{facade, holdDurations, ops};

@@ -2,31 +2,18 @@
 // well under a millisecond of the GUI thread (an automatic run happens on every watched change);
 // a full upload of one rig (lookup, stats, share code) is timed against the backend stand-in.
 #include "rig/RigState.h"
-#include "runtime/CredentialStore.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/RealScheduler.h"
-#include "runtime/Spawn.h"
-#include "social/DeviceKeys.h"
-#include "social/SocialAccount.h"
+#include "social/DeviceBackend.h"
 #include "social/SocialDevices.h"
-#include "social/SupabaseAccountBackend.h"
+#include "social/StandInProcess.h"
 #include "social/SupabaseDeviceBackend.h"
-#include "social/SupabaseProvider.h"
 #include "socialsync/SocialSync.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <optional>
+#include <stdexcept>
 
 using namespace vorpin;
 
@@ -50,16 +37,13 @@ rig::RigState linkedRig() {
     return s;
 }
 
-template <class T> std::optional<T> runTask(QCoro::Task<T> task, int limitMs = 30000) {
-    auto out = std::make_shared<std::optional<T>>();
-    spawn([](QCoro::Task<T> t,
-             std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> { *o = co_await t; }(std::move(task), out),
-          QStringLiteral("bench"));
-    QElapsedTimer waited;
-    waited.start();
-    while (!*out && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return *out;
+// The task's outcome on the real event loop; none when it took more than 30 s.
+template <class T> std::optional<T> runTask(QCoro::Task<T> task) {
+    try {
+        return test::awaitOnRealClock(std::move(task));
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 // Counts every call; a run that reaches it has sent a request.
@@ -118,60 +102,18 @@ void BM_SyncRunWithNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncRunWithNothingChanged)->Unit(benchmark::kMicrosecond);
 
-// The backend stand-in on a free port from a clean database (its cluster kept between runs).
-struct StandIn {
-    StandIn() {
-        const QString backend = QDir(QStringLiteral(VORPIN_SOURCE_DIR "/backend")).absolutePath();
-        const QString data = backend + QStringLiteral("/.data/bench-sync");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("node"),
-                      {backend + QStringLiteral("/local/main.js"), QStringLiteral("--data"), data,
-                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fresh"),
-                       QStringLiteral("--password-cost"), QStringLiteral("4")});
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        const QRegularExpression ready(QStringLiteral("ready (\\S+)"));
-        while (waited.elapsed() < 120000 && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(1000);
-            out += process.readAllStandardOutput();
-            const auto match = ready.match(QString::fromUtf8(out));
-            if (!match.hasMatch())
-                continue;
-            QFile secrets(data + QStringLiteral("/secrets.json"));
-            if (secrets.open(QIODevice::ReadOnly))
-                settings = {
-                    match.captured(1),
-                    QJsonDocument::fromJson(secrets.readAll()).object().value(QStringLiteral("anonKey")).toString(),
-                    QStringLiteral("users.bench.example")};
-            return;
-        }
-    }
-    ~StandIn() {
-        process.terminate();
-        process.waitForFinished(30000);
-    }
-    QProcess process;
-    social::BackendSettings settings;
-};
-
 void BM_FullUploadAgainstStandIn(benchmark::State& state) {
-    StandIn standIn;
-    if (standIn.settings.url.isEmpty()) {
+    test::StandInProcess standIn(QStringLiteral("bench-sync"));
+    if (!standIn.running()) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    RealScheduler clock;
-    MemoryCredentialStore credentials;
-    KeyValueStore store;
-    social::SupabaseProvider provider{standIn.settings, clock, credentials};
-    social::SupabaseAccountBackend accountBackend{provider, credentials};
-    social::SocialAccount account{accountBackend, store, credentials};
-    social::SupabaseDeviceBackend backend{provider};
-    social::SocialDevices devices{backend, store};
-    socialsync::SocialSync sync{devices, backend, store, clock};
+    test::StandInDevice me(standIn.settings());
+    social::SupabaseDeviceBackend backend{me.provider};
+    social::SocialDevices devices{backend, me.store};
+    socialsync::SocialSync sync{devices, backend, me.store, me.scheduler};
     rig::RigState rig = linkedRig();
-    const auto made = runTask(account.createAccount());
+    const auto made = runTask(me.account.createAccount());
     const auto claimed = runTask(devices.claimRig(*socialsync::linkIdentity(rig)));
     if (!made || !*made || !claimed || !*claimed) {
         state.SkipWithError("no account or claim");

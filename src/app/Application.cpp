@@ -1,16 +1,18 @@
 #include "app/Application.h"
 
-#include "app/AppCommands.h"
 #include "app/AppConfig.h"
 #include "app/PageStart.h"
+#include "app/ShellServices.h"
 #include "app/SocialSetup.h"
 #include "app/SupportPromptHold.h"
 #include "ble/QtBleBackend.h"
+#include "page/AppCommands.h"
 #include "page/AutomationPage.h"
 #include "page/BleCommands.h"
 #include "page/CurveEditorCommands.h"
 #include "page/FriendsCommands.h"
 #include "page/LeaderboardCommands.h"
+#include "page/GattCommands.h"
 #include "page/ProfileCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
@@ -24,6 +26,7 @@
 #include "page/UpdateCommands.h"
 #include "runtime/Spawn.h"
 #include "sim/SimulatedBluetooth.h"
+#include "social/SocialStorage.h"
 
 #include <QCoreApplication>
 
@@ -48,19 +51,20 @@ automation::LocalServerOptions localServerOptions(int port) {
 } // namespace
 
 Application::Application(AppOptions options, DataPaths paths)
-    : options_(std::move(options)), paths_(std::move(paths)), store_(paths_.storeFile()), bridge_(registry_),
-      bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)), bleBridge_(*bleBackend_, scheduler_),
-      transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
-      credentials_(QString::fromUtf8(config::identifier)), localServer_(localServerOptions(options_.localPort)),
+    : options_(std::move(options)), paths_(std::move(paths)),
+      seasons_(extras::seasonsFor(scheduler_.localDateTime().date(), options_.season)), store_(paths_.storeFile()),
+      bridge_(registry_), bleBackend_(makeBleBackend(options_.simulate, scheduler_, simulation_)),
+      bleBridge_(*bleBackend_, scheduler_), transport_(bleBridge_, chooser_), rig_(scheduler_, store_, transport_),
+      credentials_(QString::fromUtf8(config::identifier)), supabase_(backendSettings(), scheduler_, credentials_),
+      localServer_(localServerOptions(options_.localPort)),
       automation_(automationContext(), automationSwitches_, localServer_, store_, credentials_, scheduler_),
-      supabase_(socialBackendSettings(), scheduler_, credentials_), windowState_(paths_.windowStateFile()),
-      window_(bridge_) {
-    rigFacade_.attach(rig_);
+      windowState_(paths_.windowStateFile()), window_(bridge_) {
     // The page hears of every change first; the other observers may change the record again.
     page::publishRigState(rigFacade_, pageEvents());
     holdDurationSync_.emplace(rigFacade_, holdDurations_, profileOps_);
-    controls_.emplace(rigFacade_, store_);
+    controls_.emplace(rigFacade_, store_, scheduler_);
     controlScreen_.emplace(rigFacade_, *controls_, holdDurations_);
+    loadingOverlay_.emplace(rigFacade_, *controls_, scheduler_, seasons_.halloween);
     curveEditorLink_.emplace(rigFacade_, *controlScreen_, curveEditor_);
     holdRelease_.emplace(rigFacade_, holdDurations_, scheduler_);
     makeSettingsParts();
@@ -70,10 +74,10 @@ Application::Application(AppOptions options, DataPaths paths)
     registerCommands();
     holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
-    window_.setStartValues(pageStartValues(store_));
+    window_.setStartValues(pageStartValues(store_, seasons_));
     store_.setChangeObserver([this](const QString& key) {
         if (isPageStartKey(key))
-            window_.setStartValues(pageStartValues(store_));
+            window_.setStartValues(pageStartValues(store_, seasons_));
     });
     localServer_.start();
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
@@ -91,31 +95,37 @@ EventSink Application::pageEvents() {
 }
 
 void Application::registerCommands() {
-    registerAppCommands(registry_);
+    page::registerAppCommands(registry_, page::ShellParts{.version = QString::fromUtf8(config::version),
+                                                          .openUrl = openExternalUrl,
+                                                          .copyText = copyToClipboard});
     page::registerStoreCommands(registry_, store_);
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());
     page::registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
+    if constexpr (config::testHooks) // raw GATT access; the screens never use it
+        page::registerGattCommands(registry_, bleBridge_);
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     page::registerRigControlsCommands(registry_, *controls_);
     page::publishRigControls(*controls_, pageEvents());
     page::registerControlScreenCommands(registry_, *controlScreen_);
     page::publishControlScreen(*controlScreen_, pageEvents());
+    page::registerLoadingOverlay(registry_, *loadingOverlay_, pageEvents());
     page::registerCurveEditorCommands(registry_, curveEditor_, *curveEditorLink_);
     page::publishCurveEditor(curveEditor_, pageEvents());
     page::registerAutomationPage(registry_, automation_, automationSwitches_, localServer_, pageEvents());
     const page::SettingsParts settingsParts{appSettings_, *lowBattery_, *cleaning_, *controls_};
     page::registerSettingsCommands(registry_, settingsParts);
     page::connectSettings(settingsParts, pageEvents());
-    page::registerShareCommands(registry_, rigFacade_, *controlScreen_, profileWriter_, pageEvents());
+    page::registerShareCommands(registry_, rigFacade_, *controlScreen_, shareImporter_);
+    page::publishShareImport(shareImporter_, *controlScreen_, pageEvents());
     page::registerUpdateCommands(registry_, updates_, pageEvents());
     page::registerSocialCommands(registry_, *socialView_, pageEvents());
     page::registerSocialSyncCommands(registry_, *claimQuestion_, *rigsTab_, pageEvents());
     page::registerLeaderboardCommands(registry_, *board_);
     page::registerFriendsCommands(registry_, *friendsTab_, *friendRigs_);
     page::registerProfileNameCommands(registry_, *nameRow_, pageEvents());
-    page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, QString::fromUtf8(config::donationUrl),
-                                pageEvents());
+    page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
+                                QString::fromUtf8(config::donationUrl), pageEvents());
     if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry_, *simulation_, transport_);
 }
@@ -127,11 +137,7 @@ void Application::makeSettingsParts() {
         settings::makeSystemNotifier(QString::fromUtf8(config::productName), QString::fromUtf8(config::desktopId));
     lowBattery_.emplace(appSettings_,
                         settings::LowBatteryAlert::Effects{
-                            .openDialog =
-                                [this](int battery) {
-                                    bridge_.emitEvent(QStringLiteral("settings:low_battery"),
-                                                      QJsonObject{{QStringLiteral("battery"), battery}});
-                                },
+                            .openDialog = page::lowBatteryDialog(pageEvents()),
                             .notify =
                                 [this](int battery) {
                                     notifier_->showLowBattery(settings::LOW_BATTERY_TITLE,
@@ -295,6 +301,13 @@ void Application::show() {
     restoreWindow();
     window_.loadEntryPage(seasonQuery(options_.season));
     window_.show();
+}
+
+void Application::raiseWindow() {
+    window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
 }
 
 } // namespace vorpin

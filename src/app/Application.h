@@ -14,6 +14,7 @@
 #include "bridge/CommandRegistry.h"
 #include "bridge/EventSink.h"
 #include "bridge/PageBridge.h"
+#include "extras/Seasons.h"
 #include "extras/SupportPrompt.h"
 #include "friends/FriendRigsView.h"
 #include "friends/Friends.h"
@@ -23,10 +24,12 @@
 #include "profiles/CurveEditor.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
+#include "profiles/ShareImporter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/CurveEditorLink.h"
 #include "rig/HoldDurationSync.h"
 #include "rig/HoldRelease.h"
+#include "rig/LoadingOverlay.h"
 #include "rig/RigController.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
@@ -72,6 +75,8 @@ public:
     ~Application();
 
     void show();
+    // Brings the window to the front (a second start on the same data folder asks for it).
+    void raiseWindow();
 
 private:
     void registerCommands();
@@ -88,6 +93,7 @@ private:
     AppOptions options_;
     DataPaths paths_;
     RealScheduler scheduler_;
+    extras::Seasons seasons_; // fixed for the run
     KeyValueStore store_;
     profiles::HoldDurations holdDurations_{store_, scheduler_};
     CommandRegistry registry_;
@@ -98,12 +104,14 @@ private:
     DialogDeviceChooser chooser_;
     HostTransport transport_; // the rig controller's BleTransport
     rig::RigController rig_;
-    rig::RigFacade rigFacade_; // what everything but the profile writes goes through
+    rig::RigFacade rigFacade_{rig_}; // what everything but the profile writes goes through
     rig::RigProfileOps profileOps_{rig_};
     profiles::ProfileWriter profileWriter_{profileOps_, holdDurations_, scheduler_};
+    profiles::ShareImporter shareImporter_{profileWriter_};
     std::optional<rig::HoldDurationSync> holdDurationSync_; // made after the page's observer
     std::optional<rig::RigControls> controls_;
     std::optional<rig::ControlScreenModel> controlScreen_;
+    std::optional<rig::LoadingOverlay> loadingOverlay_;
     profiles::CurveEditor curveEditor_{store_, scheduler_};
     std::optional<rig::CurveEditorLink> curveEditorLink_;
     std::optional<rig::HoldRelease> holdRelease_;
@@ -112,11 +120,11 @@ private:
     std::optional<settings::LowBatteryAlert> lowBattery_;
     std::optional<settings::CleaningAssist> cleaning_;
     KeychainCredentialStore credentials_;
+    // The backend client, made on first use (only once Social is on or its view is open).
+    social::SupabaseProvider supabase_;
     automation::LocalServer localServer_; // listens from start to exit, whatever the switches say
     automation::AutomationSwitches automationSwitches_{store_};
     automation::AutomationRunner automation_;
-    // Nothing of Social touches the network until the user turns it on or a session is kept.
-    social::SupabaseProvider supabase_;
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
@@ -138,9 +146,11 @@ private:
     std::optional<friends::FriendRigsView> friendRigs_;
     std::optional<friends::ProfileNameRow> nameRow_;
     QNetworkAccessManager network_;
-    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller()};
+    std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};
-    extras::SupportPrompt supportPrompt_{store_, scheduler_};
+    extras::SupportPrompt supportPrompt_{store_, scheduler_, [this](const QString& answer) {
+                                             appSettings_.writeAppSetting(settings::AppSetting::TamselShown, answer);
+                                         }};
     WindowStateStore windowState_;
     MainWindow window_;
 };

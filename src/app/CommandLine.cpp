@@ -12,6 +12,16 @@ namespace {
 
 const QStringList SEASONS{QStringLiteral("halloween"), QStringLiteral("christmas"), QStringLiteral("none")};
 
+// Before the application object exists the parser cannot know the program's name.
+QString helpText(const QCommandLineParser& parser) {
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), QString::fromUtf8(config::executableName));
+}
+
+void refuse(const QString& message, int& exitCode) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    exitCode = 2;
+}
+
 } // namespace
 
 QString seasonQuery(const QString& season) {
@@ -47,12 +57,12 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
     parser.addOptions({help, version, dataDir, simulate, localPort, season});
 
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(helpText(parser)));
         exitCode = 2;
         return std::nullopt;
     }
     if (parser.isSet(help)) {
-        std::printf("%s", qPrintable(parser.helpText()));
+        std::printf("%s", qPrintable(helpText(parser)));
         exitCode = 0;
         return std::nullopt;
     }
@@ -61,17 +71,21 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
         exitCode = 0;
         return std::nullopt;
     }
+    // The program takes options only; anything else (also after "--") is a mistake or an attempt
+    // to hand switches on to Qt.
+    if (!parser.positionalArguments().isEmpty()) {
+        refuse(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()), exitCode);
+        return std::nullopt;
+    }
     bool portOk = false;
     const int port = parser.value(localPort).toInt(&portOk);
     if (!portOk || port < 1 || port > 65535) {
-        std::fprintf(stderr, "--local-port must be a port number from 1 to 65535\n");
-        exitCode = 2;
+        refuse(QStringLiteral("--local-port must be a port number from 1 to 65535"), exitCode);
         return std::nullopt;
     }
     const QString seasonName = parser.value(season);
     if (parser.isSet(season) && !SEASONS.contains(seasonName)) {
-        std::fprintf(stderr, "--season must be halloween, christmas or none\n");
-        exitCode = 2;
+        refuse(QStringLiteral("--season must be halloween, christmas or none"), exitCode);
         return std::nullopt;
     }
     AppOptions options;
@@ -80,6 +94,10 @@ std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& ex
     options.dataDir = parser.value(dataDir);
     options.simulate = parser.isSet(simulate);
     return options;
+}
+
+std::vector<char*> qtArguments(char* argv[]) {
+    return {argv[0], nullptr};
 }
 
 } // namespace vorpin

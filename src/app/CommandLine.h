@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vorpin {
 
@@ -21,5 +22,11 @@ struct AppOptions {
 QString seasonQuery(const QString& season);
 
 std::optional<AppOptions> parseCommandLine(const QStringList& arguments, int& exitCode);
+
+// What the application object gets of argv: the program's name alone (and the closing null).
+// Qt and its web engine read options of their own there (-platform, and after --webEngineArgs
+// any Chromium switch, such as a remote-debugging port); every option of this program is parsed
+// before, so none of them may reach Qt.
+std::vector<char*> qtArguments(char* argv[]);
 
 } // namespace vorpin

@@ -27,8 +27,10 @@ std::optional<DataPaths> DataPaths::prepare(const QString& dataDirOption, QStrin
         paths.dataDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(id);
         paths.configDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(id);
     }
+    // A folder the user names may be theirs to share: only what is created here is narrowed.
+    const bool ownFolders = dataDirOption.isEmpty();
     for (const QString& dir : {paths.dataDir, paths.configDir}) {
-        if (!makePrivateFolder(dir)) {
+        if (!makePrivateFolder(dir, ownFolders)) {
             error = QStringLiteral("cannot create or write the data folder %1").arg(dir);
             return std::nullopt;
         }

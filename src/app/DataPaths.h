@@ -15,7 +15,8 @@ struct DataPaths {
     QString storeFile() const;
     QString windowStateFile() const;
 
-    // Creates the folders, readable by the user only (0700; existing ones are narrowed);
+    // Creates the folders, readable by the user only (0700). Existing folders are narrowed only
+    // when they are the platform's (named by the identifier), never a --data-dir folder;
     // nullopt (with a message in error) when that is impossible.
     static std::optional<DataPaths> prepare(const QString& dataDirOption, QString& error);
 };

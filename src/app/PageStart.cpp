@@ -1,18 +1,18 @@
 #include "app/PageStart.h"
 
+#include "extras/Seasons.h"
+#include "page/StoreCommands.h"
 #include "runtime/KeyValueStore.h"
 
 #include <QJsonDocument>
 
 namespace vorpin {
-namespace {
 
-const QString NAV_HIDDEN_KEY = QStringLiteral("switch2_nav_hidden");
+using page::NAV_HIDDEN_KEY;
 
-} // namespace
-
-QJsonObject pageStartValues(const KeyValueStore& store) {
-    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")}};
+QJsonObject pageStartValues(const KeyValueStore& store, const extras::Seasons& seasons) {
+    return {{QStringLiteral("navHidden"), store.value(NAV_HIDDEN_KEY) == QLatin1String("1")},
+            {QStringLiteral("seasons"), toJson(seasons)}};
 }
 
 bool isPageStartKey(const QString& key) {

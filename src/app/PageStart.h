@@ -6,10 +6,14 @@
 namespace vorpin {
 
 class KeyValueStore;
+namespace extras {
+struct Seasons;
+}
 
 // What the page needs for its very first frame, before any command could answer: whether the
-// navigation bar starts hidden ("navHidden", from switch2_nav_hidden).
-QJsonObject pageStartValues(const KeyValueStore& store);
+// navigation bar starts hidden ("navHidden", from switch2_nav_hidden) and the run's seasonal
+// decorations ("seasons": {halloween, christmas}).
+QJsonObject pageStartValues(const KeyValueStore& store, const extras::Seasons& seasons);
 
 // True for the stored keys that pageStartValues reads.
 bool isPageStartKey(const QString& key);

@@ -7,7 +7,7 @@
 
 namespace vorpin {
 
-social::BackendSettings socialBackendSettings() {
+social::BackendSettings backendSettings() {
     const social::BackendSettings builtIn{
         .url = QString::fromUtf8(config::backendUrl),
         .anonKey = QString::fromUtf8(config::backendAnonKey),

@@ -28,6 +28,7 @@ QUrl manifestUrl() {
 
 update::UpdateSettings updateSettings(const DataPaths& paths) {
     return update::UpdateSettings{
+        .product = QString::fromUtf8(config::executableName),
         .manifestUrl = manifestUrl(),
         .publicKey = QString::fromUtf8(config::updatePublicKey),
         .runningVersion = QString::fromUtf8(config::version),
@@ -35,14 +36,15 @@ update::UpdateSettings updateSettings(const DataPaths& paths) {
         .platform = update::platformKey(),
         .allowLoopback = config::testHooks,
         .downloadFolder = QDir(paths.dataDir).filePath(QStringLiteral("updates")),
+        .installedPackage = QString::fromUtf8(config::installedPackage),
     };
 }
 
-std::unique_ptr<update::PackageInstaller> makePackageInstaller() {
+std::unique_ptr<update::PackageInstaller> makePackageInstaller([[maybe_unused]] Scheduler& scheduler) {
 #ifdef Q_OS_MACOS
     const QString bundle = update::BundleInstaller::runningBundle();
     if (!bundle.isEmpty())
-        return std::make_unique<update::BundleInstaller>(bundle);
+        return std::make_unique<update::BundleInstaller>(scheduler, bundle);
 #endif
     return nullptr;
 }

@@ -12,6 +12,6 @@ namespace vorpin {
 update::UpdateSettings updateSettings(const DataPaths& paths);
 
 // This platform's installer for the host-updater path; none where updates are downloaded by hand.
-std::unique_ptr<update::PackageInstaller> makePackageInstaller();
+std::unique_ptr<update::PackageInstaller> makePackageInstaller(Scheduler& scheduler);
 
 } // namespace vorpin

@@ -4,6 +4,7 @@
 #include "app/DataPaths.h"
 #include "app/QuitOnSignal.h"
 #include "app/SceneGraphChoice.h"
+#include "app/SingleInstance.h"
 #include "app/UiResources.h"
 #include "app/UiSchemeHandler.h"
 #include "app/WebEngineEnvironment.h"
@@ -13,6 +14,7 @@
 #include <QWebEngineProfile>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -45,11 +47,21 @@ int main(int argc, char* argv[]) {
     vorpin::prepareWebEngineEnvironment(vorpin::config::testHooks);
     vorpin::UiSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    std::vector<char*> qtArgv = vorpin::qtArguments(argv);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QString::fromUtf8(vorpin::config::productName));
     QApplication::setApplicationVersion(QString::fromUtf8(vorpin::config::version));
     QApplication::setDesktopFileName(QString::fromUtf8(vorpin::config::desktopId));
     QApplication::setWindowIcon(applicationIcon());
+    vorpin::SingleInstance instance(paths->dataDir);
+    if (!instance.acquire()) {
+        if (instance.raiseRunning())
+            return 0;
+        std::fprintf(stderr, "%s: another copy is running with the data folder %s and does not answer\n",
+                     vorpin::config::executableName, qPrintable(paths->dataDir));
+        return 1;
+    }
     vorpin::quitOnTerminationSignals();
     vorpin::chooseSceneGraph();
 
@@ -57,6 +69,7 @@ int main(int argc, char* argv[]) {
     QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(vorpin::UI_SCHEME, schemeHandler);
 
     vorpin::Application application(*options, *paths);
+    instance.listen([&application] { application.raiseWindow(); });
     application.show();
     const int code = app.exec();
     if (code != 0)

@@ -3,8 +3,11 @@
 #include "automation/CommandRefusal.h"
 #include "automation/CommandSet.h"
 #include "profiles/HeatModes.h"
+#include "profiles/HoldDurations.h"
+#include "rig/ControlDecisions.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/LightModes.h"
+#include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 
 #include <QJsonObject>
@@ -17,9 +20,6 @@ namespace {
 using rig::RigState;
 
 const QString RIG_DIDNT_TAKE_IT = QStringLiteral("The rig didn't take it.");
-constexpr int QUICK_ADJUST_STEP_F = 5;
-constexpr int MAX_TEMP_OFFSET_F = 50;
-constexpr int ADD_TIME_MAX_COUNTDOWN = 80;
 
 void refuseIf(bool condition, const QString& text) {
     if (condition)
@@ -36,7 +36,7 @@ TargetProfile targetProfile(const QJsonObject& args, const RigState& state) {
     const QJsonValue given = args.value(QStringLiteral("profile"));
     if (given.isUndefined() || given.isNull())
         return {state.profile, true};
-    const int n = wholeNumber(given, 1, 5, QStringLiteral("profile"));
+    const int n = wholeNumber(given, profiles::FIRST_PROFILE, profiles::LAST_PROFILE, QStringLiteral("profile"));
     return {n, n == state.profile};
 }
 
@@ -79,8 +79,10 @@ QCoro::Task<bool> addTime(const Args&, const RigState& state, const AutomationCo
     refuseIf(!state.heating, QStringLiteral("Not heating."));
     refuseIf(state.sessionMaxReached || state.sessionExtend >= state.maxExtensions,
              QStringLiteral("This session is already at the most time the rig allows."));
-    refuseIf(state.countdown > ADD_TIME_MAX_COUNTDOWN,
-             QStringLiteral("+10 is available once 80 seconds or less are left."));
+    refuseIf(state.countdown > rig::ADD_TIME_MAX_COUNTDOWN,
+             QStringLiteral("+%1 is available once %2 seconds or less are left.")
+                 .arg(rig::EXTENSION_SECS)
+                 .arg(rig::ADD_TIME_MAX_COUNTDOWN));
     co_await context.rig.addTime();
     co_return false;
 }
@@ -95,23 +97,25 @@ QCoro::Task<bool> quickAdjust(const Args& args, const RigState& state, const Aut
              QStringLiteral("This rig's firmware doesn't have quick adjust. Update it in the Dr. Dabber app."));
     refuseIf(state.holdActive, QStringLiteral("Quick adjust is off while hold is on."));
     const int step = direction == QStringLiteral("up") ? 1 : -1;
-    refuseIf(std::abs(state.tempOffset + step * QUICK_ADJUST_STEP_F) > MAX_TEMP_OFFSET_F,
+    refuseIf(std::abs(state.tempOffset + step * rig::NUDGE_STEP_F) > rig::MAX_OFFSET_F,
              QStringLiteral("This session is already %1%2°F, the most the rig allows.")
                  .arg(step > 0 ? QStringLiteral("+") : QStringLiteral("-"))
-                 .arg(MAX_TEMP_OFFSET_F));
+                 .arg(rig::MAX_OFFSET_F));
     refuseIf(!co_await context.rig.nudgeTemp(step), RIG_DIDNT_TAKE_IT);
     co_return false;
 }
 
 QCoro::Task<bool> setProfile(const Args& args, const RigState& state, const AutomationContext& context) {
-    const int profile = wholeNumber(args.value(QStringLiteral("profile")), 1, 5, QStringLiteral("profile"));
+    const int profile = wholeNumber(args.value(QStringLiteral("profile")), profiles::FIRST_PROFILE,
+                                    profiles::LAST_PROFILE, QStringLiteral("profile"));
     if (profile != state.profile)
         co_await context.rig.setProfile(profile);
     co_return false;
 }
 
 QCoro::Task<bool> setTemperature(const Args& args, const RigState& state, const AutomationContext& context) {
-    const int temp = wholeNumber(args.value(QStringLiteral("temp")), 300, 650, QStringLiteral("temp"));
+    const int temp = wholeNumber(args.value(QStringLiteral("temp")), profiles::TARGET_MIN_F, profiles::TARGET_MAX_F,
+                                 QStringLiteral("temp"));
     const TargetProfile target = targetProfile(args, state);
     if (target.active) {
         refuseIf(state.heatMode == profiles::MODE_CUSTOM,
@@ -137,7 +141,8 @@ QCoro::Task<bool> setMode(const Args& args, const RigState& state, const Automat
 }
 
 QCoro::Task<bool> setHoldTime(const Args& args, const RigState& state, const AutomationContext& context) {
-    const int seconds = wholeNumber(args.value(QStringLiteral("seconds")), 15, 90, QStringLiteral("seconds"));
+    const int seconds = wholeNumber(args.value(QStringLiteral("seconds")), profiles::MIN_HOLD_DURATION,
+                                    profiles::MAX_HOLD_TIME_SECS, QStringLiteral("seconds"));
     refuseIf(state.holdActive, QStringLiteral("Hold time is locked while hold is on."));
     const TargetProfile target = targetProfile(args, state);
     context.updateHoldDuration(target.number, seconds);
@@ -178,8 +183,8 @@ QCoro::Task<bool> setLightMode(const Args& args, const RigState& state, const Au
 }
 
 QCoro::Task<bool> setBrightness(const Args& args, const RigState&, const AutomationContext& context) {
-    const int value = wholeNumber(args.value(QStringLiteral("value")), 0, 100, QStringLiteral("value"));
-    refuseIf(context.stealth(), QStringLiteral("Brightness is locked while Advanced Stealth is on."));
+    const int value = wholeNumber(args.value(QStringLiteral("value")), 0, rig::MAX_BRIGHTNESS, QStringLiteral("value"));
+    refuseIf(context.stealth(), rig::BRIGHTNESS_LOCKED);
     co_await context.rig.setBrightness(value);
     co_return false;
 }
@@ -195,7 +200,8 @@ QCoro::Task<bool> setHaptic(const Args& args, const RigState&, const AutomationC
 }
 
 QCoro::Task<bool> setAutoOff(const Args& args, const RigState&, const AutomationContext& context) {
-    const int minutes = wholeNumber(args.value(QStringLiteral("minutes")), 0, 60, QStringLiteral("minutes"));
+    const int minutes = wholeNumber(args.value(QStringLiteral("minutes")), 0, rig::MAX_AUTO_SHUT_OFF_MINUTES,
+                                    QStringLiteral("minutes"));
     co_await context.rig.setAutoShutOff(minutes);
     co_return false;
 }

@@ -1,6 +1,7 @@
 #include "automation/CommandSet.h"
 
 #include "automation/CommandRefusal.h"
+#include "profiles/HeatModes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -51,8 +52,8 @@ QString oneDecimal(double value) {
 profiles::CurvePoint checkPoint(const QJsonValue& entry, int index) {
     const QJsonObject point = entry.toObject(); // a null or non-object entry counts as empty
     const QString prefix = QStringLiteral("point %1 ").arg(index);
-    const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::CURVE_MIN_TEMP_F,
-                                 profiles::CURVE_MAX_TEMP_F, prefix + QStringLiteral("temp"));
+    const int temp = wholeNumber(point.value(QStringLiteral("temp")), profiles::MIN_TEMP_F, profiles::MAX_TEMP_F,
+                                 prefix + QStringLiteral("temp"));
     const int time = wholeNumber(point.value(QStringLiteral("time")), 0, profiles::CURVE_MAX_TIME_SECS,
                                  prefix + QStringLiteral("time"));
     return {temp, time};
@@ -81,10 +82,8 @@ QString onOff(const QJsonValue& args, const QString& what) {
 } // namespace
 
 std::optional<QString> modeKeyOfCode(int code) {
-    for (const auto& [key, value] : MODE_CODES) {
-        if (value == code)
-            return key;
-    }
+    if (const profiles::HeatMode* mode = profiles::heatModeByCode(code))
+        return mode->key;
     return std::nullopt;
 }
 
@@ -99,13 +98,13 @@ QString reduceName(const QString& text) {
 
 int modeCodeArgument(const QJsonValue& mode) {
     if (mode.isString()) {
-        const QString reduced = reduceName(mode.toString());
-        for (const auto& [key, code] : MODE_CODES) {
-            if (key == reduced)
-                return code;
-        }
-    } else if (isWholeNumber(mode) && modeKeyOfCode(static_cast<int>(mode.toDouble()))) {
-        return static_cast<int>(mode.toDouble());
+        if (const profiles::HeatMode* known = profiles::heatModeByKey(reduceName(mode.toString())))
+            return known->code;
+    } else if (isWholeNumber(mode) && mode.toDouble() >= 0 && mode.toDouble() <= 255) {
+        // In range first: converting a double like 1e300 to int is undefined.
+        const int code = static_cast<int>(mode.toDouble());
+        if (modeKeyOfCode(code))
+            return code;
     }
     throw CommandRefusal(MODE_CHOICES);
 }

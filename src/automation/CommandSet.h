@@ -17,15 +17,7 @@ inline const QStringList LOCKED_WHILE_FIRING{QStringLiteral("set_temperature"), 
                                              QStringLiteral("set_curve"), QStringLiteral("set_hold_time"),
                                              QStringLiteral("set_profile")};
 
-// Heat-mode keys to mode codes, in the order callers see them listed.
-inline const std::array<std::pair<QString, int>, 6> MODE_CODES{{{QStringLiteral("steady"), 161},
-                                                                {QStringLiteral("ascent"), 177},
-                                                                {QStringLiteral("descent"), 193},
-                                                                {QStringLiteral("valley"), 209},
-                                                                {QStringLiteral("hill"), 225},
-                                                                {QStringLiteral("custom"), 241}}};
-
-// Key of a mode code, or nullopt for a code outside MODE_CODES.
+// Key of a mode code, or nullopt for a code outside the heat-mode table.
 std::optional<QString> modeKeyOfCode(int code);
 
 // Lower-case letters and digits only: how names typed by callers are compared.

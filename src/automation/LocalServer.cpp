@@ -4,8 +4,11 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 #include <netinet/in.h>
@@ -24,17 +27,17 @@ const char* const TOO_MANY_WAITING =
     R"json({"ok":false,"error":"too many commands are waiting for the rig; try again in a moment"})json";
 const char* const TOO_LARGE = R"json({"error":"request body too large"})json";
 const char* const BAD_REQUEST = R"json({"error":"bad request"})json";
+const char* const FOREIGN_HOST = R"json({"error":"only 127.0.0.1, localhost and [::1] are served"})json";
 const char* const INTERNAL_ERROR = R"json({"error":"internal error"})json";
 
-// Idle keep-alive connections are let go soon, so that closing the application never waits long.
-constexpr time_t KEEP_ALIVE_IDLE_SECS = 2;
-constexpr std::size_t KEEP_ALIVE_MAX_REQUESTS = 1000;
 constexpr int LISTEN_BACKLOG = 128;
 
 const char* errorBody(int status) {
     switch (status) {
     case 404:
         return NOT_FOUND;
+    case 403:
+        return FOREIGN_HOST;
     case 413:
         return TOO_LARGE;
     case 500:
@@ -67,7 +70,37 @@ void answer(httplib::Response& response, int status, const std::string& body) {
     response.set_content(body, JSON_MIME);
 }
 
+bool isPortText(std::string_view text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// HTTP/1.0 may leave the Host out; a browser never does, so that cannot be a rebound page.
+bool hostAccepted(const httplib::Request& request) {
+    if (!request.has_header("Host"))
+        return request.version == "HTTP/1.0";
+    return isLoopbackHost(request.get_header_value("Host"));
+}
+
 } // namespace
+
+bool isLoopbackHost(const std::string& host) {
+    std::string_view name = host;
+    const std::size_t colon = name.rfind(':');
+    const std::size_t bracket = name.rfind(']');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        if (!isPortText(name.substr(colon + 1)))
+            return false;
+        name = name.substr(0, colon);
+    }
+    return name == "127.0.0.1" || name == "[::1]" || sameLetters(name, "localhost");
+}
 
 LocalServer::LocalServer(LocalServerOptions options) : options_(std::move(options)) {
     if (!options_.log)
@@ -143,24 +176,21 @@ void LocalServer::listenLoop() {
     wake_.notify_all();
 }
 
-std::unique_ptr<httplib::Server> LocalServer::makeServer() {
-    auto server = std::make_unique<httplib::Server>();
-    const int workers = options_.workerThreads;
-    server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+std::unique_ptr<BoundedHttpServer> LocalServer::makeServer() {
+    const httplib::Headers crossOrigin{{"Access-Control-Allow-Origin", "*"},
+                                       {"Access-Control-Allow-Headers", "content-type, x-local-token"},
+                                       {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"}};
+    ConnectionLimits limits = options_.connections;
+    limits.extraHeaders = crossOrigin;
+    auto server = std::make_unique<BoundedHttpServer>(std::move(limits));
     server->set_address_family(AF_INET);
     server->set_socket_options([this](socket_t sock) {
         reuseAddressOnly(sock);
         listenSocket_ = sock;
     });
     server->set_tcp_nodelay(true);
-    server->set_default_headers({{"Access-Control-Allow-Origin", "*"},
-                                 {"Access-Control-Allow-Headers", "content-type, x-local-token"},
-                                 {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"}});
+    server->set_default_headers(crossOrigin);
     server->set_payload_max_length(options_.maxBodyBytes);
-    server->set_read_timeout(options_.readTimeout);
-    server->set_write_timeout(options_.writeTimeout);
-    server->set_keep_alive_timeout(KEEP_ALIVE_IDLE_SECS);
-    server->set_keep_alive_max_count(KEEP_ALIVE_MAX_REQUESTS);
     server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         return preRoute(request, response) ? httplib::Server::HandlerResponse::Handled
                                            : httplib::Server::HandlerResponse::Unhandled;
@@ -227,8 +257,10 @@ void LocalServer::stop() {
         std::unique_lock lock(serverMutex_);
         // stop() only takes effect once listening has begun; ask until the listener is gone.
         while (!finished_) {
-            if (current_)
+            if (current_) {
                 current_->stop();
+                current_->shutDownConnections();
+            }
             wake_.notify_all();
             wake_.wait_for(lock, std::chrono::milliseconds(10));
         }
@@ -249,6 +281,10 @@ void LocalServer::failPending() {
 // ---- Request threads
 
 bool LocalServer::preRoute(const httplib::Request& request, httplib::Response& response) {
+    if (!hostAccepted(request)) {
+        answer(response, 403, FOREIGN_HOST);
+        return true;
+    }
     if (request.method == "OPTIONS") {
         response.status = 204;
         return true;
@@ -329,7 +365,8 @@ std::optional<QByteArray> LocalServer::forward(const QString& action, const QJso
         if (handler_)
             handler_(id, action, args);
     });
-    const bool inTime = answered.wait_for(options_.commandWait) == std::future_status::ready;
+    const bool inTime = options_.waitForAnswer ? options_.waitForAnswer(answered, options_.commandWait)
+                                               : answered.wait_for(options_.commandWait) == std::future_status::ready;
     {
         const std::lock_guard lock(pendingMutex_);
         pendingReplies_.remove(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/BoundedHttpServer.h"
 #include "automation/LocalHost.h"
 #include "automation/PublishedState.h"
 #include "runtime/UrgentCalls.h"
@@ -20,12 +21,6 @@
 #include <optional>
 #include <thread>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
-
 namespace vorpin::automation {
 
 struct LocalServerOptions {
@@ -34,14 +29,19 @@ struct LocalServerOptions {
     std::chrono::milliseconds bindRetry{2000};
     std::size_t maxBodyBytes = 64 * 1024;
     int maxWaitingCommands = 16;
-    int workerThreads = 64;
-    std::chrono::seconds readTimeout{5};
-    std::chrono::seconds writeTimeout{5};
+    ConnectionLimits connections;
     // Where the bind failure goes; standard error when empty.
     std::function<void(const QString&)> log;
     // The monotonic clock that ages published states; steady_clock when empty.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Waits (on a request's worker) at most `limit` for a command's answer: true once it is
+    // there. Waits on the real clock when empty; tests decide when the time is up.
+    std::function<bool(std::future<std::optional<QByteArray>>& answer, std::chrono::milliseconds limit)> waitForAnswer;
 };
+
+// Whether a Host header names the loopback (127.0.0.1, localhost or [::1], with or without a
+// port): a page elsewhere whose own name resolves to 127.0.0.1 (DNS rebinding) sends its name.
+bool isLoopbackHost(const std::string& host);
 
 // The local control server: HTTP/1.1 on the IPv4 loopback address only. Reads are served from
 // the last published state; each authorised command is handed to the command handler on the
@@ -71,7 +71,7 @@ private:
     using Reply = std::promise<std::optional<QByteArray>>;
 
     void listenLoop();
-    std::unique_ptr<httplib::Server> makeServer();
+    std::unique_ptr<BoundedHttpServer> makeServer();
     bool bind(httplib::Server& server);
     void waitBeforeRetry();
     void stop();
@@ -105,7 +105,7 @@ private:
     std::thread listener_;
     std::mutex serverMutex_;
     std::condition_variable wake_;
-    httplib::Server* current_ = nullptr;
+    BoundedHttpServer* current_ = nullptr;
     bool stopping_ = false;
     bool finished_ = false;
 };

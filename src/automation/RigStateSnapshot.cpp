@@ -2,6 +2,7 @@
 
 #include "automation/CommandSet.h"
 #include "profiles/HeatModes.h"
+#include "rig/ControlDecisions.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/LightModes.h"
 
@@ -55,14 +56,13 @@ QJsonObject profileEntry(const rig::RigState& state, int n, const QMap<int, int>
 
 RigStateSnapshot buildSnapshot(const rig::RigState& state, bool stealth, const QMap<int, int>& holdDurations,
                                const std::optional<QStringList>& profileNames) {
-    const bool canAddTime =
-        state.heating && state.countdown <= 80 && state.sessionExtend < state.maxExtensions && !state.sessionMaxReached;
+    const bool canAddTime = rig::canAddTime(state);
     const QJsonValue tempOffset = rig::hasQuickAdjust(rig::firmwareDate(state.linkFirmware))
                                       ? QJsonValue(state.heating ? state.tempOffset : 0)
                                       : QJsonValue(QJsonValue::Null);
     const rig::LightMode* light = rig::lightModeByValue(state.lightMode);
     QJsonObject profiles;
-    for (int n = 1; n <= 5; ++n)
+    for (int n = profiles::FIRST_PROFILE; n <= profiles::LAST_PROFILE; ++n)
         profiles.insert(QString::number(n), profileEntry(state, n, holdDurations, profileNames));
     return {{QStringLiteral("connected"), state.connected},
             {QStringLiteral("rig"), rigName(state.deviceType)},

@@ -2,6 +2,16 @@
 
 namespace vorpin {
 
+QString signalLabel(std::optional<int> rssi) {
+    constexpr int STRONG_DBM = -60;
+    constexpr int GOOD_DBM = -75;
+    if (!rssi)
+        return {};
+    if (*rssi >= STRONG_DBM)
+        return QStringLiteral("Strong");
+    return *rssi >= GOOD_DBM ? QStringLiteral("Good") : QStringLiteral("Weak");
+}
+
 QCoro::Task<Result<BleDevice>> DialogDeviceChooser::choose(QStringList services) {
     if (openId_)
         finish(openId_, Result<BleDevice>::fail(CHOOSER_CANCELLED));

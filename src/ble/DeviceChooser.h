@@ -12,6 +12,12 @@ namespace vorpin {
 
 inline const QString CHOOSER_CANCELLED = QStringLiteral("User cancelled device chooser");
 
+// The chooser dialog says "nothing found" when no device showed this long after it opened.
+inline constexpr qint64 CHOOSER_NOTHING_FOUND_MS = 10000;
+// A scan result's signal strength as the chooser names it: "Strong" from -60 dBm, "Good" from
+// -75 dBm, else "Weak"; empty when the strength is unknown.
+QString signalLabel(std::optional<int> rssi);
+
 // Lets the user pick one nearby device that advertises one of the given services.
 class DeviceChooser {
 public:

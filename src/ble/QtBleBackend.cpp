@@ -47,8 +47,10 @@ std::shared_ptr<BleAdapter> QtBleBackend::firstAdapter() {
 // ---- peripheral -------------------------------------------------------------------------------
 
 QtBlePeripheral::QtBlePeripheral(QBluetoothDeviceInfo info, QBluetoothAddress localAdapter,
-                                 std::function<void(const QString&)> onDisconnected)
-    : info_(std::move(info)), localAdapter_(std::move(localAdapter)), onDisconnected_(std::move(onDisconnected)) {}
+                                 std::function<void(const QString&)> onDisconnected,
+                                 std::function<void(const QString&)> onForgotten)
+    : info_(std::move(info)), localAdapter_(std::move(localAdapter)), onDisconnected_(std::move(onDisconnected)),
+      onForgotten_(std::move(onForgotten)) {}
 
 QtBlePeripheral::~QtBlePeripheral() {
     dropController();
@@ -106,8 +108,10 @@ void QtBlePeripheral::wireController() {
         if (auto done = std::exchange(connecting_, std::nullopt))
             done->complete(Status::ok());
     });
-    QObject::connect(c, &QLowEnergyController::errorOccurred, this, [this, c](QLowEnergyController::Error) {
+    QObject::connect(c, &QLowEnergyController::errorOccurred, this, [this, c](QLowEnergyController::Error error) {
         const Status failure = Status::fail(c->errorString());
+        if (error == QLowEnergyController::UnknownRemoteDeviceError && onForgotten_)
+            onForgotten_(id());
         if (auto done = std::exchange(connecting_, std::nullopt))
             done->complete(failure);
         if (auto done = std::exchange(discovering_, std::nullopt))
@@ -315,7 +319,14 @@ Completion<Status> QtBlePeripheral::disconnect() {
 // ---- adapter ----------------------------------------------------------------------------------
 
 QtBleAdapter::QtBleAdapter(QBluetoothAddress address)
-    : address_(std::move(address)), agent_(new QBluetoothDeviceDiscoveryAgent(address_, this)) {
+    : address_(std::move(address)), agent_(new QBluetoothDeviceDiscoveryAgent(address_, this)),
+      local_(new QBluetoothLocalDevice(address_, this)) {
+    // Switching Bluetooth off ends the system's scan; the one asked for goes on when it is back.
+    QObject::connect(local_, &QBluetoothLocalDevice::hostModeStateChanged, this,
+                     [this](QBluetoothLocalDevice::HostMode mode) {
+                         if (mode != QBluetoothLocalDevice::HostPoweredOff)
+                             resumeScan();
+                     });
     agent_->setLowEnergyDiscoveryTimeout(0); // until stopped; repeats updates for signal strength
     QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &QtBleAdapter::onSeen);
     QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
@@ -325,6 +336,7 @@ QtBleAdapter::QtBleAdapter(QBluetoothAddress address)
 Status QtBleAdapter::startScan() {
     if (agent_->isActive())
         return Status::ok();
+    scanWanted_ = false;
     QString failure;
     const auto watch = QObject::connect(agent_, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
                                         [this, &failure] { failure = agent_->errorString(); });
@@ -334,10 +346,22 @@ Status QtBleAdapter::startScan() {
         return Status::fail(failure);
     if (!agent_->isActive())
         return Status::fail(QStringLiteral("Scanning could not start"));
+    scanWanted_ = true;
     return Status::ok();
 }
 
+// BlueZ ends discovery when the adapter goes off, while QtBluetooth's agent still counts itself
+// active (its attempt to restart failed): start it afresh.
+void QtBleAdapter::resumeScan() {
+    if (!scanWanted_)
+        return;
+    if (agent_->isActive())
+        agent_->stop();
+    agent_->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+}
+
 Status QtBleAdapter::stopScan() {
+    scanWanted_ = false;
     if (agent_->isActive())
         agent_->stop();
     return Status::ok();
@@ -352,12 +376,27 @@ void QtBleAdapter::onSeen(const QBluetoothDeviceInfo& info) {
         (*it)->update(info);
     } else {
         QPointer<QtBleAdapter> self(this);
-        peripherals_.insert(id, std::make_shared<QtBlePeripheral>(info, address_, [self](const QString& deviceId) {
-                                if (self)
-                                    self->emitEvent(BleAdapterEvent::Kind::Disconnected, deviceId);
-                            }));
+        const auto onDisconnected = [self](const QString& deviceId) {
+            if (self)
+                self->emitEvent(BleAdapterEvent::Kind::Disconnected, deviceId);
+        };
+        const auto onForgotten = [self](const QString& deviceId) {
+            if (self)
+                self->forget(deviceId);
+        };
+        peripherals_.insert(id, std::make_shared<QtBlePeripheral>(info, address_, onDisconnected, onForgotten));
     }
     emitEvent(BleAdapterEvent::Kind::DeviceSeen, id);
+}
+
+// A device the system forgot is unknown here too, so that the next connect looks for it again
+// instead of failing on it at once. It is called from the device's own signal: it lives on
+// until the event loop comes round.
+void QtBleAdapter::forget(const QString& deviceId) {
+    std::shared_ptr<QtBlePeripheral> gone = peripherals_.take(deviceId);
+    if (gone)
+        QMetaObject::invokeMethod(
+            this, [gone] {}, Qt::QueuedConnection);
 }
 
 void QtBleAdapter::emitEvent(BleAdapterEvent::Kind kind, const QString& deviceId) const {

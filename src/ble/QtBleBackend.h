@@ -12,6 +12,7 @@
 #include <QPointer>
 
 class QBluetoothDeviceDiscoveryAgent;
+class QBluetoothLocalDevice;
 
 namespace vorpin {
 
@@ -28,8 +29,11 @@ class QtBlePeripheral final : public QObject, public BlePeripheral {
     Q_OBJECT
 
 public:
+    // onForgotten: the system no longer knows the device (BlueZ drops devices it has not heard
+    // for a while, and every device when it restarts); it has to be seen again.
     QtBlePeripheral(QBluetoothDeviceInfo info, QBluetoothAddress localAdapter,
-                    std::function<void(const QString&)> onDisconnected);
+                    std::function<void(const QString&)> onDisconnected,
+                    std::function<void(const QString&)> onForgotten);
     ~QtBlePeripheral() override;
 
     static QString idOf(const QBluetoothDeviceInfo& info);
@@ -68,6 +72,7 @@ private:
     QBluetoothDeviceInfo info_;
     QBluetoothAddress localAdapter_;
     std::function<void(const QString&)> onDisconnected_;
+    std::function<void(const QString&)> onForgotten_;
     QPointer<QLowEnergyController> controller_;
     QHash<QBluetoothUuid, QLowEnergyService*> services_;
     int servicesPending_ = 0;
@@ -96,9 +101,14 @@ public:
 private:
     void onSeen(const QBluetoothDeviceInfo& info);
     void emitEvent(BleAdapterEvent::Kind kind, const QString& deviceId) const;
+    void resumeScan();
+    void forget(const QString& deviceId);
 
     QBluetoothAddress address_;
     QBluetoothDeviceDiscoveryAgent* agent_;
+    QBluetoothLocalDevice* local_;
+    // A scan was asked for and not stopped: it survives the adapter being switched off.
+    bool scanWanted_ = false;
     EventHandler handler_;
     QHash<QString, std::shared_ptr<QtBlePeripheral>> peripherals_;
 };

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorpin {
@@ -72,6 +73,30 @@ QString typeName(ArgType type) {
     return {};
 }
 
+QString number(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+// What a value of the right type still lacks: empty when it keeps the argument's rules.
+QString brokenRule(const ArgSpec& spec, const QJsonValue& value) {
+    if (spec.type == ArgType::String && value.toString().size() > spec.maxChars)
+        return QStringLiteral("a text of at most %1 characters").arg(spec.maxChars);
+    if (spec.type == ArgType::StringList) {
+        const QJsonArray list = value.toArray();
+        const bool tooLong = std::any_of(list.begin(), list.end(),
+                                         [&spec](const QJsonValue& v) { return v.toString().size() > spec.maxChars; });
+        if (tooLong)
+            return QStringLiteral("a list of texts of at most %1 characters").arg(spec.maxChars);
+    }
+    const double x = value.toDouble();
+    if ((spec.low && x < *spec.low) || (spec.high && x > *spec.high))
+        return QStringLiteral("%1 from %2 to %3")
+            .arg(typeName(spec.type), number(spec.low.value_or(-HUGE_VAL)), number(spec.high.value_or(HUGE_VAL)));
+    if (spec.accepts && !spec.accepts(value))
+        return spec.expected;
+    return {};
+}
+
 } // namespace
 
 void CommandRegistry::add(const QString& name, QList<ArgSpec> args, AsyncHandler handler) {
@@ -101,6 +126,8 @@ QString CommandRegistry::checkArguments(const QString& command, const QList<ArgS
         }
         if (!matches(*it, spec.type))
             return QStringLiteral("%1: argument \"%2\" must be %3").arg(command, spec.name, typeName(spec.type));
+        if (const QString broken = brokenRule(spec, *it); !broken.isEmpty())
+            return QStringLiteral("%1: argument \"%2\" must be %3").arg(command, spec.name, broken);
     }
     return {};
 }

@@ -18,7 +18,8 @@ std::optional<QString> readSupportAnswer(const KeyValueStore& store) {
 }
 
 // A count reached in an earlier run still opens the prompt, 1500 ms after start.
-SupportPrompt::SupportPrompt(KeyValueStore& store, Scheduler& scheduler) : store_(store), scheduler_(scheduler) {
+SupportPrompt::SupportPrompt(KeyValueStore& store, Scheduler& scheduler, AnswerWriter writeAnswer)
+    : store_(store), scheduler_(scheduler), writeAnswer_(std::move(writeAnswer)) {
     reconsider();
 }
 
@@ -59,7 +60,7 @@ void SupportPrompt::answerChanged() {
 bool SupportPrompt::answer(const QString& answer) {
     if (answer != QLatin1String("yes") && answer != QLatin1String("no"))
         return false;
-    store_.set(SUPPORT_ANSWER_KEY, answer);
+    writeAnswer_(answer);
     answerChanged();
     return true;
 }

@@ -30,7 +30,10 @@ std::optional<QString> readSupportAnswer(const KeyValueStore& store);
 // conditions restarts the wait. Once open it stays open until answered.
 class SupportPrompt {
 public:
-    SupportPrompt(KeyValueStore& store, Scheduler& scheduler);
+    // Writes an answer where every reader of the settings hears of it (the settings store).
+    using AnswerWriter = std::function<void(const QString& answer)>;
+
+    SupportPrompt(KeyValueStore& store, Scheduler& scheduler, AnswerWriter writeAnswer);
     ~SupportPrompt();
     SupportPrompt(const SupportPrompt&) = delete;
     SupportPrompt& operator=(const SupportPrompt&) = delete;
@@ -38,9 +41,10 @@ public:
     // The rig's connection and heating after each change of either.
     void observeRig(bool connected, bool heating);
     void setUpdateOfferShown(bool shown);
-    // The stored answer may have changed behind our back (synchronised settings).
+    // The stored answer may have changed from elsewhere (synchronised settings): an open
+    // prompt that is answered now closes.
     void answerChanged();
-    // "yes" or "no"; anything else is refused (false).
+    // "yes" or "no", written through the answer writer; anything else is refused (false).
     bool answer(const QString& answer);
 
     bool isOpen() const { return open_; }
@@ -61,6 +65,7 @@ private:
 
     KeyValueStore& store_;
     Scheduler& scheduler_;
+    AnswerWriter writeAnswer_;
     bool heating_ = false;
     bool resumed_ = false; // the current heating continues the last session
     qint64 lastEndMs_ = -SAME_SESSION_MS - 1;

@@ -10,9 +10,10 @@ class DialogDeviceChooser;
 
 namespace vorpin::page {
 
-// The page's Bluetooth commands (ble_init ... ble_stop_notifications), the chooser's answers
+// The page's Bluetooth commands (ble_init, ble_scan_start, ble_scan_stop), the chooser's answers
 // (ble_choose_pick, ble_choose_cancel), and the events "ble:scan", "ble:notify",
-// "ble:disconnected" and "ble:choose" {requestId, services} pushed through sink.
+// "ble:disconnected" and "ble:choose" {requestId, services} pushed through sink. The raw GATT
+// commands are registerGattCommands's (GattCommands.h).
 void registerBleCommands(CommandRegistry& registry, BleBridge& bridge, DialogDeviceChooser& chooser, EventSink sink);
 
 } // namespace vorpin::page

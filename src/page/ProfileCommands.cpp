@@ -109,11 +109,11 @@ CommandResult holdDurationsResult(const HoldDurations& holdDurations) {
 
 CommandResult updateHoldDuration(HoldDurations& holdDurations, const QJsonObject& args) {
     const int profile = readIndex(args.value(QStringLiteral("profile")));
-    if (profile < 1 || profile > 5)
-        return CommandResult::fail(QStringLiteral("profile_update_hold_duration: argument \"profile\" must be 1 to 5"));
-    // The screen's range; a whole profile written to the rig may hold less (see ProfileWriter).
-    holdDurations.updateHoldDuration(profile,
-                                     roundClamp(number(args, "seconds"), MIN_HOLD_DURATION, MAX_HOLD_DURATION));
+    if (!isProfileNumber(profile))
+        return CommandResult::fail(QStringLiteral("profile_update_hold_duration: argument \"profile\" must be %1 to %2")
+                                       .arg(FIRST_PROFILE)
+                                       .arg(LAST_PROFILE));
+    holdDurations.updateHoldDuration(profile, clampHoldDuration(number(args, "seconds")));
     return holdDurationsResult(holdDurations);
 }
 
@@ -132,16 +132,20 @@ CommandResult vocabulary(const QJsonObject&) {
     QJsonArray colors;
     for (const ProfileColors& c : PROFILE_COLORS)
         colors.append(colorsJson(c));
-    const QJsonObject curve{{QStringLiteral("minTempF"), CURVE_MIN_TEMP_F},
-                            {QStringLiteral("maxTempF"), CURVE_MAX_TEMP_F},
+    const QJsonObject curve{{QStringLiteral("minTempF"), MIN_TEMP_F},
+                            {QStringLiteral("maxTempF"), MAX_TEMP_F},
                             {QStringLiteral("maxTimeSecs"), CURVE_MAX_TIME_SECS},
                             {QStringLiteral("minGapSecs"), CURVE_MIN_GAP_SECS},
                             {QStringLiteral("maxPoints"), CURVE_MAX_POINTS},
                             {QStringLiteral("maxRisePerSec"), CURVE_MAX_RISE_PER_SEC},
                             {QStringLiteral("maxFallPerSec"), CURVE_MAX_FALL_PER_SEC},
                             {QStringLiteral("defaultCurve"), pointsJson(defaultCurve())}};
-    const QJsonObject ranges{{QStringLiteral("holdDuration"), QJsonArray{MIN_HOLD_DURATION, MAX_HOLD_DURATION}}};
-    return CommandResult::ok(QJsonObject{{QStringLiteral("heatModes"), modes},
+    const QJsonObject ranges{{QStringLiteral("holdDuration"), QJsonArray{MIN_HOLD_DURATION, MAX_HOLD_TIME_SECS}}};
+    QJsonArray numbers;
+    for (int n = FIRST_PROFILE; n <= LAST_PROFILE; ++n)
+        numbers.append(n);
+    return CommandResult::ok(QJsonObject{{QStringLiteral("profiles"), numbers},
+                                         {QStringLiteral("heatModes"), modes},
                                          {QStringLiteral("profileColors"), colors},
                                          {QStringLiteral("unknownProfileColors"), colorsJson(UNKNOWN_PROFILE_COLORS)},
                                          {QStringLiteral("curve"), curve},

@@ -3,9 +3,14 @@
 #include "bridge/CommandRegistry.h"
 #include "profiles/HeatModes.h"
 #include "profiles/ProfileJson.h"
+#include "profiles/ProfileLimits.h"
 #include "profiles/ProfileWriter.h"
 #include "profiles/Rounding.h"
+#include "profiles/TemperatureUnits.h"
+#include "rig/FirmwareVersion.h"
+#include "rig/LightModes.h"
 #include "rig/RigFacade.h"
+#include "rig/RigLimits.h"
 
 namespace vorpin::page {
 
@@ -34,6 +39,22 @@ ArgSpec string(const char* name) {
 }
 ArgSpec points() {
     return arg(QStringLiteral("points"), ArgType::Array);
+}
+// The page's numbers keep the same limits as automation's: a profile the rig has, a heat mode of
+// the table, a percent, the rig's longest auto shut-off.
+ArgSpec profileNumber(ArgSpec spec) {
+    return std::move(spec).from(profiles::FIRST_PROFILE, profiles::LAST_PROFILE);
+}
+ArgSpec heatMode(const char* name) {
+    QStringList codes;
+    for (const profiles::HeatMode& mode : profiles::HEAT_MODES)
+        codes << QString::number(mode.code);
+    return whole(name).only([](const QJsonValue& v) { return profiles::heatModeByCode(v.toInt()) != nullptr; },
+                            QStringLiteral("a heat-mode code (%1)").arg(codes.join(QStringLiteral(", "))));
+}
+ArgSpec lightMode() {
+    return whole("mode").only([](const QJsonValue& v) { return rig::lightModeByValue(v.toInt()) != nullptr; },
+                              QStringLiteral("a light mode's number"));
 }
 // Numbers are whole °F, seconds, percent...: rounded halves up, saturating far outside int.
 int intOf(const Args& a, const char* name) {
@@ -82,10 +103,21 @@ Handler setCurve(RigFacade& rig, bool withProfile) {
     };
 }
 
+// Only a mode this rig's firmware has, as automation's set_light_mode.
+Handler setLightMode(RigFacade& rig) {
+    return [&rig](const Args& a) {
+        const rig::LightMode& mode = *rig::lightModeByValue(intOf(a, "mode"));
+        if (!rig::isLightModeAvailable(mode, rig::firmwareDate(rig.getState().linkFirmware)))
+            return refuse(
+                QStringLiteral("rig_set_light_mode: %1 is not available on this rig's firmware").arg(mode.name));
+        return answer(rig.setLightMode(mode.value));
+    };
+}
+
 Handler setRigUnit(RigFacade& rig) {
     return [&rig](const Args& a) {
         const QString unit = stringOf(a, "unit");
-        if (unit != QStringLiteral("F") && unit != QStringLiteral("C"))
+        if (!profiles::temperatureUnitNamed(unit))
             return refuse(QStringLiteral("rig_set_rig_unit: argument \"unit\" must be \"F\" or \"C\""));
         return answer(rig.setRigUnit(unit));
     };
@@ -139,16 +171,17 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
     add("rig_stop_background_scan", {}, runs([&r](const Args&) { return r.stopBackgroundScan(); }));
     add("rig_try_auto_connect", {}, writes([&r](const Args&) { return r.tryAutoConnect(); }));
     // Temperatures, profiles, modes, curves, hold time
-    add("rig_set_profile_temperature", {whole("profile"), number("temp")},
+    add("rig_set_profile_temperature", {profileNumber(whole("profile")), number("temp")},
         writes([&r](const Args& a) { return r.setProfileTemperature(intOf(a, "profile"), intOf(a, "temp")); }));
-    add("rig_set_profile", {whole("profile")},
+    add("rig_set_profile", {profileNumber(whole("profile"))},
         writes([&r](const Args& a) { return r.setProfile(intOf(a, "profile")); }));
-    add("rig_set_heat_mode", {whole("mode")}, writes([&r](const Args& a) { return r.setHeatMode(intOf(a, "mode")); }));
-    add("rig_set_profile_mode", {whole("profile"), whole("mode")},
+    add("rig_set_heat_mode", {heatMode("mode")},
+        writes([&r](const Args& a) { return r.setHeatMode(intOf(a, "mode")); }));
+    add("rig_set_profile_mode", {profileNumber(whole("profile")), heatMode("mode")},
         writes([&r](const Args& a) { return r.setProfileMode(intOf(a, "profile"), intOf(a, "mode")); }));
     add("rig_set_custom_curve", {points()}, setCurve(r, false));
-    add("rig_set_profile_custom_curve", {whole("profile"), points()}, setCurve(r, true));
-    add("rig_set_hold_time", {number("seconds"), optionalArg(text("profile"), ArgType::Integer)},
+    add("rig_set_profile_custom_curve", {profileNumber(whole("profile")), points()}, setCurve(r, true));
+    add("rig_set_hold_time", {number("seconds"), profileNumber(optionalArg(text("profile"), ArgType::Integer))},
         writes([&r](const Args& a) {
             const std::optional<int> profile = a.contains(text("profile")) && !a.value(text("profile")).isNull()
                                                    ? std::optional(intOf(a, "profile"))
@@ -165,16 +198,16 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
         r.setStealthMode(flagOf(a, "enabled"));
         return CommandResult::ok(QJsonValue::Null);
     });
-    add("rig_nudge_temp", {whole("direction")},
+    add("rig_nudge_temp",
+        {whole("direction")
+             .only([](const QJsonValue& v) { return v.toInt() == 1 || v.toInt() == -1; },
+                   QStringLiteral("1 (up) or -1 (down)"))},
         writes([&r](const Args& a) { return r.nudgeTemp(intOf(a, "direction")); }));
     add("rig_toggle_hold", {}, runs([&r](const Args&) { return r.toggleHold(); }));
     // Device settings, cleaning, identity
     add("rig_set_haptic", {flag("enabled")}, writes([&r](const Args& a) { return r.setHaptic(flagOf(a, "enabled")); }));
-    add("rig_set_brightness", {number("percent")},
-        writes([&r](const Args& a) { return r.setBrightness(intOf(a, "percent")); }));
-    add("rig_set_light_mode", {whole("mode")},
-        writes([&r](const Args& a) { return r.setLightMode(intOf(a, "mode")); }));
-    add("rig_set_auto_shut_off", {number("minutes")},
+    add("rig_set_light_mode", {lightMode()}, setLightMode(r));
+    add("rig_set_auto_shut_off", {number("minutes").from(0, rig::MAX_AUTO_SHUT_OFF_MINUTES)},
         writes([&r](const Args& a) { return r.setAutoShutOff(intOf(a, "minutes")); }));
     add("rig_set_rig_unit", {string("unit")}, setRigUnit(r));
     add("rig_start_clean", {}, writes([&r](const Args&) { return r.startClean(); }));
@@ -189,7 +222,7 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
                      [&r](const Args&) { return CommandResult::ok(rig::toJson(rig::fullPatch(r.getState()))); });
     // Whole profiles
     add("profile_import",
-        {whole("slot"), number("temperature"), number("holdTime"), whole("modeIdx"),
+        {profileNumber(whole("slot")), number("temperature"), number("holdTime"), whole("modeIdx"),
          optionalArg(QStringLiteral("customCurve"), ArgType::Array)},
         importProfile(profileWriter, events));
 }

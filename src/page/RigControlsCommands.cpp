@@ -5,8 +5,10 @@
 #include "rig/ControlScreenModel.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/LightModes.h"
+#include "rig/LoadingOverlay.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
+#include "rig/RigLimits.h"
 
 namespace vorpin::page {
 
@@ -24,6 +26,13 @@ QCoro::Task<CommandResult> connectAndAnswer(RigControls& controls, QString devic
 
 QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
     co_return CommandResult::ok(co_await operation);
+}
+
+// rig_set_brightness: kept at 0 while Advanced stealth is on, as automation's set_brightness.
+QCoro::Task<CommandResult> setBrightness(RigControls& controls, int percent) {
+    if (controls.advancedStealth())
+        co_return CommandResult::fail(QStringLiteral("rig_set_brightness: %1").arg(rig::BRIGHTNESS_LOCKED));
+    co_return CommandResult::ok(co_await controls.setBrightness(percent));
 }
 
 // The settings the screens read by name; everything else is refused.
@@ -46,6 +55,12 @@ void registerRigControlsCommands(CommandRegistry& registry, RigControls& control
                  [&controls](const QJsonObject& a) {
                      return answer(
                          controls.setTemperature(profiles::toIntSaturated(a.value(QStringLiteral("temp")).toDouble())));
+                 });
+    registry.add(QStringLiteral("rig_set_brightness"),
+                 {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)},
+                 [&controls](const QJsonObject& a) {
+                     return setBrightness(controls,
+                                          profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
                  });
     registry.add(QStringLiteral("rig_press_fire"), {},
                  [&controls](const QJsonObject&) { return answer(controls.pressFire()); });
@@ -70,11 +85,11 @@ QJsonArray models() {
     return list;
 }
 
-CommandResult screenUnit(rig::ControlScreenModel& screen, const QString& unit) {
-    if (unit != QLatin1String("F") && unit != QLatin1String("C"))
+CommandResult screenUnit(rig::ControlScreenModel& screen, const QString& name) {
+    const std::optional<profiles::TemperatureUnit> unit = profiles::temperatureUnitNamed(name);
+    if (!unit)
         return CommandResult::fail(QStringLiteral("rig_set_screen_unit: argument \"unit\" must be \"F\" or \"C\""));
-    screen.setUnit(unit == QLatin1String("C") ? profiles::TemperatureUnit::Celsius
-                                              : profiles::TemperatureUnit::Fahrenheit);
+    screen.setUnit(*unit);
     return CommandResult::ok(QJsonValue::Null);
 }
 
@@ -105,6 +120,13 @@ void registerControlScreenCommands(CommandRegistry& registry, rig::ControlScreen
 void publishControlScreen(rig::ControlScreenModel& screen, EventSink events) {
     screen.addChangeObserver(
         [&screen, events = std::move(events)] { events(QStringLiteral("rig:screen"), screen.toJson()); });
+}
+
+void registerLoadingOverlay(CommandRegistry& registry, rig::LoadingOverlay& overlay, EventSink events) {
+    registry.addSync(QStringLiteral("rig_loading_state"), {},
+                     [&overlay](const QJsonObject&) { return CommandResult::ok(overlay.toJson()); });
+    overlay.addChangeObserver(
+        [&overlay, events = std::move(events)] { events(QStringLiteral("rig:loading"), overlay.toJson()); });
 }
 
 void publishRigControls(RigControls& controls, EventSink events) {

@@ -4,6 +4,8 @@
 #include "profiles/Rounding.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
+#include "rig/RigFrames.h"
+#include "rig/RigLimits.h"
 #include "runtime/Spawn.h"
 #include "settings/AppSettings.h"
 #include "settings/CleaningAssist.h"
@@ -26,10 +28,9 @@ struct Limit {
     int highest;
     int step;
 };
-constexpr Limit AUTO_OFF{0, 60, 1};
-constexpr Limit BRIGHTNESS{0, 100, 1};
+constexpr Limit AUTO_OFF{0, rig::MAX_AUTO_SHUT_OFF_MINUTES, 1};
+constexpr Limit BRIGHTNESS{0, rig::MAX_BRIGHTNESS, 1};
 constexpr Limit WARN_AT{LOW_BATTERY_MIN, LOW_BATTERY_MAX, LOW_BATTERY_STEP};
-constexpr int DEVICE_NAME_LENGTH = 29;
 constexpr int SAVED_SHOWN_MS = 2000;
 
 QJsonObject limitJson(const Limit& limit) {
@@ -40,12 +41,16 @@ QJsonObject limitJson(const Limit& limit) {
 }
 
 QJsonObject settingsJson(const AppSettingsStore& store) {
-    return {{QStringLiteral("settings"), toJson(store.readAppSettings())},
-            {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
-                                                   {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
-                                                   {QStringLiteral("warnAt"), limitJson(WARN_AT)},
-                                                   {QStringLiteral("deviceNameLength"), DEVICE_NAME_LENGTH},
-                                                   {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}}};
+    return {
+        {QStringLiteral("settings"), toJson(store.readAppSettings())},
+        {QStringLiteral("limits"), QJsonObject{{QStringLiteral("autoOff"), limitJson(AUTO_OFF)},
+                                               {QStringLiteral("brightness"), limitJson(BRIGHTNESS)},
+                                               {QStringLiteral("warnAt"), limitJson(WARN_AT)},
+                                               {QStringLiteral("deviceNameLength"), rig::MAX_DEVICE_NAME_LENGTH},
+                                               {QStringLiteral("savedShownMs"), SAVED_SHOWN_MS}}},
+        {QStringLiteral("texts"), QJsonObject{{QStringLiteral("deviceNameNote"),
+                                               QStringLiteral("Up to %1 characters").arg(rig::MAX_DEVICE_NAME_LENGTH)},
+                                              {QStringLiteral("cleaningNote"), CleaningAssist::note()}}}};
 }
 
 CommandResult fail(const QString& text) {
@@ -85,16 +90,14 @@ CommandResult commitNumber(const QJsonObject& a) {
 }
 
 QCoro::Task<CommandResult> saveDeviceName(rig::RigFacade& rig, QString typed) {
-    const QString name = typed.trimmed().left(DEVICE_NAME_LENGTH);
+    const QString name = rig::typedDeviceName(typed);
     if (name.isEmpty())
         co_return CommandResult::ok(false);
     co_return CommandResult::ok(co_await rig.setDeviceName(name));
 }
 
 QCoro::Task<CommandResult> setBrightness(rig::RigControls& controls, int percent) {
-    if (controls.advancedStealth())
-        co_return CommandResult::ok(false);
-    co_return CommandResult::ok(co_await controls.rig().setBrightness(percent));
+    co_return CommandResult::ok(co_await controls.setBrightness(percent));
 }
 
 QCoro::Task<CommandResult> startCleaning(CleaningAssist& cleaning) {
@@ -120,11 +123,11 @@ void registerSettingsCommands(CommandRegistry& registry, const SettingsParts& pa
                      commitNumber);
     registry.add(QStringLiteral("settings_save_device_name"), {arg(NAME, ArgType::String)},
                  [p](const QJsonObject& a) { return saveDeviceName(p.controls.rig(), a.value(NAME).toString()); });
-    registry.add(QStringLiteral("lights_set_brightness"), {arg(QStringLiteral("percent"), ArgType::Number)},
-                 [p](const QJsonObject& a) {
-                     return setBrightness(p.controls,
-                                          profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
-                 });
+    registry.add(
+        QStringLiteral("lights_set_brightness"),
+        {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)}, [p](const QJsonObject& a) {
+            return setBrightness(p.controls, profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
+        });
     registry.addSync(QStringLiteral("cleaning_state"), {},
                      [p](const QJsonObject&) { return CommandResult::ok(p.cleaning.toJson()); });
     registry.add(QStringLiteral("cleaning_start"), {}, [p](const QJsonObject&) { return startCleaning(p.cleaning); });

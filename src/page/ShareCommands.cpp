@@ -3,12 +3,14 @@
 #include "bridge/CommandRegistry.h"
 #include "profiles/HeatModes.h"
 #include "profiles/ProfileJson.h"
-#include "profiles/ProfileWriter.h"
+#include "profiles/ProfileLimits.h"
 #include "profiles/Rounding.h"
 #include "profiles/ShareCode.h"
 #include "profiles/ShareDetail.h"
+#include "profiles/ShareImporter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/RigFacade.h"
+#include "runtime/Spawn.h"
 
 #include <QJsonArray>
 
@@ -17,9 +19,6 @@ namespace vorpin::page {
 using namespace vorpin::profiles;
 
 namespace {
-
-const QString NO_PROFILES = QStringLiteral("No profiles found in this code");
-const QString INVALID = QStringLiteral("Invalid code — check it was copied correctly");
 
 // Slot 1 to 5 of the rig as the dialog carries it; unreported values as 500 °F, 30 s, Steady.
 SharedProfile rigProfile(const rig::RigState& state, int slot) {
@@ -32,7 +31,7 @@ SharedProfile rigProfile(const rig::RigState& state, int slot) {
 
 QJsonArray exportRows(const rig::RigState& state, TemperatureUnit unit) {
     QJsonArray rows;
-    for (int slot = 1; slot <= 5; ++slot)
+    for (int slot = FIRST_PROFILE; slot <= LAST_PROFILE; ++slot)
         rows.append(QJsonObject{{QStringLiteral("slot"), slot},
                                 {QStringLiteral("detail"), shareDetailText(rigProfile(state, slot), unit)}});
     return rows;
@@ -40,42 +39,32 @@ QJsonArray exportRows(const rig::RigState& state, TemperatureUnit unit) {
 
 CommandResult exportCode(const rig::RigState& state, const QJsonArray& include) {
     ShareCodeSlots positions;
-    for (int slot = 1; slot <= 5; ++slot)
+    for (int slot = FIRST_PROFILE; slot <= LAST_PROFILE; ++slot)
         if (include.at(slot - 1).toBool())
             positions[static_cast<std::size_t>(slot - 1)] = rigProfile(state, slot);
     return CommandResult::ok(encodeShareCode(positions));
-}
-
-CommandResult preview(const QString& code, TemperatureUnit unit) {
-    const auto decoded = decodeShareCode(code.trimmed());
-    if (!decoded)
-        return CommandResult::ok(QJsonObject{{QStringLiteral("error"), INVALID}});
-    if (decoded.value().isEmpty())
-        return CommandResult::ok(QJsonObject{{QStringLiteral("error"), NO_PROFILES}});
-    QJsonArray rows = decodedProfilesJson(decoded.value());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QJsonObject row = rows.at(i).toObject();
-        row.insert(QStringLiteral("detail"), shareDetailText(decoded.value().at(i).profile, unit));
-        rows.replace(i, row);
-    }
-    return CommandResult::ok(QJsonObject{{QStringLiteral("profiles"), rows}});
-}
-
-QCoro::Task<CommandResult> importOne(ProfileWriter& writer, ProfileImport profile, EventSink events) {
-    const ProgressFn progress = [events](const QString& line) {
-        events(QStringLiteral("profiles:import_progress"), QJsonObject{{QStringLiteral("text"), line}});
-    };
-    co_return CommandResult::ok(co_await writer.importProfile(std::move(profile), progress));
 }
 
 int whole(const QJsonObject& a, const char* name) {
     return toIntSaturated(a.value(QLatin1String(name)).toDouble());
 }
 
+QCoro::Task<> runImport(ShareImporter& importer) {
+    co_await importer.importSelected();
+}
+
+// The import runs on by itself; its progress and outcome come as "share:import".
+CommandResult startImport(ShareImporter& importer, TemperatureUnit unit) {
+    if (!importer.toJson(unit).value(QStringLiteral("canImport")).toBool())
+        return CommandResult::fail(QStringLiteral("share_import: nothing to import, or an import is running"));
+    spawn(runImport(importer), QStringLiteral("share import"));
+    return CommandResult::ok(importer.toJson(unit));
+}
+
 } // namespace
 
 void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const rig::ControlScreenModel& screen,
-                           ProfileWriter& writer, EventSink events) {
+                           ShareImporter& importer) {
     registry.addSync(QStringLiteral("share_export_rows"), {}, [&rig, &screen](const QJsonObject&) {
         return CommandResult::ok(exportRows(rig.getState(), screen.unit()));
     });
@@ -83,34 +72,44 @@ void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const
                      [&rig](const QJsonObject& a) {
                          return exportCode(rig.getState(), a.value(QStringLiteral("include")).toArray());
                      });
-    registry.addSync(
-        QStringLiteral("share_preview"), {arg(QStringLiteral("code"), ArgType::String)},
-        [&screen](const QJsonObject& a) { return preview(a.value(QStringLiteral("code")).toString(), screen.unit()); });
-    registry.add(QStringLiteral("share_import_profile"),
-                 {arg(QStringLiteral("slot"), ArgType::Integer), arg(QStringLiteral("temperature"), ArgType::Number),
-                  arg(QStringLiteral("holdTime"), ArgType::Number), arg(QStringLiteral("modeIdx"), ArgType::Integer),
-                  optionalArg(QStringLiteral("customCurve"), ArgType::Array)},
-                 [&writer, events](const QJsonObject& a) {
-                     SharedProfile shared{.temperature = whole(a, "temperature"),
-                                          .holdTime = whole(a, "holdTime"),
-                                          .modeIdx = whole(a, "modeIdx"),
-                                          .customCurve = std::nullopt};
-                     if (a.value(QStringLiteral("customCurve")).isArray()) {
-                         const auto points =
-                             readPoints(QStringLiteral("share_import_profile"), QStringLiteral("customCurve"),
-                                        a.value(QStringLiteral("customCurve")));
-                         if (points)
-                             shared.customCurve = points.value();
-                     }
-                     const ShareImport target = shareImportOf(shared);
-                     return importOne(writer,
-                                      ProfileImport{.slot = whole(a, "slot"),
-                                                    .temperature = shared.temperature,
-                                                    .modeCode = target.modeCode,
-                                                    .holdTime = shared.holdTime,
-                                                    .curve = target.curve},
-                                      events);
-                 });
+    const auto state = [&importer, &screen] { return CommandResult::ok(importer.toJson(screen.unit())); };
+    registry.addSync(QStringLiteral("share_import_state"), {}, [state](const QJsonObject&) { return state(); });
+    registry.addSync(QStringLiteral("share_preview"), {arg(QStringLiteral("code"), ArgType::String)},
+                     [&importer, state](const QJsonObject& a) {
+                         importer.preview(a.value(QStringLiteral("code")).toString());
+                         return state();
+                     });
+    registry.addSync(QStringLiteral("share_select"),
+                     {arg(QStringLiteral("slot"), ArgType::Integer), arg(QStringLiteral("selected"), ArgType::Boolean)},
+                     [&importer, state](const QJsonObject& a) {
+                         importer.select(whole(a, "slot"), a.value(QStringLiteral("selected")).toBool());
+                         return state();
+                     });
+    registry.addSync(QStringLiteral("share_set_target"),
+                     {arg(QStringLiteral("slot"), ArgType::Integer), arg(QStringLiteral("target"), ArgType::Integer)},
+                     [&importer, state](const QJsonObject& a) {
+                         if (!importer.setTarget(whole(a, "slot"), whole(a, "target")))
+                             return CommandResult::fail(
+                                 QStringLiteral("share_set_target: argument \"target\" must be %1 to %2")
+                                     .arg(FIRST_PROFILE)
+                                     .arg(LAST_PROFILE));
+                         return state();
+                     });
+    registry.addSync(QStringLiteral("share_import"), {},
+                     [&importer, &screen](const QJsonObject&) { return startImport(importer, screen.unit()); });
+}
+
+void publishShareImport(ShareImporter& importer, rig::ControlScreenModel& screen, EventSink events) {
+    const auto send = [&importer, &screen, events] {
+        events(QStringLiteral("share:import"), importer.toJson(screen.unit()));
+    };
+    importer.addChangeObserver(send);
+    // A preview shown before a change of the screen's unit is shown again in the new one.
+    screen.addChangeObserver([&screen, send, unit = screen.unit()]() mutable {
+        if (screen.unit() == std::exchange(unit, screen.unit()))
+            return;
+        send();
+    });
 }
 
 } // namespace vorpin::page

@@ -6,7 +6,7 @@ namespace vorpin {
 class CommandRegistry;
 }
 namespace vorpin::profiles {
-class ProfileWriter;
+class ShareImporter;
 }
 namespace vorpin::rig {
 class ControlScreenModel;
@@ -16,10 +16,12 @@ class RigFacade;
 namespace vorpin::page {
 
 // The "Share profiles" dialog: share_export_rows (the rig's five profiles as detail lines in the
-// screen's unit), share_export (the code of the chosen slots), share_preview (a pasted code's
-// profiles, or the error text to show) and share_import_profile (one decoded profile written to
-// a target slot through the profile write sequence, its steps as "profiles:import_progress").
+// screen's unit), share_export (the code of the chosen slots), and the import side kept in C++:
+// share_import_state, share_preview (a pasted code), share_select, share_set_target and
+// share_import (the selected profiles written one after another, each with its outcome).
 void registerShareCommands(CommandRegistry& registry, rig::RigFacade& rig, const rig::ControlScreenModel& screen,
-                           profiles::ProfileWriter& writer, EventSink events);
+                           profiles::ShareImporter& importer);
+// "share:import" with the import state whenever it changes, or the screen's unit does.
+void publishShareImport(profiles::ShareImporter& importer, rig::ControlScreenModel& screen, EventSink events);
 
 } // namespace vorpin::page

@@ -2,6 +2,7 @@
 
 #include "ble/BleTransport.h"
 #include "bridge/CommandRegistry.h"
+#include "sim/SimControl.h"
 #include "sim/SimulatedBluetooth.h"
 
 #include <QJsonArray>
@@ -15,56 +16,13 @@ namespace {
 
 const QString DEVICE_ID = QStringLiteral("deviceId");
 
-// The rig's five profiles as it keeps them (curve points as set, empty slots left out).
-QJsonArray profilesOf(const SimRig& rig) {
-    QJsonArray profiles;
-    for (const SimProfile& p : rig.state().profiles) {
-        QJsonArray curve;
-        for (const auto& point : p.curve)
-            if (point)
-                curve.append(QJsonObject{{QStringLiteral("tempF"), point->tempF},
-                                         {QStringLiteral("timeSecs"), point->timeSecs}});
-        profiles.append(QJsonObject{{QStringLiteral("tempF"), p.tempF},
-                                    {QStringLiteral("mode"), p.mode},
-                                    {QStringLiteral("holdSecs"), p.holdSecs},
-                                    {QStringLiteral("curve"), curve}});
-    }
-    return profiles;
-}
-
-QJsonObject describe(const SimPeripheral& device) {
-    const SimRig& rig = device.rig();
-    QJsonArray frames;
-    for (const QByteArray& frame : rig.frames())
-        frames.append(QString::fromLatin1(frame.toHex()));
-    QJsonArray arrivals;
-    for (qint64 us : rig.frameArrivalsUs())
-        arrivals.append(static_cast<double>(us));
-    return QJsonObject{
-        {DEVICE_ID, device.id()},
-        {QStringLiteral("type"), rig.identity().type},
-        {QStringLiteral("name"), rig.identity().name},
-        {QStringLiteral("inRange"), device.inRange()},
-        {QStringLiteral("connected"), device.isConnected()},
-        {QStringLiteral("battery"), rig.battery()},
-        {QStringLiteral("charging"), rig.state().charging},
-        {QStringLiteral("temperature"), rig.temperatureF()},
-        {QStringLiteral("heating"), rig.state().heating},
-        {QStringLiteral("profile"), rig.state().profile},
-        {QStringLiteral("firmware"), rig.identity().firmware},
-        {QStringLiteral("profiles"), profilesOf(rig)},
-        {QStringLiteral("cleaning"), rig.state().cleaning},
-        {QStringLiteral("frames"), frames},
-        {QStringLiteral("frameArrivalsUs"), arrivals},
-    };
-}
-
 CommandResult state(const SimulatedBluetooth& radio) {
     QJsonArray rigs;
     for (const auto& device : radio.adapter().devices())
-        rigs.append(describe(*device));
-    return CommandResult::ok(
-        QJsonObject{{QStringLiteral("rigs"), rigs}, {QStringLiteral("scanning"), radio.adapter().isScanning()}});
+        rigs.append(describeRig(*device));
+    return CommandResult::ok(QJsonObject{{QStringLiteral("rigs"), rigs},
+                                         {QStringLiteral("scanning"), radio.adapter().isScanning()},
+                                         {QStringLiteral("powered"), radio.adapter().isPowered()}});
 }
 
 CommandResult unknownRig(const QString& deviceId) {
@@ -75,28 +33,8 @@ CommandResult set(const SimulatedBluetooth& radio, const QJsonObject& a) {
     SimPeripheral* device = radio.device(a.value(DEVICE_ID).toString());
     if (!device)
         return unknownRig(a.value(DEVICE_ID).toString());
-    SimRig& rig = device->rig();
-    const auto given = [&a](const char* key) {
-        const QJsonValue value = a.value(QLatin1String(key));
-        return !value.isNull() && !value.isUndefined();
-    };
-    if (given("battery"))
-        rig.setBattery(a.value(QStringLiteral("battery")).toDouble());
-    if (given("charging"))
-        rig.setCharging(a.value(QStringLiteral("charging")).toBool());
-    if (given("firmware"))
-        rig.setFirmware(a.value(QStringLiteral("firmware")).toString());
-    if (given("name"))
-        rig.setName(a.value(QStringLiteral("name")).toString());
-    if (given("silent"))
-        rig.setSilent(a.value(QStringLiteral("silent")).toBool());
-    if (given("refuseWrites"))
-        device->setRefuseWrites(a.value(QStringLiteral("refuseWrites")).toBool());
-    if (given("writeDelayMs"))
-        device->setWriteDelayMs(static_cast<qint64>(a.value(QStringLiteral("writeDelayMs")).toDouble()));
-    if (given("inRange"))
-        device->setInRange(a.value(QStringLiteral("inRange")).toBool());
-    return CommandResult::ok(describe(*device));
+    applyRigSettings(*device, a);
+    return CommandResult::ok(describeRig(*device));
 }
 
 // A status report right now, optionally at a new temperature; answers when it went out.
@@ -104,15 +42,12 @@ CommandResult sendStatus(const SimulatedBluetooth& radio, const QJsonObject& a) 
     SimPeripheral* device = radio.device(a.value(DEVICE_ID).toString());
     if (!device)
         return unknownRig(a.value(DEVICE_ID).toString());
-    SimRig& rig = device->rig();
-    if (!rig.isReporting())
-        return CommandResult::fail(QStringLiteral("Simulated rig %1 is not reporting").arg(device->id()));
     const QJsonValue temperature = a.value(QStringLiteral("temperature"));
-    if (temperature.isDouble())
-        rig.mutableState().temperatureF = temperature.toDouble();
-    const qint64 sentAtUs = wallClockUs();
-    rig.sendStatusNow();
-    return CommandResult::ok(QJsonObject{{QStringLiteral("sentAtUs"), static_cast<double>(sentAtUs)}});
+    const std::optional<qint64> sentAtUs =
+        sendStatusNow(*device, temperature.isDouble() ? std::optional(temperature.toDouble()) : std::nullopt);
+    if (!sentAtUs)
+        return CommandResult::fail(QStringLiteral("Simulated rig %1 is not reporting").arg(device->id()));
+    return CommandResult::ok(QJsonObject{{QStringLiteral("sentAtUs"), static_cast<double>(*sentAtUs)}});
 }
 
 } // namespace
@@ -127,8 +62,14 @@ void registerSimCommands(CommandRegistry& registry, SimulatedBluetooth& radio, B
                       optionalArg(QStringLiteral("name"), ArgType::String),
                       optionalArg(QStringLiteral("refuseWrites"), ArgType::Boolean),
                       optionalArg(QStringLiteral("writeDelayMs"), ArgType::Number),
+                      optionalArg(QStringLiteral("refuseConnects"), ArgType::Boolean),
                       optionalArg(QStringLiteral("silent"), ArgType::Boolean)},
                      [&radio](const QJsonObject& a) { return set(radio, a); });
+    registry.addSync(QStringLiteral("sim_set_powered"), {arg(QStringLiteral("powered"), ArgType::Boolean)},
+                     [&radio](const QJsonObject& a) {
+                         radio.adapter().setPowered(a.value(QStringLiteral("powered")).toBool());
+                         return CommandResult::ok(QJsonValue::Null);
+                     });
     registry.addSync(QStringLiteral("sim_send_status"),
                      {arg(DEVICE_ID, ArgType::String), optionalArg(QStringLiteral("temperature"), ArgType::Number)},
                      [&radio](const QJsonObject& a) { return sendStatus(radio, a); });

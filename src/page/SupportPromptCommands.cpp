@@ -3,6 +3,7 @@
 #include "bridge/CommandRegistry.h"
 #include "extras/SupportPrompt.h"
 #include "rig/RigFacade.h"
+#include "settings/AppSettings.h"
 
 #include <QJsonObject>
 
@@ -16,7 +17,12 @@ QJsonObject promptState(const extras::SupportPrompt& prompt, const QString& dona
 } // namespace
 
 void registerSupportPrompt(CommandRegistry& registry, extras::SupportPrompt& prompt, rig::RigFacade& rig,
-                           const QString& donationUrl, EventSink events) {
+                           settings::AppSettingsStore& settings, const QString& donationUrl, EventSink events) {
+    settings.subscribeAppSettings([&prompt, seen = settings.readAppSettings().tamselShown](
+                                      const settings::AppSettings& s, const QString&) mutable {
+        if (std::exchange(seen, s.tamselShown) != s.tamselShown)
+            prompt.answerChanged();
+    });
     rig.addStateObserver([&prompt, &rig](const rig::RigStatePatch& patch) {
         if (patch.connected || patch.heating)
             prompt.observeRig(rig.getState().connected, rig.getState().heating);

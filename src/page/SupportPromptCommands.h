@@ -13,6 +13,9 @@ class SupportPrompt;
 namespace vorpin::rig {
 class RigFacade;
 }
+namespace vorpin::settings {
+class AppSettingsStore;
+}
 
 namespace vorpin::page {
 
@@ -20,7 +23,8 @@ namespace vorpin::page {
 // support_state and "support:state" give {open, donationUrl}; support_answer {answer: "yes" or
 // "no"} stores the answer and closes the prompt; "support:session_end" marks each completed
 // session (for the page's seasonal flourish).
+// An answer that arrives through the settings store from elsewhere closes an open prompt.
 void registerSupportPrompt(CommandRegistry& registry, extras::SupportPrompt& prompt, rig::RigFacade& rig,
-                           const QString& donationUrl, EventSink events);
+                           settings::AppSettingsStore& settings, const QString& donationUrl, EventSink events);
 
 } // namespace vorpin::page

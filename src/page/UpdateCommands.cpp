@@ -17,6 +17,7 @@ QJsonObject updateStateJson(const UpdateDialogState& state) {
             {QStringLiteral("changelog"), state.offer->changelog},
             {QStringLiteral("apkUrl"), state.offer->apkUrl},
             {QStringLiteral("manual"), state.offer->manual},
+            {QStringLiteral("note"), state.offer->note},
         };
     return QJsonObject{
         {QStringLiteral("offer"), offer},

@@ -340,8 +340,8 @@ QJsonObject CurveEditor::toJson() const {
          violating ? QJsonValue(QStringLiteral("Fix rate violations before applying")) : none},
         {QStringLiteral("settledSpan"), settledSpan()},
         {QStringLiteral("settleTarget"), std::clamp(last, CURVE_MIN_SETTLED_SPAN, CURVE_MAX_TIME_SECS)},
-        {QStringLiteral("axis"), QJsonObject{{QStringLiteral("minTempF"), CURVE_MIN_TEMP_F},
-                                             {QStringLiteral("maxTempF"), CURVE_MAX_TEMP_F},
+        {QStringLiteral("axis"), QJsonObject{{QStringLiteral("minTempF"), MIN_TEMP_F},
+                                             {QStringLiteral("maxTempF"), MAX_TEMP_F},
                                              {QStringLiteral("maxSpan"), CURVE_MAX_TIME_SECS}}},
     };
 }

@@ -17,7 +17,7 @@ bool validIndex(const Curve& curve, int index) {
 }
 
 CurvePoint clampPoint(double tempF, double timeSecs) {
-    return {roundClamp(tempF, CURVE_MIN_TEMP_F, CURVE_MAX_TEMP_F), roundClamp(timeSecs, 0, CURVE_MAX_TIME_SECS)};
+    return {roundClamp(tempF, MIN_TEMP_F, MAX_TEMP_F), roundClamp(timeSecs, 0, CURVE_MAX_TIME_SECS)};
 }
 
 // |dT| / dt of a segment, infinite when a temperature change has no time to happen in.
@@ -154,8 +154,8 @@ Curve shiftCurve(const Curve& curve, int index, double targetTempF) {
         return curve;
     const auto [lowest, highest] = std::minmax_element(
         curve.begin(), curve.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.tempF < b.tempF; });
-    const double down = double(CURVE_MIN_TEMP_F) - lowest->tempF;
-    const double up = double(CURVE_MAX_TEMP_F) - highest->tempF;
+    const double down = double(MIN_TEMP_F) - lowest->tempF;
+    const double up = double(MAX_TEMP_F) - highest->tempF;
     const double delta = std::max(down, std::min(up, roundHalfUp(targetTempF) - curve[index].tempF));
     if (delta == 0)
         return curve;
@@ -227,7 +227,7 @@ Curve insertPointAt(const Curve& curve, double timeSecs, double tempF) {
         return curve;
     time = std::clamp(time, low, high);
     Curve out = curve;
-    out.insert(index, {roundClamp(tempF, CURVE_MIN_TEMP_F, CURVE_MAX_TEMP_F), time});
+    out.insert(index, {roundClamp(tempF, MIN_TEMP_F, MAX_TEMP_F), time});
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profiles/ProfileLimits.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,8 +22,6 @@ struct RawCurvePoint {
     double timeSecs = 0;
 };
 
-inline constexpr int CURVE_MIN_TEMP_F = 250;
-inline constexpr int CURVE_MAX_TEMP_F = 650;
 inline constexpr int CURVE_MAX_TIME_SECS = 90;
 inline constexpr int CURVE_MIN_GAP_SECS = 1;
 inline constexpr int CURVE_MAX_POINTS = 6;
@@ -45,8 +45,8 @@ Curve normalizeCurve(const Curve& curve);
 struct PointBounds {
     int timeLow = 0;
     int timeHigh = CURVE_MAX_TIME_SECS;
-    double tempLow = CURVE_MIN_TEMP_F;
-    double tempHigh = CURVE_MAX_TEMP_F;
+    double tempLow = MIN_TEMP_F;
+    double tempHigh = MAX_TEMP_F;
 };
 
 // Where point `index` may go: between its neighbours in time, and at `candidateTime` only as hot

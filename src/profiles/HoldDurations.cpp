@@ -11,22 +11,20 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr int PROFILES = 5;
-
-bool isProfile(int profile) {
-    return profile >= 1 && profile <= PROFILES;
-}
-
 // The older single duration for every profile: read as a whole number and raised to at least
 // 15; an unreadable value or 0 means the default.
 int legacyDuration(const std::optional<QString>& text) {
     const auto value = text ? readLeadingInteger(*text) : std::nullopt;
     if (!value || *value == 0)
         return DEFAULT_HOLD_DURATION;
-    return roundClamp(*value, MIN_HOLD_DURATION, MAX_HOLD_DURATION);
+    return clampHoldDuration(*value);
 }
 
 } // namespace
+
+int clampHoldDuration(double seconds) {
+    return roundClamp(seconds, MIN_HOLD_DURATION, MAX_HOLD_TIME_SECS);
+}
 
 HoldDurations::HoldDurations(KeyValueStore& store, Scheduler& scheduler) : store_(store), scheduler_(scheduler) {
     load();
@@ -42,7 +40,7 @@ std::optional<int> HoldDurations::storedHoldDuration(int profile) const {
 }
 
 void HoldDurations::updateHoldDuration(int profile, int seconds) {
-    if (!isProfile(profile))
+    if (!isProfileNumber(profile))
         return;
     lastLocalEditMs_.insert(profile, scheduler_.nowMs());
     if (durations_.value(profile, -1) == seconds)
@@ -57,7 +55,7 @@ bool HoldDurations::reconcile(const QMap<int, int>& reported) {
     for (auto it = reported.constBegin(); it != reported.constEnd(); ++it) {
         const int profile = it.key();
         const int seconds = it.value();
-        if (!isProfile(profile) || seconds < MIN_HOLD_DURATION || seconds > MAX_HOLD_DURATION)
+        if (!isProfileNumber(profile) || seconds < MIN_HOLD_DURATION || seconds > MAX_HOLD_TIME_SECS)
             continue;
         const auto edited = lastLocalEditMs_.constFind(profile);
         if (edited != lastLocalEditMs_.constEnd() && now - *edited < LOCAL_EDIT_WINS_MS)
@@ -78,7 +76,7 @@ void HoldDurations::load() {
         return;
     }
     const int all = legacyDuration(store_.get(LEGACY_HOLD_DURATION_KEY));
-    for (int profile = 1; profile <= PROFILES; ++profile)
+    for (int profile = FIRST_PROFILE; profile <= LAST_PROFILE; ++profile)
         durations_.insert(profile, all);
 }
 
@@ -98,8 +96,8 @@ std::optional<QMap<int, int>> HoldDurations::readStoredMap() const {
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool isNumber = false;
         const int profile = it.key().toInt(&isNumber);
-        if (isNumber && isProfile(profile) && it->isDouble())
-            map.insert(profile, roundClamp(it->toDouble(), 0, MAX_HOLD_DURATION));
+        if (isNumber && isProfileNumber(profile) && it->isDouble())
+            map.insert(profile, roundClamp(it->toDouble(), 0, MAX_HOLD_TIME_SECS));
     }
     return map;
 }

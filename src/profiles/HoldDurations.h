@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profiles/ProfileLimits.h"
 #include "runtime/Observers.h"
 
 #include <QHash>
@@ -18,8 +19,10 @@ namespace vorpin::profiles {
 
 inline constexpr int DEFAULT_HOLD_DURATION = 30;
 inline constexpr int MIN_HOLD_DURATION = 15; // what the control screen sets and reports may change
-inline constexpr int MAX_HOLD_DURATION = 90;
 inline constexpr qint64 LOCAL_EDIT_WINS_MS = 5000;
+
+// A hold duration as the screens set it: rounded, halves up, into 15 to 90 s.
+int clampHoldDuration(double seconds);
 
 inline const QString HOLD_DURATIONS_KEY = QStringLiteral("switch2_hold_durations");
 inline const QString LEGACY_HOLD_DURATION_KEY = QStringLiteral("switch2_hold_duration");

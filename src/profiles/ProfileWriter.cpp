@@ -20,10 +20,10 @@ void report(const ProgressFn& progress, const QString& line) {
 
 QCoro::Task<bool> ProfileWriter::importProfile(ProfileImport profile, ProgressFn progress) {
     const int slot = profile.slot;
-    if (slot < 1 || slot > 5)
+    if (!isProfileNumber(slot))
         co_return false;
-    const int temperature = std::clamp(profile.temperature, PROFILE_MIN_F, PROFILE_MAX_F);
-    const int holdTime = std::clamp(profile.holdTime, 0, PROFILE_MAX_HOLD_TIME);
+    const int temperature = std::clamp(profile.temperature, MIN_TEMP_F, MAX_TEMP_F);
+    const int holdTime = std::clamp(profile.holdTime, 0, MAX_HOLD_TIME_SECS);
 
     report(progress, QStringLiteral("Writing profile %1 temp...").arg(slot));
     if (!co_await ops_.setProfileTemperature(slot, temperature))

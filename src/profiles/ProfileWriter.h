@@ -21,7 +21,6 @@ inline constexpr qint64 PROFILE_WRITE_PAUSE_MS = 300; // the rig needs pauses be
 inline constexpr qint64 CURVE_WRITE_PAUSE_MS = 500;
 inline constexpr qint64 VERIFY_INTERVAL_MS = 300;
 inline constexpr int VERIFY_ATTEMPTS = 10;
-inline constexpr int PROFILE_MAX_HOLD_TIME = 90;
 
 struct ProfileImport {
     int slot = 1;        // 1 to 5

@@ -17,7 +17,7 @@ QString temperatureText(int tempF, TemperatureUnit unit) {
 QString curveText(const Curve& curve, TemperatureUnit unit) {
     QStringList points;
     for (const CurvePoint& point : curve)
-        if (point.tempF >= CURVE_MIN_TEMP_F && point.timeSecs >= 0)
+        if (point.tempF >= MIN_TEMP_F && point.timeSecs >= 0)
             points.append(QStringLiteral("%1/%2s").arg(temperatureText(point.tempF, unit)).arg(point.timeSecs));
     return points.join(QStringLiteral(", "));
 }

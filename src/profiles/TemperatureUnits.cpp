@@ -38,6 +38,14 @@ int celsiusStepperMax() {
     return int(std::floor((TARGET_MAX_F - 32) * 5.0 / 9));
 }
 
+std::optional<TemperatureUnit> temperatureUnitNamed(QStringView name) {
+    if (name == u"F")
+        return TemperatureUnit::Fahrenheit;
+    if (name == u"C")
+        return TemperatureUnit::Celsius;
+    return std::nullopt;
+}
+
 std::optional<double> readScreenTemperature(QStringView text, TemperatureUnit unit) {
     if (unit == TemperatureUnit::Fahrenheit)
         return readLeadingInteger(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profiles/ProfileLimits.h"
+
 #include <QStringView>
 
 #include <optional>
@@ -8,11 +10,6 @@ namespace vorpin::profiles {
 
 // Every temperature that is stored, compared or sent is whole degrees Fahrenheit; Celsius is
 // only shown (in half degrees) and typed.
-
-inline constexpr int TARGET_MIN_F = 300; // target stepper and setTemperature
-inline constexpr int TARGET_MAX_F = 650;
-inline constexpr int PROFILE_MIN_F = 250; // a whole profile written to the rig
-inline constexpr int PROFILE_MAX_F = 650;
 
 // Shown Celsius in half degrees: 350 °F shows 176.5.
 double fahrenheitToHalfCelsius(double fahrenheit);
@@ -27,6 +24,9 @@ int celsiusStepperMin();
 int celsiusStepperMax();
 
 enum class TemperatureUnit { Fahrenheit, Celsius };
+
+// "F" or "C" (the screen's unit and the rig's display unit alike); nullopt for any other text.
+std::optional<TemperatureUnit> temperatureUnitNamed(QStringView name);
 
 // A typed temperature as whole °F: in °F the leading whole number, in °C the leading decimal
 // number (a comma counts as the point) converted. nullopt when the text does not start with a

@@ -35,6 +35,14 @@ bool stepperHidden(const RigState& state) {
     return state.heating ? !quickAdjustAvailable(state) : effectiveMode(state) == profiles::MODE_CUSTOM;
 }
 
+QString batteryColor(const RigState& state) {
+    constexpr int LOW_PERCENT = 15;
+    constexpr int MIDDLE_PERCENT = 33;
+    if (state.charging || state.battery > MIDDLE_PERCENT)
+        return QStringLiteral("#22c55e");
+    return state.battery > LOW_PERCENT ? QStringLiteral("#f97316") : QStringLiteral("#f87171");
+}
+
 double inScreenUnit(int fahrenheit, TemperatureUnit unit) {
     return unit == TemperatureUnit::Celsius ? profiles::fahrenheitToHalfCelsius(fahrenheit) : fahrenheit;
 }
@@ -48,6 +56,13 @@ QString offsetText(int offsetF, TemperatureUnit unit) {
 }
 
 namespace {
+
+// The stepper buttons nudge the session while one runs on a rig with quick adjust, else the target.
+QString stepLabel(bool session, int direction) {
+    const QString verb = direction > 0 ? QStringLiteral("Raise") : QStringLiteral("Lower");
+    return session ? QStringLiteral("%1 this session %2°F").arg(verb).arg(NUDGE_STEP_F)
+                   : QStringLiteral("%1 target").arg(verb);
+}
 
 QJsonArray targetRange(TemperatureUnit unit) {
     if (unit == TemperatureUnit::Celsius)
@@ -79,6 +94,12 @@ QJsonObject controlDecisionsJson(const RigState& state, TemperatureUnit unit, in
         {QStringLiteral("effectiveMode"), mode},
         {QStringLiteral("custom"), mode == profiles::MODE_CUSTOM},
         {QStringLiteral("holdDuration"), holdDuration},
+        {QStringLiteral("modesLocked"), state.holdActive},
+        {QStringLiteral("holdTimeLocked"), !state.connected || state.holdActive},
+        {QStringLiteral("raiseLabel"), stepLabel(session, 1)},
+        {QStringLiteral("lowerLabel"), stepLabel(session, -1)},
+        {QStringLiteral("addTimeLabel"), QStringLiteral("+%1").arg(EXTENSION_SECS)},
+        {QStringLiteral("batteryColor"), batteryColor(state)},
     };
 }
 

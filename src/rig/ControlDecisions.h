@@ -1,14 +1,12 @@
 #pragma once
 
 #include "profiles/TemperatureUnits.h"
+#include "rig/RigLimits.h"
 #include "rig/RigState.h"
 
 #include <QJsonObject>
 
 namespace vorpin::rig {
-
-// "+10" is offered only while the session has at most this many seconds left.
-inline constexpr int ADD_TIME_MAX_COUNTDOWN = 80;
 
 // The effective mode of the active profile: its reported mode, else the session's heat mode.
 int effectiveMode(const RigState& state);
@@ -19,11 +17,14 @@ bool canNudge(const RigState& state, int direction);
 // The target stepper is hidden while heating on firmware without quick adjust, and while not
 // heating when the profile runs a custom curve.
 bool stepperHidden(const RigState& state);
+// The battery level's colour: green while charging or above a third, orange down to 16 %, red.
+QString batteryColor(const RigState& state);
 
 // What the control screen shows and allows, in the screen's unit, so that the page only draws
 // it: {unit, temperature, target (null while 0), targetRange, offsetText (null when none),
 // quickAdjust, quickAdjustSession, canNudgeUp, canNudgeDown, stepperHidden, canAddTime,
-// effectiveMode, custom, holdDuration}.
+// effectiveMode, custom, holdDuration, modesLocked, holdTimeLocked, raiseLabel, lowerLabel,
+// addTimeLabel, batteryColor}.
 QJsonObject controlDecisionsJson(const RigState& state, profiles::TemperatureUnit unit, int holdDuration);
 
 // A whole-°F temperature in the screen's unit (half degrees in °C).

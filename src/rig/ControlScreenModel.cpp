@@ -56,7 +56,7 @@ std::optional<double> ControlScreenModel::commitTargetText(QStringView text) {
     const std::optional<int> fahrenheit = profiles::readTemperatureEntry(text, unit_);
     if (!typed || !fahrenheit)
         return std::nullopt;
-    spawn(send(controls_.setTemperature(std::clamp(*fahrenheit, profiles::PROFILE_MIN_F, profiles::PROFILE_MAX_F))),
+    spawn(send(controls_.setTemperature(std::clamp(*fahrenheit, profiles::MIN_TEMP_F, profiles::MAX_TEMP_F))),
           QStringLiteral("typed target"));
     return typed;
 }
@@ -72,7 +72,7 @@ void ControlScreenModel::commitHoldText(QStringView text) {
     if (!seconds)
         return;
     const int profile = rig_.getState().profile;
-    const int held = profiles::roundClamp(*seconds, profiles::MIN_HOLD_DURATION, profiles::MAX_HOLD_DURATION);
+    const int held = profiles::clampHoldDuration(*seconds);
     holdDurations_.updateHoldDuration(profile, held);
     if (rig_.getState().connected)
         spawn(send(rig_.setHoldTime(held, profile)), QStringLiteral("typed hold time"));

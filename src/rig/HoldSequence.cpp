@@ -1,6 +1,6 @@
 #include "rig/HoldSequence.h"
 
-#include "rig/RigController.h"
+#include "rig/RigController.h" // sendInBackground
 
 #include <QPointer>
 
@@ -32,10 +32,9 @@ void HoldSequence::leaveState() {
 // Both frames are queued at once, so they reach the rig in this order.
 void HoldSequence::endAfterSession() {
     leaveState();
-    RigController::sendInBackground(rig_.writeModePacket(preHoldMode_),
-                                    QStringLiteral("restoring the mode after hold"));
-    RigController::sendInBackground(rig_.writeTempPacket(preHoldTemp_),
-                                    QStringLiteral("restoring the target after hold"));
+    sendInBackground(rig_.writeModePacket(preHoldMode_, std::nullopt), QStringLiteral("restoring the mode after hold"));
+    sendInBackground(rig_.writeTempPacket(preHoldTemp_, std::nullopt),
+                     QStringLiteral("restoring the target after hold"));
 }
 
 void HoldSequence::endWithLink() {
@@ -58,39 +57,39 @@ QCoro::Task<> HoldSequence::toggle() {
 // The part both directions share: heating off, then the profile's mode and target. True when
 // the sequence is still current after the target frame.
 QCoro::Task<bool> HoldSequence::frames(int profile, int mode, int tempF) {
-    QPointer<RigController> rig(&rig_);
-    const RigController::Sequence started = rig_.sequence();
+    QPointer<QObject> alive(rig_.lifetime());
+    const Sequence started = sequence();
     Scheduler& clock = rig_.scheduler();
     const auto goOn = [&](qint64 ms) -> QCoro::Task<bool> {
         co_await clock.sleep(ms);
-        co_return rig && rig->stillCurrent(started);
+        co_return alive&& stillCurrent(started);
     };
-    co_await rig_.writeB9(false, 0);
+    co_await rig_.writeB9(false, 0, {});
     if (!co_await goOn(HOLD_SETTLE_MS))
         co_return false;
-    co_await rig->writeModePacket(mode, profile);
+    co_await rig_.writeModePacket(mode, profile);
     if (!co_await goOn(HOLD_STEP_MS))
         co_return false;
-    co_await rig->writeTempPacket(tempF, profile);
-    co_return rig && rig->stillCurrent(started);
+    co_await rig_.writeTempPacket(tempF, profile);
+    co_return alive&& stillCurrent(started);
 }
 
 QCoro::Task<> HoldSequence::enter() {
     const int profile = frameProfile(rig_.getState());
     const int measured = rig_.getState().temperature;
     enterState(measured);
-    QPointer<RigController> rig(&rig_);
-    const RigController::Sequence started = rig_.sequence();
+    QPointer<QObject> alive(rig_.lifetime());
+    const Sequence started = sequence();
     Scheduler& clock = rig_.scheduler();
     if (!co_await frames(profile, profiles::MODE_STEADY, measured))
         co_return;
     co_await clock.sleep(HOLD_STEP_MS);
-    if (!rig || !rig->stillCurrent(started))
+    if (!alive || !stillCurrent(started))
         co_return;
     RigStatePatch patch;
     patch.tempOffset = 0;
-    rig->updateState(patch);
-    co_await rig->writeB9(true, 0, {.offset = 0});
+    rig_.updateState(patch);
+    co_await rig_.writeB9(true, 0, {.offset = 0});
 }
 
 // Heating stays off afterwards.

@@ -2,13 +2,22 @@
 
 #include "profiles/HeatModes.h"
 #include "rig/EchoWindows.h"
+#include "rig/RigFrames.h"
+#include "rig/RigPartHost.h"
+#include "rig/RigState.h"
+#include "runtime/Scheduler.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace vorpin::rig {
 
-class RigController;
+// The hold sequence: after its first settings frame, then after the mode and the target frames.
+inline constexpr qint64 HOLD_SETTLE_MS = 500;
+inline constexpr qint64 HOLD_STEP_MS = 200;
 
 // Hold during a session: Steady at the measured temperature, with the profile's own mode and
 // target remembered and given back when hold ends (by the user, with the session, or with the
@@ -16,7 +25,18 @@ class RigController;
 // stops instead of undoing a newer one.
 class HoldSequence {
 public:
-    explicit HoldSequence(RigController& rig) : rig_(rig) {}
+    // What hold needs of the controller that owns it: the record, the clock and three frames.
+    class Host : public RigPartHost {
+    public:
+        virtual QCoro::Task<bool> writeB9(bool heat, std::optional<int> extensions, SettingsOverrides overrides) = 0;
+        virtual QCoro::Task<bool> writeModePacket(int modeCode, std::optional<int> profile) = 0;
+        virtual QCoro::Task<bool> writeTempPacket(int tempF, std::optional<int> profile) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    explicit HoldSequence(Host& rig) : rig_(rig) {}
 
     // Enters or leaves hold while heating; finishes when its frame sequence has.
     QCoro::Task<> toggle();
@@ -31,16 +51,23 @@ public:
     // what the rig holds.
     void endWithLink();
 
-    quint64 generation() const { return generation_; }
     // True while hold was entered less than windowMs ago (its own reports may still lag).
     bool enteredWithin(qint64 nowMs, qint64 windowMs) const { return enteredAt_.within(nowMs, windowMs); }
 
 private:
+    // What a frame sequence started under; it stops once that link or hold phase is over.
+    struct Sequence {
+        quint64 link;
+        quint64 hold;
+    };
+    Sequence sequence() const { return {rig_.linkNumber(), generation_}; }
+    bool stillCurrent(const Sequence& s) const { return s.link == rig_.linkNumber() && s.hold == generation_; }
+
     QCoro::Task<> enter();
     QCoro::Task<> leave();
     QCoro::Task<bool> frames(int profile, int mode, int tempF);
 
-    RigController& rig_;
+    Host& rig_;
     Stamp enteredAt_;
     int preHoldMode_ = profiles::MODE_DESCENT;
     int preHoldTemp_ = 480;

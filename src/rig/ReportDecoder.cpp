@@ -4,19 +4,19 @@
 #include "profiles/TemperatureUnits.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/RigEncoding.h"
+#include "rig/RigLimits.h"
 
 #include <algorithm>
 
 namespace vorpin::rig {
 namespace {
 
-constexpr int SESSION_CEILING_SECS = 90;
-constexpr int EXTENSION_SECS = 10;
-constexpr int MAX_HOLD_TIME_SECS = 90;
+using profiles::MAX_HOLD_TIME_SECS;
+
 constexpr int MIN_STATS_TEMP_F = 200;
 constexpr int MAX_STATS_TEMP_F = 700;
 
-constexpr int MAX_PERCENT = 100;
+constexpr int MAX_PERCENT = 100; // battery and brightness
 
 // Values the rig sends are clamped to their ranges: the profile byte always names one of the
 // five profiles, battery and brightness are percentages.

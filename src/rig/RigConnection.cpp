@@ -1,7 +1,8 @@
 #include "rig/RigConnection.h"
 
-#include "rig/RigController.h"
 #include "rig/RigEncoding.h"
+#include "rig/RigGatt.h"
+#include "rig/RigStorage.h"
 #include "runtime/Spawn.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ void logConnectFailure(const QString& error) {
 
 } // namespace
 
-RigConnection::RigConnection(RigController& rig, Scheduler& scheduler, KeyValueStore& store, BleTransport& transport)
+RigConnection::RigConnection(Host& rig, Scheduler& scheduler, KeyValueStore& store, BleTransport& transport)
     : rig_(rig), scheduler_(scheduler), store_(store), transport_(transport),
       loop_(scheduler, transport,
             ReconnectLoop::Hooks{
@@ -37,7 +38,7 @@ RigConnection::~RigConnection() {
 
 QCoro::Task<bool> RigConnection::connect(QString deviceType) {
     ++manualConnects_;
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
     co_await loop_.stop(); // the chooser scans by itself
     bool linked = false;
     try {
@@ -55,7 +56,7 @@ QCoro::Task<bool> RigConnection::connect(QString deviceType) {
 }
 
 QCoro::Task<bool> RigConnection::connectThroughChooser(QString deviceType) {
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
     BleTransport& transport = transport_;
     // The controller's own identifiers change only when the rig is linked, so a rig linked now
     // keeps getting its frames through the right characteristic.
@@ -113,9 +114,9 @@ QCoro::Task<> RigConnection::waitForAutoAttempt() {
 // ---- The link ---------------------------------------------------------------------------------
 
 BleTransport::DropCallback RigConnection::dropCallbackFor(std::shared_ptr<LinkHold> hold) {
-    return [self = QPointer<RigController>(&rig_), hold](const QString&) {
+    return [self = QPointer<QObject>(rig_.lifetime()), this, hold](const QString&) {
         if (self && hold->holds)
-            self->connection().handleDisconnect();
+            handleDisconnect(); // the controller still there: so is its connection
     };
 }
 
@@ -123,7 +124,7 @@ BleTransport::DropCallback RigConnection::dropCallbackFor(std::shared_ptr<LinkHo
 // (the link is undone) or the link was lost meanwhile (whoever ended it has cleaned up).
 QCoro::Task<bool> RigConnection::establishLink(QString deviceId, QString deviceType, std::optional<QString> chooserName,
                                                std::shared_ptr<LinkHold> hold, bool automatic) {
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
     BleTransport& transport = transport_;
     if (linkHold_)
         linkHold_->holds = false; // a rig linked before this one no longer reports drops
@@ -131,9 +132,10 @@ QCoro::Task<bool> RigConnection::establishLink(QString deviceId, QString deviceT
     linkHold_ = hold;
     hold->holds = true;
     chooserName_ = chooserName;
-    const BleTransport::NotifyHandler onReport = [self, hold](const QByteArray& report) {
+    Host& rig = rig_;
+    const BleTransport::NotifyHandler onReport = [self, &rig, hold](const QByteArray& report) {
         if (self && hold->holds)
-            self->handleNotificationData(report);
+            rig.handleNotificationData(report);
     };
     const Status subscribed = co_await transport.startNotifications(deviceId, rig_.gattLayout().rigService,
                                                                     rig_.gattLayout().notifyChar, onReport);
@@ -157,14 +159,24 @@ QCoro::Task<bool> RigConnection::establishLink(QString deviceId, QString deviceT
 }
 
 void RigConnection::undoLink(const QString& deviceId) {
+    linkEnded();
+    disconnectInBackground(deviceId);
+}
+
+// However a link ended (a drop, the user, a failed subscribe), the record shows the same: no
+// rig, no session, no post-connect syncing; nothing of the old link (its drop callback, its
+// timer, its hold) stays live.
+void RigConnection::linkEnded() {
     forgetLink();
     cancelPostConnectTimer();
-    disconnectInBackground(deviceId);
+    rig_.endHold(); // hold belongs to the session, which ends with the link
     RigStatePatch patch;
     patch.connected = false;
+    patch.heating = false;
     patch.deviceType.emplace();
     patch.postConnectSyncing = false;
     rig_.updateState(patch);
+    rig_.resetLink(std::nullopt);
 }
 
 void RigConnection::publishLinked(const QString& deviceType) {
@@ -210,23 +222,14 @@ void RigConnection::disconnectInBackground(const QString& deviceId) {
 void RigConnection::handleDisconnect() {
     if (userDisconnected_)
         return;
-    forgetLink();
-    cancelPostConnectTimer();
-    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
-    RigStatePatch patch;
-    patch.connected = false;
-    patch.heating = false;
-    patch.deviceType.emplace();
-    patch.postConnectSyncing = false;
-    rig_.updateState(patch);
-    rig_.resetLink();
+    linkEnded();
     loop_.noteDrop();
     loop_.start(); // waits out the quiet time first
 }
 
 QCoro::Task<> RigConnection::disconnect() {
     userDisconnected_ = true;
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
     BleTransport& transport = transport_;
     co_await loop_.stop();
     if (!self)
@@ -241,14 +244,7 @@ QCoro::Task<> RigConnection::disconnect() {
     }
     if (rig_.linkNumber() != link && rig_.hasLinkedDevice())
         co_return; // a manual connect linked a rig meanwhile; it stays
-    forgetLink();
-    rig_.hold().endWithLink(); // hold belongs to the session, which ends with the link
-    RigStatePatch patch;
-    patch.connected = false;
-    patch.heating = false;
-    patch.deviceType.emplace();
-    rig_.updateState(patch);
-    rig_.resetLink();
+    linkEnded();
 }
 
 // ---- Reconnect loop and automatic attempts --------------------------------------------------------
@@ -290,7 +286,7 @@ QCoro::Task<bool> RigConnection::tryAutoConnect() {
     autoAttemptRunning_ = true;
     const Completion<bool> done;
     autoAttemptDone_ = done;
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
     bool linked = false;
     try {
         linked = co_await attemptStoredRig();
@@ -310,7 +306,7 @@ QCoro::Task<bool> RigConnection::attemptStoredRig() {
     if (!deviceId || rig_.hasLinkedDevice() || autoConnectBlocked())
         co_return false;
     const QString deviceType = normalizeDeviceType(store_.value(DEVICE_TYPE_KEY, SWITCH2));
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
     BleTransport& transport = transport_;
     if (!co_await transport.initialize() || !self)
         co_return false;
@@ -342,7 +338,8 @@ QCoro::Task<> RigConnection::readFirmware() {
     const std::optional<QString> deviceId = rig_.linkedDeviceId();
     if (!deviceId)
         co_return;
-    QPointer<RigController> self(&rig_);
+    QPointer<QObject> self(rig_.lifetime());
+    Host& rig = rig_;
     BleTransport& transport = transport_;
     Scheduler& clock = scheduler_;
     for (int attempt = 0;; ++attempt) {
@@ -350,20 +347,20 @@ QCoro::Task<> RigConnection::readFirmware() {
         if (!self)
             co_return;
         if (text) {
-            if (self->getState().connectionId == link) {
+            if (rig.getState().connectionId == link) {
                 const QString firmware = cleanRigText(text.value());
                 RigStatePatch patch;
                 patch.linkFirmware = firmware.isEmpty() ? Nullable<QString>() : Nullable<QString>(firmware);
-                self->updateState(patch);
+                rig.updateState(patch);
             }
             co_return;
         }
-        if (attempt > 0 || self->getState().connectionId != link) {
+        if (attempt > 0 || rig.getState().connectionId != link) {
             qWarning().noquote() << "[BLE] could not read firmware version" << text.error();
             co_return;
         }
         co_await clock.sleep(FIRMWARE_RETRY_MS);
-        if (!self || self->getState().connectionId != link)
+        if (!self || rig.getState().connectionId != link)
             co_return; // a later link reads its own
     }
 }

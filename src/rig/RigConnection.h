@@ -2,19 +2,22 @@
 
 #include "ble/BleTransport.h"
 #include "rig/ReconnectLoop.h"
+#include "rig/RigGatt.h"
+#include "rig/RigPartHost.h"
+#include "rig/RigState.h"
 #include "runtime/Completion.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Scheduler.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 namespace vorpin::rig {
-
-class RigController;
 
 // How long `postConnectSyncing` stays true after an automatic connect.
 inline constexpr qint64 POST_CONNECT_SYNCING_MS = 7000;
@@ -26,7 +29,30 @@ inline constexpr qint64 FIRMWARE_RETRY_MS = 2000;
 // the record and the linked rig's identifiers; this class decides when a rig is linked.
 class RigConnection {
 public:
-    RigConnection(RigController& rig, Scheduler& scheduler, KeyValueStore& store, BleTransport& transport);
+    // What the lifecycle needs of the controller that owns it: the record, the linked rig's
+    // identity and layout, its reports, the first frame of a link and the end of a hold.
+    class Host : public RigPartHost {
+    public:
+        // Frames go to deviceId through the layout of deviceType from now on.
+        virtual void linkDevice(const QString& deviceId, const QString& deviceType) = 0;
+        virtual void unlinkDevice() = 0;
+        // Starts a new link number and forgets what belonged to the previous link.
+        virtual void resetLink(const std::optional<QString>& chooserName) = 0;
+        virtual bool hasLinkedDevice() const = 0;
+        virtual const std::optional<QString>& linkedDeviceId() const = 0;
+        virtual const std::optional<QString>& linkedDeviceType() const = 0;
+        virtual const GattLayout& gattLayout() const = 0;
+        virtual void handleNotificationData(QByteArrayView bytes) = 0;
+        // 0xB1, the first frame of every link.
+        virtual QCoro::Task<bool> syncTime() = 0;
+        // Hold belongs to the session, which ends with the link.
+        virtual void endHold() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    RigConnection(Host& rig, Scheduler& scheduler, KeyValueStore& store, BleTransport& transport);
     ~RigConnection();
     RigConnection(const RigConnection&) = delete;
     RigConnection& operator=(const RigConnection&) = delete;
@@ -62,6 +88,7 @@ private:
                                     std::shared_ptr<LinkHold> hold, bool automatic);
     BleTransport::DropCallback dropCallbackFor(std::shared_ptr<LinkHold> hold);
     void undoLink(const QString& deviceId);
+    void linkEnded();
     std::optional<QString> storedDeviceId() const;
     void publishLinked(const QString& deviceType);
     void startPostConnectTimer();
@@ -69,7 +96,7 @@ private:
     void forgetLink();
     void disconnectInBackground(const QString& deviceId);
 
-    RigController& rig_;
+    Host& rig_;
     Scheduler& scheduler_;
     KeyValueStore& store_;
     BleTransport& transport_;

@@ -51,7 +51,7 @@ void RigController::unlinkDevice() {
 }
 
 void RigController::resetLink(const std::optional<QString>& chooserName) {
-    serial_.reset();
+    device_.noteSerial(std::nullopt);
     reported_ = {};
     const QString name = chooserName.value_or(QString()).trimmed();
     RigStatePatch patch;

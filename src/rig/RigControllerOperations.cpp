@@ -28,7 +28,7 @@ QCoro::Task<bool> RigController::setTemperature(int tempF) {
     RigStatePatch patch;
     patch.targetTemp = clampTempF(tempF);
     updateState(patch);
-    return writeTempPacket(*patch.targetTemp);
+    return writeTempPacket(*patch.targetTemp, std::nullopt);
 }
 
 QCoro::Task<bool> RigController::setProfileTemperature(int profile, int tempF) {
@@ -108,16 +108,16 @@ QCoro::Task<bool> RigController::uploadCurve(int profile, Curve points, bool cur
     profileMaps_.storeCurves(state_.profileCustomCurves);
 
     const auto [head, tail] = curveFrames(profile, curve);
-    const Sequence started = sequence();
+    const quint64 link = linkEpoch_;
     QPointer<RigController> self(this);
     Scheduler& clock = scheduler_;
     co_await write(heatModeFrame(profile, profiles::MODE_CUSTOM));
     co_await clock.sleep(FRAME_SPACING_MS);
-    if (!self || self->linkEpoch_ != started.link)
+    if (!self || self->linkEpoch_ != link)
         co_return false;
     co_await self->write(head);
     co_await clock.sleep(FRAME_SPACING_MS);
-    if (!self || self->linkEpoch_ != started.link)
+    if (!self || self->linkEpoch_ != link)
         co_return false;
     co_return co_await self->write(tail);
 }

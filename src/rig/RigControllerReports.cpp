@@ -26,10 +26,8 @@ void RigController::handleNotificationData(QByteArrayView bytes) {
         settingsReceived_ = true;
         prevHeating_ = decoded.reportedHeating;
     }
-    if (decoded.serial) {
-        serial_ = decoded.serial;
-        store_.set(deviceSerialKey(deviceType_), *decoded.serial);
-    }
+    if (decoded.serial)
+        device_.noteSerial(decoded.serial);
     if (decoded.facts)
         noteFacts(*decoded.facts);
     storeDecodedMaps(decoded.patch);
@@ -67,7 +65,7 @@ void RigController::afterStatusReport(bool startEdge, bool endEdge) {
 void RigController::applyStealthBrightness(bool startEdge, bool endEdge) {
     if (!stealthMode_ || !(startEdge || endEdge))
         return;
-    sendInBackground(setBrightness(startEdge ? 100 : 0), QStringLiteral("stealth brightness change"));
+    sendInBackground(device_.setBrightness(startEdge ? 100 : 0), QStringLiteral("stealth brightness change"));
 }
 
 // The rig updates its statistics when a session ends; ask for them once it has settled.

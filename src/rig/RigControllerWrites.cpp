@@ -17,8 +17,12 @@ QCoro::Task<> logIfFailed(QCoro::Task<bool> step, QString what) {
 
 } // namespace
 
-void RigController::sendInBackground(QCoro::Task<bool> step, QString what) {
+void sendInBackground(QCoro::Task<bool> step, QString what) {
     spawn(logIfFailed(std::move(step), what), what);
+}
+
+void RigController::markSettingsChange() {
+    stamps_.lastSettingsAt.mark(scheduler_.nowMs());
 }
 
 QCoro::Task<bool> RigController::write(QByteArray frame) {

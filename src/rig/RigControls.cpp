@@ -1,5 +1,6 @@
 #include "rig/RigControls.h"
 
+#include "profiles/ProfileLimits.h"
 #include "rig/RigFacade.h"
 #include "runtime/Spawn.h"
 
@@ -15,42 +16,73 @@ const QString CONNECT_FAILED = QStringLiteral("Failed to connect. Make sure the 
 const QString CONNECTION_FAILED = QStringLiteral("Connection failed");
 } // namespace
 
-RigControls::RigControls(RigFacade& rig, KeyValueStore& store)
-    : rig_(rig), store_(store),
-      observer_(rig.addStateObserver([this](const RigStatePatch& patch) { observe(patch); })) {}
+RigControls::RigControls(RigFacade& rig, KeyValueStore& store, Scheduler& scheduler)
+    : rig_(rig), store_(store), scheduler_(scheduler),
+      observer_(rig.addStateObserver([this](const RigStatePatch& patch) { observe(patch); })) {
+    shown_ = toJson();
+}
 
 RigControls::~RigControls() {
+    cancelErrorTimer();
     rig_.removeStateObserver(observer_);
 }
 
 QJsonObject RigControls::toJson() const {
+    const bool stealth = advancedStealth();
     return {{QStringLiteral("connecting"), connecting_},
-            {QStringLiteral("error"), error_ ? QJsonValue(*error_) : QJsonValue(QJsonValue::Null)}};
+            {QStringLiteral("error"), error_ ? QJsonValue(*error_) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("brightnessShown"), stealth ? 0 : rig_.getState().brightness},
+            {QStringLiteral("brightnessLocked"), stealth}};
 }
 
 void RigControls::publish() {
+    shown_ = toJson();
     changed_.notify();
+}
+
+void RigControls::publishIfChanged() {
+    if (toJson() != shown_)
+        publish();
+}
+
+void RigControls::showError(QString text) {
+    cancelErrorTimer();
+    error_ = std::move(text);
+    errorTimer_ = scheduler_.callAfter(ERROR_SHOWN_MS, [this] {
+        errorTimer_ = 0;
+        clearError();
+    });
+}
+
+void RigControls::cancelErrorTimer() {
+    if (errorTimer_)
+        scheduler_.cancel(std::exchange(errorTimer_, 0));
 }
 
 QCoro::Task<> RigControls::connect(QString deviceType) {
     if (deviceType.isEmpty())
         co_return;
     connecting_ = true;
+    cancelErrorTimer();
     error_.reset();
     publish();
+    std::optional<QString> failure;
     try {
         if (!co_await rig_.connect(deviceType))
-            error_ = CONNECT_FAILED;
+            failure = CONNECT_FAILED;
     } catch (const std::exception& e) {
-        error_ = QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what());
     } catch (...) {
-        error_ = CONNECTION_FAILED;
+        failure = CONNECTION_FAILED;
     }
+    if (failure)
+        showError(*failure);
     connecting_ = false;
     publish();
 }
 
 void RigControls::clearError() {
+    cancelErrorTimer();
     if (!error_)
         return;
     error_.reset();
@@ -58,7 +90,13 @@ void RigControls::clearError() {
 }
 
 QCoro::Task<bool> RigControls::setTemperature(int tempF) {
-    co_return co_await rig_.setTemperature(std::clamp(tempF, MIN_SCREEN_TEMP_F, MAX_SCREEN_TEMP_F));
+    co_return co_await rig_.setTemperature(std::clamp(tempF, profiles::TARGET_MIN_F, profiles::TARGET_MAX_F));
+}
+
+QCoro::Task<bool> RigControls::setBrightness(int percent) {
+    if (advancedStealth())
+        co_return false;
+    co_return co_await rig_.setBrightness(percent);
 }
 
 QCoro::Task<bool> RigControls::pressFire() {
@@ -86,11 +124,14 @@ void RigControls::setAdvancedStealth(bool enabled) {
     store_.set(STEALTH_KEY, enabled ? QStringLiteral("1") : QStringLiteral("0"));
     if (rig_.getState().connected)
         applyStealth();
+    publishIfChanged();
 }
 
 void RigControls::observe(const RigStatePatch& patch) {
     if (patch.brightness && *patch.brightness > 0)
         lastBrightnessAboveZero_ = *patch.brightness;
+    if (patch.brightness)
+        publishIfChanged();
     if (!patch.connected)
         return;
     if (*patch.connected)

@@ -13,7 +13,7 @@ inline Curve usableCurve(const Curve& curve) {
     for (const CurvePoint& point : curve) {
         if (kept.size() == profiles::CURVE_MAX_POINTS)
             break;
-        if (point.tempF >= profiles::CURVE_MIN_TEMP_F)
+        if (point.tempF >= profiles::MIN_TEMP_F)
             kept.append(point);
     }
     return kept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profiles/ProfileLimits.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
@@ -13,16 +15,11 @@ inline constexpr int FLAG_ON = 170; // 0xAA; off is 0
 inline constexpr int UNIT_CELSIUS = 12;
 inline constexpr int UNIT_FAHRENHEIT = 15;
 
-inline constexpr int MIN_TEMP_F = 250;
-inline constexpr int MAX_TEMP_F = 650;
-inline constexpr int MAX_OFFSET_F = 50;
-
-inline constexpr int FIRST_PROFILE = 1;
-inline constexpr int LAST_PROFILE = 5;
-
-inline constexpr bool isProfileNumber(int profile) {
-    return profile >= FIRST_PROFILE && profile <= LAST_PROFILE;
-}
+using profiles::FIRST_PROFILE;
+using profiles::isProfileNumber;
+using profiles::LAST_PROFILE;
+using profiles::MAX_TEMP_F;
+using profiles::MIN_TEMP_F;
 
 inline constexpr int clampTempF(int tempF) {
     return std::clamp(tempF, MIN_TEMP_F, MAX_TEMP_F);

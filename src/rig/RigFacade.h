@@ -1,33 +1,27 @@
 #pragma once
 
 #include "rig/RigController.h"
-#include "runtime/Completion.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace vorpin::rig {
 
-// The one way into the rig controller for the screens' binding, the page's rig commands,
-// automation and social code. It starts without a controller: until attach() hands it the
-// desktop one, every send answers false, the record reads as the initial state, and connect /
-// tryAutoConnect wait. The last observer and auto-connect flag given before then are applied
-// to the controller when it arrives.
+// The one public face of the rig: the screens' binding, the page's rig commands, automation
+// and social code reach the controller and its parts (connection lifecycle, device settings)
+// only through here. The desktop controller exists before anything that uses the facade, so
+// there is nothing to wait for.
 class RigFacade {
 public:
     using StateCallback = RigController::StateCallback;
     using ObserverId = RigController::ObserverId;
 
-    RigFacade() = default;
+    // controller must outlive the facade.
+    explicit RigFacade(RigController& controller) : rig_(controller) {}
     RigFacade(const RigFacade&) = delete;
     RigFacade& operator=(const RigFacade&) = delete;
-
-    // Makes controller current (it must outlive the facade) and applies the remembered
-    // observer and flag; releases the connects waiting for it.
-    void attach(RigController& controller);
 
     // --- Connection lifecycle
     QCoro::Task<bool> tryAutoConnect();
@@ -37,7 +31,7 @@ public:
     void startBackgroundScan();
     QCoro::Task<> stopBackgroundScan();
     static constexpr bool isSupported() { return true; } // always inside the desktop host
-    static constexpr bool hasPermissionsBackend() { return RigController::hasPermissionsBackend(); }
+    static constexpr bool hasPermissionsBackend() { return true; }
 
     // --- Temperatures, profiles, modes, curves, hold time
     QCoro::Task<bool> setTemperature(int tempF);
@@ -75,18 +69,12 @@ public:
     const RigState& getState() const;
     void setStateCallback(StateCallback callback);
     // Any number of observers besides that one: each sees every partial update, in the order
-    // they were added, also those added before the controller arrived.
+    // they were added.
     ObserverId addStateObserver(StateCallback callback);
     void removeStateObserver(ObserverId id);
 
 private:
-    QCoro::Task<RigController*> controllerReady();
-
-    RigController* controller_ = nullptr;
-    std::optional<StateCallback> observer_;
-    Observers<const RigStatePatch&> observers_;
-    std::optional<bool> autoConnect_;
-    std::vector<Completion<bool>> waiting_;
+    RigController& rig_;
 };
 
 } // namespace vorpin::rig

@@ -109,6 +109,10 @@ QString deviceNameForRig(const QString& name) {
     return name.left(end);
 }
 
+QString typedDeviceName(const QString& typed) {
+    return deviceNameForRig(typed.trimmed());
+}
+
 std::pair<QByteArray, QByteArray> nameFrames(const QString& name) {
     const QList<uint> codePoints = deviceNameForRig(name).toUcs4();
     return {frame(opcode::NAME_HEAD, nameBytes(codePoints, 0, NAME_HEAD_CHARS)),

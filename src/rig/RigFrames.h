@@ -2,6 +2,7 @@
 
 #include "rig/RigCurve.h"
 #include "rig/RigEncoding.h"
+#include "rig/RigLimits.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,8 +30,8 @@ inline constexpr quint8 NAME_HEAD = 0xD1;
 inline constexpr quint8 NAME_TAIL = 0xD2;
 } // namespace opcode
 
-inline constexpr int MAX_SESSION_EXTENSIONS = 9; // what the 0xB9 extension byte can carry
-inline constexpr int MAX_DEVICE_NAME_LENGTH = 29;
+// Between the frames of a curve upload and of a name write.
+inline constexpr qint64 FRAME_SPACING_MS = 100;
 
 // 0xB1: the computer's local date and time.
 QByteArray timeFrame(const QDateTime& localTime);
@@ -51,6 +52,8 @@ QString deviceNameForRig(const QString& name);
 // 0xD1 and 0xD2: deviceNameForRig of the name, one byte per character (the low 8 bits of its
 // code point), zero-filled.
 std::pair<QByteArray, QByteArray> nameFrames(const QString& name);
+// A name typed in the settings: trimmed, then what the rig can hold of it; empty means none.
+QString typedDeviceName(const QString& typed);
 
 // Everything a 0xB9 carries, as plain values.
 struct SettingsBlock {

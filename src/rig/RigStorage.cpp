@@ -66,7 +66,7 @@ std::optional<Curve> storedCurve(const QJsonValue& value) {
     for (const QJsonValue& entry : value.toArray()) {
         const std::optional<int> tempF = wholeNumber(entry.toObject().value(QStringLiteral("tempF")));
         const std::optional<int> timeSecs = wholeNumber(entry.toObject().value(QStringLiteral("timeSecs")));
-        if (tempF && timeSecs && *tempF >= profiles::CURVE_MIN_TEMP_F)
+        if (tempF && timeSecs && *tempF >= profiles::MIN_TEMP_F)
             curve.append(CurvePoint{*tempF, *timeSecs});
     }
     return curve;

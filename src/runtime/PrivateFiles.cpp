@@ -13,11 +13,20 @@ constexpr QFileDevice::Permissions OWNER_FOLDER = OWNER_FILE | QFileDevice::ExeO
 
 } // namespace
 
-bool makePrivateFolder(const QString& path) {
+bool makePrivateFolder(const QString& path, bool narrowExisting) {
+    QStringList created; // deepest first
+    for (QString dir = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(dir);
+         dir = QFileInfo(dir).absolutePath())
+        created << dir;
     if (!QDir().mkpath(path))
         return false;
+    if (narrowExisting && created.isEmpty())
+        created << path;
+    for (const QString& dir : created)
+        if (!QFile::setPermissions(dir, OWNER_FOLDER))
+            return false;
     const QFileInfo info(path);
-    return info.isDir() && QFile::setPermissions(path, OWNER_FOLDER) && info.isWritable();
+    return info.isDir() && info.isWritable();
 }
 
 bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* error) {

@@ -27,12 +27,19 @@ CleaningAssist::~CleaningAssist() {
     stopTimer();
 }
 
+QString CleaningAssist::note() {
+    return QStringLiteral("Heats the chamber to %1°F for %2s").arg(TARGET_F).arg(SECONDS);
+}
+
 QJsonObject CleaningAssist::toJson() const {
     return {{QStringLiteral("phase"), phaseName(phase_)},
             {QStringLiteral("cleaning"), cleaning()},
             {QStringLiteral("remaining"), remaining_ ? QJsonValue(*remaining_) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("canStart"), !cleaning() && rig_.connected()},
-            {QStringLiteral("closable"), !cleaning()}};
+            {QStringLiteral("closable"), !cleaning()},
+            {QStringLiteral("intro"),
+             QStringLiteral("Cleaning assist heats your chamber up to %1°F for %2s.").arg(TARGET_F).arg(SECONDS)},
+            {QStringLiteral("waitingText"), QStringLiteral("Heating up… waiting for %1°F").arg(TARGET_F)}};
 }
 
 void CleaningAssist::enter(Phase phase, std::optional<int> remaining) {

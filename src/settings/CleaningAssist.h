@@ -47,7 +47,11 @@ public:
     Phase phase() const { return phase_; }
     bool cleaning() const { return phase_ == Phase::HeatingUp || phase_ == Phase::CountingDown; }
     std::optional<int> remaining() const { return remaining_; }
+    // {phase, cleaning, remaining, canStart, closable, intro, waitingText}: the texts carry the
+    // numbers above.
     QJsonObject toJson() const;
+    // "Heats the chamber to 200°F for 30s": the settings sheet's note.
+    static QString note();
     void addChangeObserver(std::function<void()> observer) { changed_.add(std::move(observer)); }
 
 private:

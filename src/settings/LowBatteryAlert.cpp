@@ -31,10 +31,13 @@ void LowBatteryAlert::onSettings(const AppSettings& settings) {
 }
 
 void LowBatteryAlert::setEnabled(bool enabled) {
-    if (enabled && effects_.requestPermission)
-        effects_.requestPermission();
-    // Turning it on re-arms through the settings listener.
-    settings_.writeAppSetting(AppSetting::LowBatteryDismissed, false);
+    // Turning it on asks again even after "Don't show again" and re-arms through the settings
+    // listener; turning it off keeps the dismissal.
+    if (enabled) {
+        if (effects_.requestPermission)
+            effects_.requestPermission();
+        settings_.writeAppSetting(AppSetting::LowBatteryDismissed, false);
+    }
     settings_.writeAppSetting(AppSetting::LowBatteryEnabled, enabled);
 }
 

@@ -18,7 +18,24 @@ void SimAdapter::emitEvent(const BleAdapterEvent& event) const {
         handler_(event);
 }
 
+void SimAdapter::setPowered(bool powered) {
+    const bool wasScanning = scanning_;
+    powered_ = powered;
+    if (!powered)
+        stopScan();
+    for (const auto& device : std::as_const(devices_))
+        device->setRadioOn(powered);
+    if (!powered)
+        resumeScan_ = wasScanning || resumeScan_;
+    else if (std::exchange(resumeScan_, false))
+        startScan();
+}
+
 Status SimAdapter::startScan() {
+    if (!powered_) {
+        resumeScan_ = false; // the caller hears it failed
+        return Status::fail(POWERED_OFF_ERROR);
+    }
     if (scanning_)
         return Status::ok();
     scanning_ = true;
@@ -32,6 +49,7 @@ Status SimAdapter::startScan() {
 
 Status SimAdapter::stopScan() {
     scanning_ = false;
+    resumeScan_ = false;
     for (const Scheduler::TimerId id : std::exchange(advertTimers_, {}).values())
         scheduler_.cancel(id);
     return Status::ok();

@@ -26,6 +26,10 @@ public:
     void add(std::shared_ptr<SimPeripheral> peripheral);
     const QList<std::shared_ptr<SimPeripheral>>& devices() const { return devices_; }
     bool isScanning() const { return scanning_; }
+    // Powering off ends every link and the scan; scans and connects fail until powered again,
+    // when a scan that was running goes on.
+    bool isPowered() const { return powered_; }
+    void setPowered(bool powered);
 
     void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
     Status startScan() override;
@@ -42,6 +46,8 @@ private:
     QSet<QString> heard_;
     EventHandler handler_;
     bool scanning_ = false;
+    bool powered_ = true;
+    bool resumeScan_ = false;                                      // scanning when powered off
     QHash<const SimPeripheral*, Scheduler::TimerId> advertTimers_; // the next advertisement of each
 };
 

@@ -8,6 +8,7 @@ namespace vorpin::sim {
 namespace {
 
 const QString WRITE_REFUSED = QStringLiteral("Write not permitted");
+const QString CONNECT_REFUSED = QStringLiteral("Connection refused");
 
 QBluetoothUuid uuid(const QString& text) {
     return QBluetoothUuid(QUuid::fromString(text));
@@ -74,6 +75,8 @@ Completion<Status> SimPeripheral::connect() {
         return completed(Status::ok());
     if (connecting_)
         return *connecting_;
+    if (!radioOn_)
+        return completed(Status::fail(POWERED_OFF_ERROR));
     const Completion<Status> done;
     connecting_ = done;
     if (inRange_)
@@ -84,8 +87,12 @@ Completion<Status> SimPeripheral::connect() {
 void SimPeripheral::finishConnect() {
     if (!connecting_ || !inRange_ || connected_)
         return;
-    connected_ = true;
     const Completion<Status> done = *std::exchange(connecting_, std::nullopt);
+    if (refuseConnects_) {
+        done.complete(Status::fail(CONNECT_REFUSED));
+        return;
+    }
+    connected_ = true;
     done.complete(Status::ok());
 }
 
@@ -119,6 +126,17 @@ void SimPeripheral::endLink() {
 }
 
 void SimPeripheral::dropLink() {
+    endLink();
+}
+
+void SimPeripheral::setRadioOn(bool on) {
+    radioOn_ = on;
+    if (on)
+        return;
+    if (connecting_) {
+        const Completion<Status> cancelled = *std::exchange(connecting_, std::nullopt);
+        cancelled.complete(Status::fail(POWERED_OFF_ERROR));
+    }
     endLink();
 }
 

@@ -11,6 +11,9 @@
 
 namespace vorpin::sim {
 
+// What scanning and connecting answer while the adapter is powered off (the library's words).
+inline const QString POWERED_OFF_ERROR = QStringLiteral("Device is powered off");
+
 // A simulated rig as the Bluetooth library sees it: its advertisement, its link, and the GATT
 // layout of its model (the rig service with its write and notify characteristics, and the
 // Device Information service with the firmware text). Link faults are injected here.
@@ -45,6 +48,11 @@ public:
     bool inRange() const { return inRange_; }
     void setInRange(bool inRange); // leaving range loses the link
     void dropLink();               // loses the link as if the rig had gone out of range
+    // The adapter's power: off ends the link and fails connects at once.
+    void setRadioOn(bool on);
+    // The rig turns every connect down (after the usual connect time).
+    bool refusesConnects() const { return refuseConnects_; }
+    void setRefuseConnects(bool refuse) { refuseConnects_ = refuse; }
     bool refusesWrites() const { return refuseWrites_; }
     void setRefuseWrites(bool refuse) { refuseWrites_ = refuse; }
     qint64 writeDelayMs() const { return writeDelayMs_; }
@@ -70,6 +78,8 @@ private:
     BleCharacteristic firmware_;
     QBluetoothUuid scanService_;
     bool inRange_ = true;
+    bool radioOn_ = true;
+    bool refuseConnects_ = false;
     bool refuseWrites_ = false;
     qint64 writeDelayMs_ = 0;
     bool connected_ = false;

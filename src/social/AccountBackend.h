@@ -43,6 +43,8 @@ public:
     virtual QCoro::Task<Answer<AuthAnswer>> signIn(QString email, QString password) = 0;
     // The signed-in user's id as the backend confirms it; none without a valid session.
     virtual QCoro::Task<std::optional<QString>> currentUserId() = 0;
+    // The user of the session held on this device (local, no request); none when signed out.
+    virtual QCoro::Task<std::optional<QString>> sessionUserId() = 0;
     // Ends this device's session only and forgets it.
     virtual QCoro::Task<Answer<Done>> signOutThisDevice() = 0;
     // Forgets the stored session without asking the backend.

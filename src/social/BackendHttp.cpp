@@ -71,6 +71,8 @@ QCoro::Task<HttpAnswer> BackendHttp::send(HttpRequest request, QString bearer) {
     }
     const QUrl url(backendAddress(settings_, request.path), QUrl::StrictMode);
     ++sent_;
+    ++inFlight_;
+    const std::shared_ptr<void> ended(nullptr, [this](void*) { --inFlight_; });
     auto* body = new QBuffer;
     body->setData(request.body);
     body->open(QIODevice::ReadOnly);

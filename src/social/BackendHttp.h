@@ -22,7 +22,7 @@ inline constexpr qint64 REQUEST_LIMIT_MS = 10000;
 
 struct HttpRequest {
     QByteArray method = "GET";
-    QString path;  // from the origin, query included and already encoded ("/rest/v1/t?select=id")
+    QString path; // from the origin, query included and already encoded ("/rest/v1/t?select=id")
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -51,8 +51,9 @@ public:
     QCoro::Task<HttpAnswer> send(HttpRequest request, QString bearer);
 
     const BackendSettings& settings() const { return settings_; }
-    // Requests sent so far (the no-traffic promise is tested with it).
+    // Requests sent so far (the no-traffic promise is tested with it), and those not ended yet.
     int sentCount() const { return sent_; }
+    int inFlightCount() const { return inFlight_; }
 
 private:
     QNetworkAccessManager& network();
@@ -61,6 +62,7 @@ private:
     Scheduler& scheduler_;
     std::unique_ptr<QNetworkAccessManager> network_;
     int sent_ = 0;
+    int inFlight_ = 0;
 };
 
 } // namespace vorpin::social

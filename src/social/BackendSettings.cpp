@@ -22,7 +22,8 @@ BackendSettings resolveBackendSettings(const BackendSettings& builtIn, const QSt
     const QString key = json.value(QLatin1String("anon_key")).toString();
     const QString domain = json.value(QLatin1String("login_email_domain")).toString();
     if (url.isEmpty() || key.isEmpty() || domain.isEmpty()) {
-        qWarning().noquote() << "[social] the development backend settings file lacks url, anon_key or login_email_domain";
+        qWarning().noquote()
+            << "[social] the development backend settings file lacks url, anon_key or login_email_domain";
         return builtIn;
     }
     return {url, key, domain};

@@ -59,7 +59,8 @@ public:
             const Status status = co_await operation();
             co_return status ? Result<bool>::ok(true) : Result<bool>::fail(status.error());
         };
-        co_return (co_await run<bool>(asValue)).has_value();
+        const std::optional<bool> done = co_await run<bool>(asValue);
+        co_return done.has_value();
     }
 
 private:

@@ -49,9 +49,8 @@ std::optional<PhoenixFrame> parsePhoenixFrame(const QByteArray& text) {
         return frameOf(a.at(2), a.at(3), a.at(4), a.at(1), a.at(0));
     }
     const QJsonObject o = document.object();
-    return frameOf(o.value(QLatin1String("topic")), o.value(QLatin1String("event")),
-                   o.value(QLatin1String("payload")), o.value(QLatin1String("ref")),
-                   o.value(QLatin1String("join_ref")));
+    return frameOf(o.value(QLatin1String("topic")), o.value(QLatin1String("event")), o.value(QLatin1String("payload")),
+                   o.value(QLatin1String("ref")), o.value(QLatin1String("join_ref")));
 }
 
 std::optional<PhoenixReply> replyOf(const PhoenixFrame& frame) {

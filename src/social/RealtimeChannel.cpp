@@ -56,7 +56,8 @@ QJsonObject RealtimeChannel::joinPayload(const QString& accessToken) const {
     const QJsonObject config{
         {QStringLiteral("broadcast"),
          QJsonObject{{QStringLiteral("ack"), options_.broadcastAck}, {QStringLiteral("self"), options_.broadcastSelf}}},
-        {QStringLiteral("presence"), QJsonObject{{QStringLiteral("enabled"), false}, {QStringLiteral("key"), QString()}}},
+        {QStringLiteral("presence"),
+         QJsonObject{{QStringLiteral("enabled"), false}, {QStringLiteral("key"), QString()}}},
         {QStringLiteral("postgres_changes"), changes},
         {QStringLiteral("private"), false}};
     return {{QStringLiteral("config"), config}, {QStringLiteral("access_token"), accessToken}};

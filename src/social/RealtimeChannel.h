@@ -89,8 +89,8 @@ private:
     QList<BroadcastListener> broadcasts_;
     StatusCallback statusCallback_;
     ChannelStatus status_ = ChannelStatus::Closed;
-    bool wanted_ = false;  // subscribed by the caller and not left since
-    QString joinRef_;      // ref of the join in flight or joined
+    bool wanted_ = false; // subscribed by the caller and not left since
+    QString joinRef_;     // ref of the join in flight or joined
     int rejoinAttempt_ = 0;
     quint64 rejoinTimer_ = 0;
     quint64 joinTimer_ = 0;

@@ -63,7 +63,8 @@ RealtimeClient::~RealtimeClient() {
 QString RealtimeClient::socketUrl() const {
     QUrl url(backendAddress(settings_, QStringLiteral("/realtime/v1/websocket")));
     url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
-    url.setQuery(QStringLiteral("apikey=%1&vsn=1.0.0").arg(QString::fromLatin1(settings_.anonKey.toUtf8().toPercentEncoding())));
+    url.setQuery(
+        QStringLiteral("apikey=%1&vsn=1.0.0").arg(QString::fromLatin1(settings_.anonKey.toUtf8().toPercentEncoding())));
     return url.toString(QUrl::FullyEncoded);
 }
 
@@ -119,7 +120,8 @@ void RealtimeClient::connectNow() {
     if (!isSafeBackendUrl(settings_.url)) {
         for (const auto& channel : channels_)
             if (channel->wanted_)
-                channel->setStatus(ChannelStatus::ChannelError, QStringLiteral("The Social server address must use https."));
+                channel->setStatus(ChannelStatus::ChannelError,
+                                   QStringLiteral("The Social server address must use https."));
         return;
     }
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);

@@ -28,9 +28,11 @@ SocialAccount::SocialAccount(AccountBackend& backend, KeyValueStore& store, Cred
     : backend_(backend), store_(store), credentials_(credentials), random_(std::move(random)) {}
 
 QCoro::Task<Result<std::optional<SocialIdentity>>> SocialAccount::getIdentity() {
-    if (!co_await backend_.hasStoredSession())
+    const bool stored = co_await backend_.hasStoredSession();
+    if (!stored)
         co_return Result<std::optional<SocialIdentity>>::ok(std::nullopt);
-    co_return co_await loadIdentity();
+    auto identity = co_await loadIdentity();
+    co_return identity;
 }
 
 QCoro::Task<Result<std::optional<SocialIdentity>>> SocialAccount::loadIdentity() {
@@ -112,8 +114,9 @@ QCoro::Task<Result<SocialIdentity>> SocialAccount::signInWithRecoveryCode(QStrin
     }
     if (!answer.data->userId)
         co_return Result<SocialIdentity>::fail(QStringLiteral("Sign in returned no user."));
-    co_return co_await finishSignIn(code, *answer.data->userId,
-                                    QStringLiteral("Signed in but the profile didn't load."));
+    auto identity =
+        co_await finishSignIn(code, *answer.data->userId, QStringLiteral("Signed in but the profile didn't load."));
+    co_return identity;
 }
 
 // Turning sync off removes the cloud copy before the choice is stored, so no device downloads
@@ -176,9 +179,11 @@ QCoro::Task<std::optional<QString>> SocialAccount::readRecoveryCode() {
     co_return code.value();
 }
 
+// Row security answers only the signed-in user's row, so the session's user is enough here and
+// the read costs one request.
 QCoro::Task<Result<std::optional<NameRequest>>> SocialAccount::loadNameRequest() {
     using Out = Result<std::optional<NameRequest>>;
-    const std::optional<QString> userId = co_await backend_.currentUserId();
+    const std::optional<QString> userId = co_await backend_.sessionUserId();
     if (!userId)
         co_return Out::ok(std::nullopt);
     const Answer<std::optional<QJsonObject>> row = co_await backend_.readNameRequest(*userId);

@@ -106,8 +106,8 @@ QCoro::Task<Result<std::optional<QString>>> SocialDevices::findDevice(RigIdentit
     const auto serialKey = serialFingerprint(rig.serial);
     if (!serialKey)
         co_return R::ok(std::nullopt);
-    const Answer<QJsonValue> answer =
-        co_await backend_.findDevice(*serialKey, deviceFingerprint(rig.name, rig.type), rig.type);
+    const auto nameKey = deviceFingerprint(rig.name, rig.type);
+    const Answer<QJsonValue> answer = co_await backend_.findDevice(*serialKey, nameKey, rig.type);
     if (answer.error) {
         // A backend without the procedure knows no device.
         if (answer.error->code == NOT_FOUND_PROCEDURE)

@@ -78,14 +78,18 @@ QCoro::Task<> SocialProfileModel::open() {
     if (overlay_.close)
         overlay_.close();
     changed();
-    // Tasks start at once: the rigs and the friends load beside the name request.
+    // All start at once (tasks run until their first wait) and are awaited in turn: the rigs and
+    // the friends load beside the name request and the stored code.
     std::optional<QCoro::Task<Status>> rigs;
     std::optional<QCoro::Task<Status>> friends;
     if (rigsSection_.load)
         rigs.emplace(rigsSection_.load());
     if (friendsSection_.load)
         friends.emplace(friendsSection_.load());
-    auto request = co_await account_.loadNameRequest();
+    auto requestLoad = account_.loadNameRequest();
+    auto codeRead = account_.readRecoveryCode();
+    auto request = co_await requestLoad;
+    std::optional<QString> code = co_await codeRead;
     Status rigsLoaded = Status::ok();
     Status friendsLoaded = Status::ok();
     if (rigs)
@@ -102,9 +106,7 @@ QCoro::Task<> SocialProfileModel::open() {
         busy_.showError(rigsLoaded.error());
     if (!friendsLoaded)
         busy_.showError(friendsLoaded.error());
-    recoveryCode_ = co_await account_.readRecoveryCode();
-    if (!*alive || generation != generation_)
-        co_return;
+    recoveryCode_ = std::move(code);
     loading_ = false;
     changed();
 }
@@ -172,7 +174,8 @@ void SocialProfileModel::copyRecoveryCode() {
 QCoro::Task<> SocialProfileModel::signOut() {
     const auto alive = alive_;
     auto leave = [this] { return account_.signOutDevice(); };
-    if (co_await busy_.run(leave) && *alive) {
+    const bool done = co_await busy_.run(leave);
+    if (done && *alive) {
         hooks_.signedOut();
     }
 }
@@ -190,7 +193,8 @@ void SocialProfileModel::cancelDelete() {
 QCoro::Task<> SocialProfileModel::confirmDelete() {
     const auto alive = alive_;
     auto erase = [this] { return account_.deleteAccount(); };
-    if (co_await busy_.run(erase) && *alive) {
+    const bool done = co_await busy_.run(erase);
+    if (done && *alive) {
         deleteOpen_ = false;
         hooks_.signedOut();
     }

@@ -47,7 +47,8 @@ SupabaseAccountBackend::SupabaseAccountBackend(SupabaseProvider& provider, Crede
     : provider_(provider), credentials_(credentials) {}
 
 QCoro::Task<SupabaseClient*> SupabaseAccountBackend::client() {
-    co_return co_await provider_.getSupabase();
+    SupabaseClient* made = co_await provider_.getSupabase();
+    co_return made;
 }
 
 QString SupabaseAccountBackend::loginEmailDomain() const {
@@ -67,14 +68,16 @@ QCoro::Task<Answer<AuthAnswer>> SupabaseAccountBackend::signUp(QString email, QS
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<AuthAnswer>::fail(notConfiguredError());
-    co_return authAnswer(co_await c->auth().signUp(email, password));
+    const AuthResponse answer = co_await c->auth().signUp(email, password);
+    co_return authAnswer(answer);
 }
 
 QCoro::Task<Answer<AuthAnswer>> SupabaseAccountBackend::signIn(QString email, QString password) {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<AuthAnswer>::fail(notConfiguredError());
-    co_return authAnswer(co_await c->auth().signInWithPassword(email, password));
+    const AuthResponse answer = co_await c->auth().signInWithPassword(email, password);
+    co_return authAnswer(answer);
 }
 
 QCoro::Task<std::optional<QString>> SupabaseAccountBackend::currentUserId() {
@@ -85,6 +88,14 @@ QCoro::Task<std::optional<QString>> SupabaseAccountBackend::currentUserId() {
     if (user.error || !user.user || user.user->id.isEmpty())
         co_return std::nullopt;
     co_return user.user->id;
+}
+
+QCoro::Task<std::optional<QString>> SupabaseAccountBackend::sessionUserId() {
+    SupabaseClient* c = co_await client();
+    const std::optional<Session> session = c ? c->auth().getSession() : std::nullopt;
+    if (!session || session->user.id.isEmpty())
+        co_return std::nullopt;
+    co_return session->user.id;
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::signOutThisDevice() {
@@ -105,7 +116,9 @@ QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::findProf
     SupabaseClient* c = co_await client();
     if (!c)
         co_return failedWith<std::optional<QJsonObject>>(notConfiguredError());
-    co_return maybeRow(co_await c->from(QStringLiteral("profiles")).select(ID).eq(ID, userId).maybeSingle().execute());
+    const BackendResponse response =
+        co_await c->from(QStringLiteral("profiles")).select(ID).eq(ID, userId).maybeSingle().execute();
+    co_return maybeRow(response);
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) {
@@ -113,7 +126,8 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) 
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
     const QJsonObject row{{ID, userId}};
-    co_return doneOrError(co_await c->from(QStringLiteral("profiles")).insert(row).execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("profiles")).insert(row).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<QJsonObject>> SupabaseAccountBackend::readProfile(QString userId) {
@@ -136,7 +150,9 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::updateProfile(QString userId, 
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
-    co_return doneOrError(co_await c->from(QStringLiteral("profiles")).update(columns).eq(ID, userId).execute());
+    const BackendResponse response =
+        co_await c->from(QStringLiteral("profiles")).update(columns).eq(ID, userId).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<QJsonValue>> SupabaseAccountBackend::myFriendCode() {
@@ -153,25 +169,29 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteMyAccount() {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
-    co_return doneOrError(co_await c->rpc(QStringLiteral("delete_my_account")).execute());
+    const BackendResponse response = co_await c->rpc(QStringLiteral("delete_my_account")).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::deleteAppSettings(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
-    co_return doneOrError(co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute());
+    const BackendResponse response =
+        co_await c->from(QStringLiteral("app_settings")).deleteRows().eq(USER_ID, userId).execute();
+    co_return doneOrError(response);
 }
 
 QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::readNameRequest(QString userId) {
     SupabaseClient* c = co_await client();
     if (!c)
         co_return failedWith<std::optional<QJsonObject>>(notConfiguredError());
-    co_return maybeRow(co_await c->from(QStringLiteral("name_requests"))
-                           .select(QString::fromLatin1(NAME_REQUEST_COLUMNS))
-                           .eq(USER_ID, userId)
-                           .maybeSingle()
-                           .execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("name_requests"))
+                                         .select(QString::fromLatin1(NAME_REQUEST_COLUMNS))
+                                         .eq(USER_ID, userId)
+                                         .maybeSingle()
+                                         .execute();
+    co_return maybeRow(response);
 }
 
 QCoro::Task<Answer<Done>> SupabaseAccountBackend::upsertNameRequest(QString userId, QString name) {
@@ -181,7 +201,8 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::upsertNameRequest(QString user
     const QJsonObject row{{USER_ID, userId},
                           {QStringLiteral("requested_name"), name},
                           {QStringLiteral("status"), QStringLiteral("pending")}};
-    co_return doneOrError(co_await c->from(QStringLiteral("name_requests")).upsert(row, USER_ID).execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("name_requests")).upsert(row, USER_ID).execute();
+    co_return doneOrError(response);
 }
 
 } // namespace vorpin::social

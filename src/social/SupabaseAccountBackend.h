@@ -23,6 +23,7 @@ public:
     QCoro::Task<Answer<AuthAnswer>> signUp(QString email, QString password) override;
     QCoro::Task<Answer<AuthAnswer>> signIn(QString email, QString password) override;
     QCoro::Task<std::optional<QString>> currentUserId() override;
+    QCoro::Task<std::optional<QString>> sessionUserId() override;
     QCoro::Task<Answer<Done>> signOutThisDevice() override;
     QCoro::Task<> forgetSession() override;
     QCoro::Task<Answer<std::optional<QJsonObject>>> findProfileId(QString userId) override;

@@ -211,8 +211,8 @@ struct SupabaseAuth::Private {
         if (had)
             listeners.notify(AuthEvent::SignedOut, std::nullopt);
         if (!removed)
-            co_return BackendError{QStringLiteral("Signed out, but the saved session could not be removed."),
-                                   removed.error(), {}, {}, 0};
+            co_return BackendError{
+                QStringLiteral("Signed out, but the saved session could not be removed."), removed.error(), {}, {}, 0};
         co_return std::nullopt;
     }
 };

@@ -4,7 +4,8 @@ namespace vorpin::social {
 
 SupabaseClient::SupabaseClient(BackendSettings settings, Scheduler& scheduler, CredentialStore& credentials)
     : http_(settings, scheduler), auth_(http_, scheduler, credentials) {
-    realtime_ = std::make_unique<RealtimeClient>(std::move(settings), scheduler, [this] { return auth_.accessToken(); });
+    realtime_ =
+        std::make_unique<RealtimeClient>(std::move(settings), scheduler, [this] { return auth_.accessToken(); });
     // The socket follows the session: the user's token while signed in, the project key after.
     authListener_ = auth_.onAuthStateChange([this](AuthEvent, const std::optional<Session>& session) {
         realtime_->setAuth(session ? session->accessToken : http_.settings().anonKey);

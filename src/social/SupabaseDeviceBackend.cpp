@@ -48,20 +48,25 @@ QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::call(QString procedure, Q
 
 QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::findDevice(QString serialKey, std::optional<QString> nameKey,
                                                                   QString type) {
-    co_return co_await call(QStringLiteral("find_device"), keyParams(serialKey, nameKey, type));
+    const QJsonObject params = keyParams(serialKey, nameKey, type);
+    co_return co_await call(QStringLiteral("find_device"), params);
 }
 
 QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::matchDevice(QString serialKey, std::optional<QString> nameKey,
                                                                    QString type) {
-    co_return co_await call(QStringLiteral("match_device"), keyParams(serialKey, nameKey, type));
+    const QJsonObject params = keyParams(serialKey, nameKey, type);
+    co_return co_await call(QStringLiteral("match_device"), params);
 }
 
 QCoro::Task<Answer<QJsonValue>> SupabaseDeviceBackend::readDevices(QString userId, bool withStats) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
         co_return Answer<QJsonValue>::fail(notConfiguredError());
+    // Arguments are named before a co_await: g++ 12 destroys a temporary made inside a co_await
+    // expression twice.
+    const QString columns = withStats ? DEVICE_COLUMNS + STATS_EMBED : DEVICE_COLUMNS;
     const BackendResponse rows = co_await c->from(DEVICES)
-                                     .select(withStats ? DEVICE_COLUMNS + STATS_EMBED : DEVICE_COLUMNS)
+                                     .select(columns)
                                      .eq(QStringLiteral("user_id"), userId)
                                      .order(QStringLiteral("created_at"))
                                      .execute();

@@ -4,16 +4,6 @@
 #include "socialsync/SocialSync.h"
 
 namespace vorpin::socialsync {
-namespace {
-
-// Uploads in the background never show failures: the next run tries again.
-QCoro::Task<> runQuietly(SocialSync& sync, rig::RigState state, StillCurrent stillCurrent) {
-    SyncOptions options{false, std::move(stillCurrent)};
-    co_await sync.syncDevice(std::move(state), std::move(options));
-}
-
-} // namespace
-
 AutoSync::AutoSync(rig::RigFacade& rig, SocialSync& sync, Scheduler& scheduler, std::function<bool()> socialOn)
     : rig_(rig), sync_(sync), scheduler_(scheduler), socialOn_(std::move(socialOn)),
       watched_(watchedOf(rig.getState())) {
@@ -62,7 +52,7 @@ void AutoSync::tick() {
         return *alive && isCurrent(generation, connectionId);
     };
     timer_ = scheduler_.callAfter(UPLOAD_INTERVAL_MS, [this] { tick(); });
-    spawn(runQuietly(sync_, state, std::move(current)), QStringLiteral("automatic upload"));
+    spawn(syncQuietly(sync_, state, {false, std::move(current)}), QStringLiteral("automatic upload"));
 }
 
 } // namespace vorpin::socialsync

@@ -6,15 +6,6 @@
 #include "socialsync/SocialSync.h"
 
 namespace vorpin::socialsync {
-namespace {
-
-QCoro::Task<> uploadQuietly(SocialSync& sync, rig::RigState state, StillCurrent stillCurrent) {
-    SyncOptions options{true, std::move(stillCurrent)};
-    co_await sync.syncDevice(std::move(state), std::move(options));
-}
-
-} // namespace
-
 ClaimQuestion::ClaimQuestion(rig::RigFacade& rig, social::SocialDevices& devices, SocialSync& sync, Hooks hooks)
     : rig_(rig), devices_(devices), sync_(sync), hooks_(std::move(hooks)) {
     observer_ = rig_.addStateObserver([this](const rig::RigStatePatch& patch) { onPatch(patch); });
@@ -123,7 +114,7 @@ QCoro::Task<> ClaimQuestion::answerYes() {
     StillCurrent current = [this, alive, connectionId = asked.connectionId] {
         return *alive && rig_.getState().connectionId == connectionId;
     };
-    spawn(uploadQuietly(sync_, state, std::move(current)), QStringLiteral("upload after claim"));
+    spawn(syncQuietly(sync_, state, {true, std::move(current)}), QStringLiteral("upload after claim"));
 }
 
 void ClaimQuestion::answerNo() {

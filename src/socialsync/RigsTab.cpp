@@ -204,7 +204,7 @@ QJsonObject RigsTab::syncJson() const {
         {QStringLiteral("note"), QStringLiteral("Your stats and profiles go up on their own while a rig is connected. "
                                                 "This pushes whatever is on the rig right now.")},
         {QStringLiteral("label"), label},
-        {QStringLiteral("disabled"), !connected || syncing_ || wait_.running()},
+        {QStringLiteral("disabled"), !connected || syncing_ || wait_.running() || hooks_.busy().busy()},
     };
 }
 

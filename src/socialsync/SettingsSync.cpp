@@ -78,7 +78,8 @@ QCoro::Task<Status> SettingsSync::pushAppSettings(AppSettings values) {
     const auto userId = co_await backend_.storedUserId();
     if (!userId)
         co_return Status::ok();
-    const auto stored = co_await backend_.upsertAppSettings(settingsRow(values, *userId));
+    const QJsonObject row = settingsRow(values, *userId);
+    const auto stored = co_await backend_.upsertAppSettings(row);
     co_return stored.error ? Status::fail(social::errorDisplayText(*stored.error)) : Status::ok();
 }
 
@@ -92,7 +93,8 @@ QCoro::Task<> SettingsSync::download() {
 }
 
 QCoro::Task<> SettingsSync::uploadNow() {
-    co_await push(settings_.readAppSettings());
+    const AppSettings current = settings_.readAppSettings();
+    co_await push(current);
 }
 
 // Background uploads swallow failures: the next change tries again.

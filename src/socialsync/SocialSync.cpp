@@ -215,7 +215,8 @@ QCoro::Task<Status> SocialSync::repairStats(RigState state, QString deviceId, St
         co_return Status::fail(NOT_THIS_RIG);
     if (stillCurrent && !stillCurrent())
         co_return Status::fail(RIG_GONE);
-    co_return co_await devices_.repairDeviceStats(deviceId, statsValues(*state.stats, QStringLiteral("p_")));
+    const QJsonObject values = statsValues(*state.stats, QStringLiteral("p_"));
+    co_return co_await devices_.repairDeviceStats(deviceId, values);
 }
 
 void SocialSync::clearSyncState() {
@@ -226,6 +227,10 @@ void SocialSync::clearSyncState() {
     if (onClear_)
         onClear_();
     devices_.clearClaimedRigs();
+}
+
+QCoro::Task<> syncQuietly(SocialSync& sync, rig::RigState state, SyncOptions options) {
+    co_await sync.syncDevice(std::move(state), std::move(options));
 }
 
 } // namespace vorpin::socialsync

@@ -87,4 +87,8 @@ private:
     std::function<void()> onClear_;
 };
 
+// An upload that shows no failure (the automatic ones, the one after a claim): the next trigger
+// tries again.
+QCoro::Task<> syncQuietly(SocialSync& sync, rig::RigState state, SyncOptions options);
+
 } // namespace vorpin::socialsync

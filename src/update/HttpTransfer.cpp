@@ -33,6 +33,7 @@ struct Transfer {
     QNetworkReply* reply = nullptr;
     Completion<Status> done;
     QByteArray body;
+    qint64 receivedBytes = 0;
     bool started = false;
     Scheduler::TimerId totalTimer = 0;
     Scheduler::TimerId stallTimer = 0;
@@ -58,11 +59,17 @@ struct Transfer {
         });
     }
 
+    Status tooLarge() const {
+        return Status::fail(QStringLiteral("The answer is larger than %1 bytes").arg(rules.maxBytes));
+    }
+
     void reportStart() {
         if (started)
             return;
         started = true;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (rules.maxBytes > 0 && length.isValid() && length.toLongLong() > rules.maxBytes)
+            return finish(tooLarge());
         if (observer.started)
             observer.started(length.isValid() ? std::optional<qint64>(length.toLongLong()) : std::nullopt);
     }
@@ -71,9 +78,14 @@ struct Transfer {
         if (done.isDone())
             return;
         reportStart();
+        if (done.isDone())
+            return;
         const QByteArray piece = reply->readAll();
         if (piece.isEmpty())
             return;
+        receivedBytes += piece.size();
+        if (rules.maxBytes > 0 && receivedBytes > rules.maxBytes)
+            return finish(tooLarge());
         armStallTimer(self);
         if (!observer.received)
             body += piece;

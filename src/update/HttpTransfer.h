@@ -18,6 +18,7 @@ struct TransferRules {
     bool allowLoopback = false; // plain http to the loopback interface (test builds)
     qint64 totalLimitMs = 0;    // the whole transfer; 0 = none
     qint64 stallLimitMs = 0;    // without a byte received; 0 = none
+    qint64 maxBytes = 0;        // the body may not be larger; 0 = no cap
 };
 
 // What a download reports while it runs. Without `received`, the body is collected and returned.

@@ -13,7 +13,7 @@ constexpr qsizetype ALGORITHM_BYTES = 2;
 const QByteArray UNTRUSTED_PREFIX = QByteArrayLiteral("untrusted comment: ");
 const QByteArray TRUSTED_PREFIX = QByteArrayLiteral("trusted comment: ");
 const QByteArray PREHASHED = QByteArrayLiteral("ED");
-const QByteArray LEGACY = QByteArrayLiteral("Ed");
+const QByteArray KEY_ALGORITHM = QByteArrayLiteral("Ed");
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -72,16 +72,6 @@ std::optional<QByteArray> fileDigest(QFile& file) {
     return digest;
 }
 
-// The message the file signature covers: the digest for prehashed signatures, else the file.
-std::optional<QByteArray> signedMessage(const QByteArray& algorithm, QFile& file) {
-    if (algorithm == PREHASHED)
-        return fileDigest(file);
-    QByteArray whole = file.readAll();
-    if (file.error() != QFile::NoError)
-        return std::nullopt;
-    return whole;
-}
-
 } // namespace
 
 Result<MinisignPublicKey> parsePublicKeySetting(const QString& base64Text) {
@@ -97,7 +87,7 @@ Result<MinisignPublicKey> parsePublicKeyFile(const QByteArray& text) {
     if (lines.size() != 2 || !lines[0].startsWith(UNTRUSTED_PREFIX))
         return Result<MinisignPublicKey>::fail(QStringLiteral("The update key is not a minisign public key"));
     const QByteArray raw = decodeExact(lines[1], ALGORITHM_BYTES + KEY_ID_BYTES + crypto_sign_PUBLICKEYBYTES);
-    if (raw.isEmpty() || !raw.startsWith(LEGACY))
+    if (raw.isEmpty() || !raw.startsWith(KEY_ALGORITHM))
         return Result<MinisignPublicKey>::fail(QStringLiteral("The update key is not a minisign public key"));
     return Result<MinisignPublicKey>::ok(
         {raw.mid(ALGORITHM_BYTES, KEY_ID_BYTES), raw.mid(ALGORITHM_BYTES + KEY_ID_BYTES)});
@@ -114,27 +104,33 @@ Result<MinisignSignature> parseSignatureFile(const QByteArray& text) {
     if (head.isEmpty() || global.isEmpty() || !isPrintable(trusted))
         return bad();
     const QByteArray algorithm = head.left(ALGORITHM_BYTES);
-    if (algorithm != PREHASHED && algorithm != LEGACY)
+    if (algorithm != PREHASHED)
         return Result<MinisignSignature>::fail(QStringLiteral("The signature uses an unknown algorithm"));
     return Result<MinisignSignature>::ok({algorithm, head.mid(ALGORITHM_BYTES, KEY_ID_BYTES),
                                           head.mid(ALGORITHM_BYTES + KEY_ID_BYTES), trusted, global});
 }
 
-Status verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature, const QString& path) {
+Status verifyTrustedComment(const MinisignPublicKey& key, const MinisignSignature& signature) {
     if (!sodiumReady())
         return Status::fail(QStringLiteral("The signature check is unavailable"));
     if (signature.keyId != key.keyId)
         return Status::fail(QStringLiteral("The update is signed with another key"));
+    if (!verifyDetached(signature.globalSignature, signature.signature + signature.trustedComment, key.key))
+        return Status::fail(QStringLiteral("The update's trusted comment does not match its signature"));
+    return Status::ok();
+}
+
+Status verifyFile(const MinisignPublicKey& key, const MinisignSignature& signature, const QString& path) {
+    if (const Status comment = verifyTrustedComment(key, signature); !comment)
+        return comment;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Status::fail(QStringLiteral("The update could not be read"));
-    const std::optional<QByteArray> message = signedMessage(signature.algorithm, file);
-    if (!message)
+    const std::optional<QByteArray> digest = fileDigest(file);
+    if (!digest)
         return Status::fail(QStringLiteral("The update could not be read"));
-    if (!verifyDetached(signature.signature, *message, key.key))
+    if (!verifyDetached(signature.signature, *digest, key.key))
         return Status::fail(QStringLiteral("The update's signature does not match"));
-    if (!verifyDetached(signature.globalSignature, signature.signature + signature.trustedComment, key.key))
-        return Status::fail(QStringLiteral("The update's trusted comment does not match its signature"));
     return Status::ok();
 }
 

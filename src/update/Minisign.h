@@ -16,7 +16,7 @@ struct MinisignPublicKey {
 // A minisign signature file (.minisig), decoded. Only the trusted comment is covered by a
 // signature; the untrusted comment line is read past and never believed.
 struct MinisignSignature {
-    QByteArray algorithm; // "ED": Ed25519 over the BLAKE2b-512 of the file; "Ed": over the file itself
+    QByteArray algorithm; // "ED": Ed25519 over the BLAKE2b-512 of the file
     QByteArray keyId;
     QByteArray signature;
     QByteArray trustedComment;
@@ -27,8 +27,13 @@ struct MinisignSignature {
 Result<MinisignPublicKey> parsePublicKeySetting(const QString& base64Text);
 // The two-line public key file itself.
 Result<MinisignPublicKey> parsePublicKeyFile(const QByteArray& text);
-// The four-line signature file.
+// The four-line signature file. Only minisign's default, prehashed form is taken: the legacy form
+// signs the whole file and would have to hold it in memory, and nothing is published with it.
 Result<MinisignSignature> parseSignatureFile(const QByteArray& text);
+
+// Checks that the signature is by this key and that its trusted comment is the one signed; the
+// comment can then be believed before the file is even fetched.
+Status verifyTrustedComment(const MinisignPublicKey& key, const MinisignSignature& signature);
 
 // Checks the file at path against the signature: key id, the file's signature, then the
 // trusted comment's. Any failure means the file must not be used.

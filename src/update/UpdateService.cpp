@@ -2,6 +2,7 @@
 
 #include "update/HttpTransfer.h"
 #include "update/PackageInstaller.h"
+#include "update/ReleaseComment.h"
 #include "update/UpdateAddress.h"
 #include "update/VersionOrder.h"
 
@@ -64,9 +65,10 @@ QCoro::Task<> UpdateService::checkOnce() {
     if (checked_ || settings_.path == UpdatePath::None)
         co_return;
     checked_ = true;
-    auto fetch =
-        httpGet(network_, scheduler_, settings_.manifestUrl,
-                TransferRules{.allowLoopback = settings_.allowLoopback, .totalLimitMs = UPDATE_CHECK_LIMIT_MS});
+    auto fetch = httpGet(network_, scheduler_, settings_.manifestUrl,
+                         TransferRules{.allowLoopback = settings_.allowLoopback,
+                                       .totalLimitMs = UPDATE_CHECK_LIMIT_MS,
+                                       .maxBytes = MANIFEST_MAX_BYTES});
     const Result<QByteArray> body = co_await fetch;
     const Result<UpdateOffer> offer = body ? offerFrom(body.value()) : Result<UpdateOffer>::fail(body.error());
     if (!offer) {
@@ -92,16 +94,43 @@ Result<UpdateOffer> UpdateService::offerFrom(const QByteArray& manifestText) {
     if (settings_.path == UpdatePath::Manifest) {
         if (!allowed(manifest.linuxUrl))
             return Offer::fail(QStringLiteral("no https download address for Linux"));
-        return Offer::ok({manifest.version, manifest.notes, manifest.linuxUrl, true});
+        const QString package =
+            settings_.installedPackage.isEmpty() ? QStringLiteral("package") : settings_.installedPackage;
+        return Offer::ok(
+            {manifest.version, manifest.notes, manifest.linuxUrl, true,
+             QStringLiteral("Download the new %1 and install it the same way as before. Your settings carry over.")
+                 .arg(package)});
     }
     // Nothing could be installed without a key to check it against.
     if (!key_ || !installer_)
         return Offer::fail(QStringLiteral("this build cannot install updates"));
+    const Result<PendingUpdate> package = signedPackage(manifest);
+    if (!package)
+        return Offer::fail(package.error());
+    pending_ = package.value();
+    return Offer::ok({manifest.version, manifest.notes, QStringLiteral("desktop"), false, QString()});
+}
+
+// The manifest is not signed: only the package signature's trusted comment says which product,
+// version and platform it was made for. Anything else there (an older signed package offered
+// as a new version, another platform's) is refused before a byte is downloaded.
+Result<UpdateService::PendingUpdate> UpdateService::signedPackage(const UpdateManifest& manifest) const {
+    using Pending = Result<PendingUpdate>;
     const auto package = manifest.platforms.constFind(settings_.platform);
-    if (package == manifest.platforms.cend() || !allowed(package->url))
-        return Offer::fail(QStringLiteral("no signed https package for %1").arg(settings_.platform));
-    pending_ = PendingUpdate{manifest.version, *package};
-    return Offer::ok({manifest.version, manifest.notes, QStringLiteral("desktop"), false});
+    if (package == manifest.platforms.cend() ||
+        !isAllowedUpdateAddress(QUrl(package->url, QUrl::StrictMode), settings_.allowLoopback))
+        return Pending::fail(QStringLiteral("no signed https package for %1").arg(settings_.platform));
+    const Result<MinisignSignature> signature = readSignature(package->signature);
+    if (!signature)
+        return Pending::fail(signature.error());
+    if (const Status comment = verifyTrustedComment(*key_, signature.value()); !comment)
+        return Pending::fail(comment.error());
+    const std::optional<ReleaseComment> release = parseReleaseComment(signature.value().trustedComment);
+    if (!release || release->product != settings_.product || release->version != manifest.version ||
+        release->platform != settings_.platform)
+        return Pending::fail(QStringLiteral("the package's signed comment does not name %1 %2 %3")
+                                 .arg(settings_.product, manifest.version, settings_.platform));
+    return Pending::ok({package->url, signature.value(), release->size});
 }
 
 QCoro::Task<Status> UpdateService::install() {
@@ -125,9 +154,6 @@ QCoro::Task<Status> UpdateService::install() {
 }
 
 QCoro::Task<Status> UpdateService::downloadAndInstall(PendingUpdate pending) {
-    const Result<MinisignSignature> signature = readSignature(pending.package.signature);
-    if (!signature)
-        co_return Status::fail(signature.error());
     QDir().mkpath(settings_.downloadFolder);
     QTemporaryDir folder(QDir(settings_.downloadFolder).filePath(QStringLiteral("update-XXXXXX")));
     QFile file(folder.filePath(QStringLiteral("package")));
@@ -147,17 +173,21 @@ QCoro::Task<Status> UpdateService::downloadAndInstall(PendingUpdate pending) {
                 return true;
             },
     };
-    auto download =
-        httpGet(network_, scheduler_, QUrl(pending.package.url, QUrl::StrictMode),
-                TransferRules{.allowLoopback = settings_.allowLoopback, .stallLimitMs = DOWNLOAD_STALL_LIMIT_MS},
-                std::move(observer));
+    auto download = httpGet(network_, scheduler_, QUrl(pending.url, QUrl::StrictMode),
+                            TransferRules{.allowLoopback = settings_.allowLoopback,
+                                          .stallLimitMs = DOWNLOAD_STALL_LIMIT_MS,
+                                          .maxBytes = pending.size},
+                            std::move(observer));
     const Result<QByteArray> received = co_await download;
     file.close();
     if (!received)
         co_return Status::fail(received.error());
-    if (const Status verified = verifyFile(*key_, signature.value(), file.fileName()); !verified)
+    if (downloaded != pending.size)
+        co_return Status::fail(QStringLiteral("The download is not the size its signature gives"));
+    if (const Status verified = verifyFile(*key_, pending.signature, file.fileName()); !verified)
         co_return verified;
-    if (const Status installed = installer_->install(file.fileName()); !installed)
+    auto installing = installer_->install(file.fileName());
+    if (const Status installed = co_await installing; !installed)
         co_return installed;
     installer_->restart();
     co_return Status::ok();

@@ -28,13 +28,15 @@ UpdatePath platformUpdatePath();
 QString platformKey();
 
 struct UpdateSettings {
+    QString product; // the name a package's signed comment must give
     QUrl manifestUrl;
     QString publicKey; // Base64 text of the minisign public key file
     QString runningVersion;
     UpdatePath path = UpdatePath::None;
-    QString platform;           // key of this build's package in the manifest
-    bool allowLoopback = false; // test builds only
-    QString downloadFolder;     // where packages are kept until installed
+    QString platform;              // key of this build's package in the manifest
+    bool allowLoopback = false;    // test builds only
+    QString downloadFolder;        // where packages are kept until installed
+    QString installedPackage = {}; // the kind of package this build was installed from (".deb")
 };
 
 // What the check found, as the update dialog shows it.
@@ -43,6 +45,7 @@ struct UpdateOffer {
     QString changelog;
     QString apkUrl; // "desktop" when the host's updater installs it, else the download address
     bool manual = false;
+    QString note = {}; // how to install a download by hand; empty when the updater installs it
 };
 
 // The update dialog's state: the offer (none: no dialog) and the download's progress.
@@ -53,6 +56,8 @@ struct UpdateDialogState {
 };
 
 inline constexpr qint64 UPDATE_CHECK_LIMIT_MS = 10000;
+// A manifest is a few hundred bytes; anything near this is not one.
+inline constexpr qint64 MANIFEST_MAX_BYTES = 64 * 1024;
 // A download that receives nothing for this long has failed; the dialog must not stay stuck.
 inline constexpr qint64 DOWNLOAD_STALL_LIMIT_MS = 30000;
 
@@ -78,12 +83,15 @@ public:
     void removeObserver(ObserverId id) { observers_.remove(id); }
 
 private:
+    // What the offer promised, as its signature says: the download must be exactly this.
     struct PendingUpdate {
-        QString version;
-        PlatformPackage package;
+        QString url;
+        MinisignSignature signature;
+        qint64 size = 0;
     };
 
     Result<UpdateOffer> offerFrom(const QByteArray& manifestText);
+    Result<PendingUpdate> signedPackage(const UpdateManifest& manifest) const;
     QCoro::Task<Status> downloadAndInstall(PendingUpdate pending);
     void setProgress(qint64 downloaded, qint64 total);
     void publish();

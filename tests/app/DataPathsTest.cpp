@@ -1,5 +1,6 @@
 #include "app/DataPaths.h"
 #include "runtime/KeyValueStore.h"
+#include "runtime/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,24 +23,42 @@ mode_t modeOf(const QString& path) {
 
 } // namespace
 
-TEST(DataPaths, TheDataFolderIsTheUsersAloneAndWiderOnesAreNarrowed) {
+// A folder --data-dir creates is the user's alone; one that exists may be shared on purpose
+// (a home folder, a synced folder) and keeps its permissions. The application's own folders
+// (no --data-dir) are narrowed even when they exist.
+TEST(DataPaths, OnlyFoldersItCreatesAreNarrowed) {
     QTemporaryDir parent;
     const struct {
         const char* what;
         std::optional<mode_t> existing;
-    } cases[] = {{"created", std::nullopt}, {"was 0755", 0755}, {"was 0777", 0777}, {"was 0700", 0700}};
+        bool ownFolder;
+        mode_t expected;
+    } cases[] = {
+        {"created", std::nullopt, false, 0700}, {"was 0755", 0755, false, 0755},
+        {"was 0777", 0777, false, 0777},        {"was 0700", 0700, false, 0700},
+        {"own, was 0755", 0755, true, 0700},    {"own, created", std::nullopt, true, 0700},
+    };
     for (const auto& c : cases) {
         const QString dir = parent.filePath(QString::fromLatin1(c.what));
         if (c.existing) {
             ASSERT_TRUE(QDir().mkpath(dir));
             ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), *c.existing), 0);
         }
-        QString error;
-        const auto paths = DataPaths::prepare(dir, error);
-        ASSERT_TRUE(paths) << c.what << ": " << error.toStdString();
-        EXPECT_EQ(paths->dataDir, dir);
-        EXPECT_EQ(modeOf(dir), 0700u) << c.what;
+        if (c.ownFolder) {
+            ASSERT_TRUE(makePrivateFolder(dir, true)) << c.what;
+        } else {
+            QString error;
+            const auto paths = DataPaths::prepare(dir, error);
+            ASSERT_TRUE(paths) << c.what << ": " << error.toStdString();
+            EXPECT_EQ(paths->dataDir, dir);
+        }
+        EXPECT_EQ(modeOf(dir), c.expected) << c.what;
     }
+    // Parents it had to create are its own too.
+    QString error;
+    ASSERT_TRUE(DataPaths::prepare(parent.filePath(QStringLiteral("new/deeper/data")), error));
+    EXPECT_EQ(modeOf(parent.filePath(QStringLiteral("new"))), 0700u);
+    EXPECT_EQ(modeOf(parent.filePath(QStringLiteral("new/deeper"))), 0700u);
 }
 
 TEST(DataPaths, TheStoreFileIsTheUsersAlone) {

@@ -1,4 +1,5 @@
 #include "app/PageStart.h"
+#include "extras/Seasons.h"
 #include "runtime/KeyValueStore.h"
 
 #include <QJsonDocument>
@@ -20,7 +21,10 @@ TEST(PageStart, TheNavigationBarStartsHiddenOnlyWhenStoredSo) {
         KeyValueStore store;
         if (c.stored)
             store.set(QStringLiteral("switch2_nav_hidden"), *c.stored);
-        EXPECT_EQ(pageStartValues(store), (QJsonObject{{QStringLiteral("navHidden"), c.hidden}}))
+        EXPECT_EQ(pageStartValues(store, {.halloween = true, .christmas = false}),
+                  (QJsonObject{{QStringLiteral("navHidden"), c.hidden},
+                               {QStringLiteral("seasons"), QJsonObject{{QStringLiteral("halloween"), true},
+                                                                       {QStringLiteral("christmas"), false}}}}))
             << c.stored.value_or(QStringLiteral("(none)")).toStdString();
     }
     EXPECT_TRUE(isPageStartKey(QStringLiteral("switch2_nav_hidden")));

@@ -39,14 +39,15 @@ struct SupportPromptHoldTest : ::testing::Test {
         });
         store.set(extras::SESSIONS_DONE_KEY, QStringLiteral("3"));
         updates.emplace(clock, network, nullptr,
-                        update::UpdateSettings{.manifestUrl = QUrl(http.url(MANIFEST)),
+                        update::UpdateSettings{.product = {},
+                                               .manifestUrl = QUrl(http.url(MANIFEST)),
                                                .publicKey = {},
                                                .runningVersion = QStringLiteral("1.4.2"),
                                                .path = update::UpdatePath::Manifest,
                                                .platform = {},
                                                .allowLoopback = true,
                                                .downloadFolder = {}});
-        prompt.emplace(store, clock);
+        prompt.emplace(store, clock, [this](const QString& answer) { store.set(extras::SUPPORT_ANSWER_KEY, answer); });
         holdSupportPromptDuringUpdateOffers(*updates, *prompt);
         prompt->observeRig(true, false);
     }

@@ -38,18 +38,18 @@ void heating(AutomationTest& t) {
     p.heating = true;
     p.countdown = 60;
     p.maxExtensions = 3;
-    t.service->updateState(p);
+    t.core().updateState(p);
 }
 void heatingNewFirmware(AutomationTest& t) {
     heating(t);
     rig::RigStatePatch p;
     p.linkFirmware = NEW_FIRMWARE;
-    t.service->updateState(p);
+    t.core().updateState(p);
 }
 void patch(AutomationTest& t, void (*edit)(rig::RigStatePatch&)) {
     rig::RigStatePatch p;
     edit(p);
-    t.service->updateState(p);
+    t.core().updateState(p);
 }
 
 const RefusalCase REFUSALS[] = {
@@ -104,6 +104,10 @@ const RefusalCase REFUSALS[] = {
      QStringLiteral("profile must be a whole number from 1 to 5")},
     {"mode digits as text", nothing, "set_mode", R"({"mode":"209"})", MODE_CHOICES},
     {"mode code not in the table", nothing, "set_mode", R"({"mode":208})", MODE_CHOICES},
+    {"mode code far beyond any int", nothing, "set_mode", R"({"mode":1e300})", MODE_CHOICES},
+    {"mode code far below any int", nothing, "set_mode", R"({"mode":-1e300})", MODE_CHOICES},
+    {"temperature far beyond any int", nothing, "set_temperature", R"({"temp":1e300})",
+     QStringLiteral("temp must be a whole number from 300 to 650")},
     {"mode checked before hold", [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode",
      R"({"mode":"x"})", MODE_CHOICES},
     {"mode during hold", [](AutomationTest& t) { patch(t, [](auto& p) { p.holdActive = true; }); }, "set_mode",

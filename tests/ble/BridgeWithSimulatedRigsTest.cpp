@@ -191,3 +191,43 @@ TEST_F(BridgeWithSims, NotificationsArriveInOrderUnderTheStoredId) {
     radio.switch2().dropLink();
     EXPECT_EQ(drops, QStringList{lower});
 }
+
+TEST_F(BridgeWithSims, PoweringTheAdapterOffEndsLinksAndScansUntilItIsBack) {
+    connect(SWITCH2);
+    ASSERT_TRUE(bridge.scanStart({}).isOk());
+    radio.adapter().setPowered(false);
+    EXPECT_EQ(drops, QStringList{SWITCH2});
+    EXPECT_FALSE(radio.adapter().isScanning());
+    TaskProbe<Status> refused(bridge.connect(SWITCH2, 5000));
+    clock.advance(1000);
+    ASSERT_TRUE(refused.done());
+    EXPECT_EQ(refused.value().error(), QStringLiteral("Device is powered off"));
+
+    // The scan that was running goes on once the adapter is back.
+    radio.adapter().setPowered(true);
+    scans.clear();
+    clock.advance(1000);
+    EXPECT_TRUE(radio.adapter().isScanning());
+    EXPECT_TRUE(scannedIds().contains(SWITCH2));
+    connect(SWITCH2);
+
+    // A scan that could not start while it was off is not started behind the caller's back.
+    bridge.scanStop();
+    radio.adapter().setPowered(false);
+    EXPECT_EQ(bridge.scanStart({}).error(), QStringLiteral("Device is powered off"));
+    radio.adapter().setPowered(true);
+    EXPECT_FALSE(radio.adapter().isScanning());
+}
+
+TEST_F(BridgeWithSims, ARefusedConnectFailsAfterTheConnectTimeAndLeavesNoLink) {
+    radio.switch2().setRefuseConnects(true);
+    TaskProbe<Status> refused(bridge.connect(SWITCH2, 5000));
+    clock.advance(1000);
+    ASSERT_TRUE(refused.done());
+    EXPECT_EQ(refused.value().error(), QStringLiteral("Connection refused"));
+    EXPECT_TRUE(bridge.connectedIds().isEmpty());
+    EXPECT_FALSE(radio.switch2().isConnected());
+
+    radio.switch2().setRefuseConnects(false);
+    connect(SWITCH2);
+}

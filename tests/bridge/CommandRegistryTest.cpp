@@ -79,6 +79,50 @@ TEST(CommandRegistry, RefusesBeforeRunning) {
     }
 }
 
+// Rules beyond the type: a range, a length, a set of values. The page is untrusted; a handler
+// only ever sees values inside its rules.
+TEST(CommandRegistry, ArgumentRulesAreCheckedBeforeRunning) {
+    CommandRegistry registry;
+    int runs = 0;
+    registry.addSync(QStringLiteral("rig_set_profile"),
+                     {arg(QStringLiteral("profile"), ArgType::Integer).from(1, 5),
+                      optionalArg(QStringLiteral("percent"), ArgType::Number).from(0, 100),
+                      optionalArg(QStringLiteral("name"), ArgType::String).atMost(29),
+                      optionalArg(QStringLiteral("mode"), ArgType::Integer)
+                          .only([](const QJsonValue& v) { return v.toInt() == 161 || v.toInt() == 177; },
+                                QStringLiteral("161 or 177")),
+                      optionalArg(QStringLiteral("notes"), ArgType::String)},
+                     [&runs](const QJsonObject&) {
+                         ++runs;
+                         return CommandResult::ok(true);
+                     });
+    const QByteArray huge = QByteArray(ArgSpec::DEFAULT_MAX_CHARS + 1, 'x');
+    const struct {
+        QByteArray args;
+        const char* error; // empty: runs
+    } cases[] = {
+        {R"({"profile":1})", ""},
+        {R"({"profile":5,"percent":100,"name":"twenty-nine characters long!!","mode":177})", ""},
+        {R"({"profile":0})", "rig_set_profile: argument \"profile\" must be a whole number from 1 to 5"},
+        {R"({"profile":200})", "rig_set_profile: argument \"profile\" must be a whole number from 1 to 5"},
+        {R"({"profile":-1e300})", "rig_set_profile: argument \"profile\" must be a whole number"},
+        {R"({"profile":1,"percent":100.5})", "rig_set_profile: argument \"percent\" must be a number from 0 to 100"},
+        {R"({"profile":1,"percent":-0.1})", "rig_set_profile: argument \"percent\" must be a number from 0 to 100"},
+        {R"({"profile":1,"name":"thirty characters, one too many"})",
+         "rig_set_profile: argument \"name\" must be a text of at most 29 characters"},
+        {R"({"profile":1,"mode":193})", "rig_set_profile: argument \"mode\" must be 161 or 177"},
+        {R"({"profile":1,"notes":")" + huge + R"("})",
+         "rig_set_profile: argument \"notes\" must be a text of at most 65536 characters"},
+    };
+    for (const auto& c : cases) {
+        const int before = runs;
+        const auto result = call(registry, QStringLiteral("rig_set_profile"), c.args);
+        EXPECT_EQ(result.isOk() ? QString() : result.error(), QString::fromUtf8(c.error))
+            << c.args.left(120).constData();
+        EXPECT_EQ(runs, before + (*c.error ? 0 : 1)) << c.args.left(120).constData();
+    }
+}
+
 TEST(PageBridge, AnswersWithJsonTextAndErrorsAsText) {
     int runs = 0;
     const auto registry = sampleRegistry(runs);

@@ -10,6 +10,15 @@ const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
  * none), each as "rule: target … (summary)" so a failing test names what to fix.
  */
 export async function accessibilityProblems(page, context = "body") {
+  // Colours read mid-transition (a button fading in as the rig connects) are not what a person
+  // reads: wait until every animation that ends has ended.
+  await page.waitForFunction(
+    () =>
+      document
+        .getAnimations()
+        .every((a) => a.playState !== "running" || a.effect?.getComputedTiming().endTime === Infinity),
+    { timeout: 10000 },
+  );
   const present = await page.evaluate(() => typeof window.axe !== "undefined");
   if (!present) await page.evaluate(axeSource);
   const violations = await page.evaluate(async (selector) => {

@@ -37,10 +37,8 @@ test("a cancelled chooser shows the connect failure text", async () => {
       { timeout: 30000 },
     );
     const controls = await invoke(page, "rig_controls_state");
-    assert.deepEqual(controls.value, {
-      connecting: false,
-      error: "Failed to connect. Make sure the device is on and nearby.",
-    });
+    assert.equal(controls.value.connecting, false);
+    assert.equal(controls.value.error, "Failed to connect. Make sure the device is on and nearby.");
   });
 });
 

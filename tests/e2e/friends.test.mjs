@@ -8,7 +8,7 @@ import crypto from "node:crypto";
 import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { connectThroughChooser, invoke, simRig, withApp } from "./harness.mjs";
-import { checkScreen, clickButton, LONG, waitForText } from "./socialChecks.mjs";
+import { checkInBothShapes as checkScreen, clickButton, LONG, turnOnSocial } from "./socialScreens.mjs";
 import { startStandIn } from "./standin.mjs";
 
 /** Another person, signed up straight against the stand-in's Auth and REST routes. */
@@ -47,6 +47,14 @@ async function otherPerson(settingsFile) {
   };
 }
 
+const waitForText = (page, selector, words) =>
+  page.waitForFunction((s, w) => document.querySelector(s)?.innerText.includes(w), LONG, selector, words);
+
+// Presses a tab (by its accessible name) once it shows.
+async function clickTab(page, name) {
+  await (await page.waitForSelector(`::-p-aria([name="${name}"][role="tab"])`, LONG)).click();
+}
+
 let standIn;
 before(async () => {
   standIn = await startStandIn();
@@ -64,9 +72,7 @@ test("a friend added by code shares a rig whose profile is copied onto ours, and
     });
     await friend.publishRig(shared.value, "Slow <b>hill</b>");
 
-    await page.click("button[data-nav='social']");
-    await clickButton(page, "Turn on Social");
-    await clickButton(page, "I've saved it");
+    await turnOnSocial(page);
     await page.click("::-p-aria([name='Profile'][role='tab'])");
     await page.click("::-p-aria([name='Friends'][role='tab'])");
     await waitForText(page, ".social-view", "Nobody yet. Swap codes with someone.");
@@ -104,7 +110,7 @@ test("a friend added by code shares a rig whose profile is copied onto ours, and
 
     await clickButton(page, "← Back");
     await page.click("::-p-aria([name='Leaderboard'][role='tab'])");
-    await clickButton(page, "Friends", "tab");
+    await clickTab(page, "Friends");
     await page.waitForFunction(() => document.querySelectorAll(".social-board-row").length === 2, LONG);
     assert.equal(await page.$$eval(".social-board-me", (rows) => rows.length), 1);
     await waitForText(page, ".social-board-list", "77 cycles");

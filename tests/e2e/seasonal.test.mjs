@@ -1,9 +1,13 @@
 // The walking cat, the seasons' decorations and the support prompt, in the real application.
 import assert from "node:assert/strict";
-import { rmSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import test from "node:test";
 import { clickWhenReady, connectThroughChooser, freshDataDir, invoke, launchApp, simRig, waitFor, withApp } from "./harness.mjs";
+
+// A value the application keeps in its store (every change is written at once); the page's
+// store commands reach only the page's own keys.
+const stored = (dataDir, key) => JSON.parse(readFileSync(path.join(dataDir, "store.json"), "utf8"))[key];
 
 const LONG = { timeout: 30000 };
 const count = (page, selector) => page.$$eval(selector, (els) => els.length);
@@ -16,8 +20,12 @@ async function waitForMotion(page, selector, what) {
   const before = await looks(page, selector);
   await waitFor(async () => (await looks(page, selector)) !== before, what);
 }
-const visibleFlakes = (page) =>
-  page.$$eval(".snowflake", (els) => els.filter((el) => el.style.visibility !== "hidden").length);
+// What the snow's canvas shows now, as one text: it changes when a flake moves.
+const snowPicture = (page) => page.$eval("canvas.snowfall", (el) => el.toDataURL());
+async function waitForSnowToFall(page, what) {
+  const before = await snowPicture(page);
+  await waitFor(async () => (await snowPicture(page)) !== before, what);
+}
 
 test("--season christmas shows the lights under the bar, 34 snowflakes, the tree and the Santa cat", async () => {
   await withApp({ args: ["--season", "christmas"] }, async ({ page }) => {
@@ -34,21 +42,18 @@ test("--season christmas shows the lights under the bar, 34 snowflakes, the tree
     }));
     assert.equal(bulbs, Math.max(2, Math.floor((width - 12) / 40) + 1));
     assert.ok(Math.abs(lightsTop - barBottom) <= 1, `the lights at ${lightsTop} px, the bar ends at ${barBottom} px`);
-    assert.equal(await count(page, ".snowflake"), 34);
+    assert.equal(await page.$eval("canvas.snowfall", (el) => el.dataset.flakes), "34");
     assert.equal(await count(page, ".brand-tree"), 1);
     assert.equal(await count(page, ".toggle-reindeer"), 1);
     assert.equal(await count(page, ".nav-pumpkins"), 0);
     const cat = await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage);
     assert.match(cat, /cat-santa/);
     assert.equal(await page.$eval("h1", (el) => el.textContent), "Connect your Switch");
-    // The lights twinkle and the snow falls; the shower of the start ends (15 s, then each
-    // flake's last fall of at most 14 s) and the flakes rest until the view changes.
+    // The lights twinkle and the snow falls, still long after the start: it never stops.
     await waitForMotion(page, ".xmas-bulb", "the lights to twinkle");
-    await waitForMotion(page, ".snowflake", "the snow to fall");
-    await waitFor(async () => (await visibleFlakes(page)) === 0, "the snow to rest", 45000);
-    await (await page.waitForSelector('[data-nav="social"]', LONG)).click();
-    await waitFor(async () => (await visibleFlakes(page)) > 0, "the snow after the view change");
-    await waitForMotion(page, ".snowflake", "the new shower to fall");
+    await waitForSnowToFall(page, "the snow to fall");
+    await page.waitForFunction(() => performance.now() > 32000, { timeout: 45000 });
+    await waitForSnowToFall(page, "the snow to go on falling");
   });
 });
 
@@ -66,7 +71,7 @@ test("--season halloween shows the pumpkins, the spider, the witch's cat and Sum
     }));
     assert.ok(spiderTop >= barBottom - 1, `the spider at ${spiderTop} px, the bar ends at ${barBottom} px`);
     await waitForMotion(page, ".spider-hanging", "the spider to move");
-    assert.equal(await count(page, ".snowflake"), 0);
+    assert.equal(await count(page, ".snowfall"), 0);
     assert.match(await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage), /cat-witch/);
     // The clip plays full-window, muted, and is removed when it ends.
     await page.evaluate(() => {
@@ -93,7 +98,7 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
       await page.waitForSelector('.walking-cat[data-cat-state="sleep"]', LONG);
       // The style sheet stops the animations at once; the page then drops the flakes too.
       await page.waitForFunction(
-        () => document.getAnimations().length === 0 && !document.querySelector(".snowflake"),
+        () => document.getAnimations().length === 0 && !document.querySelector(".snowfall"),
         LONG,
       );
       // What moves is drawn by the page on its own ticks, not by animations: watch the
@@ -166,13 +171,13 @@ test("the third completed session opens the support prompt 1.5 s after heating s
       assert.match(text, /This app was made for free by tamsel\. Want to show some love\?/);
       assert.match(text, /buy tamsel a dab/);
       assert.match(text, /no i hate tamsel/);
-      assert.equal((await invoke(page, "store_get", { key: "switch2_sessions_done" })).value, "3");
+      assert.equal(stored(dataDir, "switch2_sessions_done"), "3");
       // The backdrop does not close it; Escape answers "no".
       await page.mouse.click(3, 3);
       assert.equal(await count(page, ".support-dialog"), 1);
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.querySelector(".support-dialog"), LONG);
-      assert.equal((await invoke(page, "store_get", { key: "switch2_tamsel_shown" })).value, "no");
+      assert.equal(stored(dataDir, "switch2_tamsel_shown"), "no");
     });
     await withApp({ dataDir }, async ({ page }) => {
       await connectThroughChooser(page);
@@ -183,7 +188,7 @@ test("the third completed session opens the support prompt 1.5 s after heating s
       await waitFor(async () => (await timeFrames()) > before, "the statistics refresh after the session");
       assert.equal(await count(page, ".support-dialog"), 0);
       assert.equal((await invoke(page, "support_state")).value.open, false);
-      assert.equal((await invoke(page, "store_get", { key: "switch2_sessions_done" })).value, "4");
+      assert.equal(stored(dataDir, "switch2_sessions_done"), "4");
     });
   } finally {
     rmSync(dataDir, { recursive: true, force: true });

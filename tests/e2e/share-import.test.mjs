@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { connectThroughChooser, invoke, simRig, waitFor, withApp } from "./harness.mjs";
+import { connectThroughChooser, invoke, simRig, SWITCH2, waitFor, withApp } from "./harness.mjs";
 import { clickByName as click, LONG, openShare, SHARE_INDEX } from "./sheets.mjs";
 
 
@@ -59,5 +59,26 @@ test("importing a code writes its profiles to the rig, read back from the rig", 
     await openShare(page);
     await page.waitForFunction(() => document.querySelector(".share-done")?.textContent === "Done", LONG);
     await waitFor(async () => (await page.$eval('input[placeholder="Paste code here"]', (el) => el.value)) === code, "the pasted code kept");
+  });
+});
+
+test("the share dialog stays through a drop and shows its preview again in a new unit", async () => {
+  await withApp({}, async ({ page }) => {
+    await connectThroughChooser(page);
+    await openShare(page);
+    await click(page, "Import", "tab");
+    await page.type('input[placeholder="Paste code here"]', "ZB4AAAAAAAAAAAAA");
+    await click(page, "Preview");
+    const detail = () => page.$eval(".share-preview-row .share-detail", (el) => el.textContent);
+    await waitFor(async () => (await detail()) === "500°F · Steady · 30s", "the preview in °F");
+
+    await invoke(page, "rig_set_screen_unit", { unit: "C" });
+    await waitFor(async () => (await detail()) === "260°C · Steady · 30s", "the preview in °C");
+
+    await invoke(page, "sim_drop", { deviceId: SWITCH2 });
+    await waitFor(async () => !(await invoke(page, "rig_get_state")).value.connected, "the rig gone");
+    assert.ok(await page.$(".share-dialog"), "a drop does not close the dialog");
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector(".share-dialog"), LONG);
   });
 });

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { withApp } from "./harness.mjs";
-import { checkScreen, clickButton, LONG } from "./socialChecks.mjs";
+import { checkInBothShapes, clickButton, LONG } from "./socialScreens.mjs";
 import { startConnectionCounter, startStandIn, unconfiguredSettings } from "./standin.mjs";
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
@@ -32,6 +32,7 @@ test("while Social is off nothing reaches the backend; turning it on does", asyn
       await openSocial(page);
       await waitForText(page, "Off by default");
       await clickButton(page, "I already have a recovery code");
+      await page.waitForSelector(".code-field", LONG);
       await page.type(".code-field", "abcde fghjk");
       await clickButton(page, "Back");
       await page.click("button[aria-label='Back to controller']");
@@ -58,7 +59,7 @@ test("without an anonymous key the view says what is missing", async () => {
       await openSocial(page);
       await waitForText(page, "Not configured");
       assert.equal(await page.$(".social-view button:not(.social-close)"), null);
-      await checkScreen(page, "not-configured");
+      await checkInBothShapes(page, "not-configured");
     });
   } finally {
     settings.stop();
@@ -69,18 +70,18 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
   await withApp({ env: standIn.env, keyring: true }, async ({ page }) => {
     await openSocial(page);
     await waitForText(page, "Off by default");
-    await checkScreen(page, "gate");
+    await checkInBothShapes(page, "gate");
 
     await clickButton(page, "Turn on Social");
     await waitForText(page, "Save this code");
     const code = await text(page, ".recovery-code-large");
     assert.match(code, /^[2-9A-HJKMNP-Z]{5}(-[2-9A-HJKMNP-Z]{5}){3}$/);
-    await checkScreen(page, "show-code");
+    await checkInBothShapes(page, "show-code");
     await clickButton(page, "Copy code");
     await page.waitForSelector("::-p-aria([name='Copied'][role='button'])", LONG);
     await clickButton(page, "I've saved it");
     await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'][selected])", LONG);
-    await checkScreen(page, "leaderboard");
+    await checkInBothShapes(page, "leaderboard");
 
     // The Account tab: the name rules as typed, a request, the hidden code.
     await page.click("::-p-aria([name='Profile'][role='tab'])");
@@ -88,7 +89,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     const anonymous = await text(page, ".profile-title");
     assert.match(anonymous, /^Anonymous #\d+$/);
     assert.equal(await text(page, ".recovery-code"), "•••••-•••••-•••••-•••••");
-    await checkScreen(page, "account");
+    await checkInBothShapes(page, "account");
     await page.type(".name-field", "Da");
     await waitForText(page, "3 to 20 characters.");
     await page.type(".name-field", "b  x");
@@ -113,7 +114,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
       await page.click(`::-p-aria([name='${section}'][role='tab'])`);
       await page.waitForSelector(".social-empty", LONG);
     }
-    await checkScreen(page, "profile-empty-section");
+    await checkInBothShapes(page, "profile-empty-section");
     await page.click("::-p-aria([name='Account'][role='tab'])");
 
     await clickButton(page, "Sign out this device");
@@ -127,7 +128,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     assert.equal(await page.$eval("button[type=submit]", (b) => b.disabled), true);
     await page.type(".code-field", loose.slice(18));
     await page.waitForFunction((c) => document.querySelector(".code-field")?.value === c, LONG, code);
-    await checkScreen(page, "restore");
+    await checkInBothShapes(page, "restore");
     await clickButton(page, "Sign in");
     await page.waitForSelector("::-p-aria([name='Leaderboard'][role='tab'])", LONG);
 
@@ -138,7 +139,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     try {
       await openSocial(page);
       await waitForText(page, "Checking your account…");
-      await checkScreen(page, "checking");
+      await checkInBothShapes(page, "checking");
       await page.waitForFunction(() => document.querySelector(".social-view")?.innerText.includes("Off by default"), {
         timeout: 20000,
       });
@@ -153,10 +154,11 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
     await page.click("::-p-aria([name='Profile'][role='tab'])");
     await clickButton(page, "Delete my account");
     await waitForText(page, "It cannot be undone.");
-    await checkScreen(page, "delete");
+    await checkInBothShapes(page, "delete");
     await clickButton(page, "Yes, delete everything");
     await waitForText(page, "Off by default");
     await clickButton(page, "I already have a recovery code");
+    await page.waitForSelector(".code-field", LONG);
     await page.type(".code-field", code);
     await clickButton(page, "Sign in");
     await waitForText(page, "No account for that code. Check it and try again.");

@@ -1,7 +1,7 @@
 // The backend stand-in for end-to-end tests: started from a clean database on a free loopback
 // port (its cluster in backend/.data/e2e is kept between runs), stopped afterwards.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { repoRoot } from "./harness.mjs";
@@ -9,8 +9,9 @@ import { repoRoot } from "./harness.mjs";
 const backend = path.join(repoRoot, "backend");
 
 /**
- * Resolves { url, settingsFile, env, stop() }; pass env to launchApp. `data` and `fresh: false`
- * serve a data folder as it is (a seeded one, for the benchmarks).
+ * Resolves { url, settingsFile, env, serviceKey, stop() }; pass env to launchApp. The service
+ * key stands for an operator: tests use it to put the backend into a state a user can't reach.
+ * `data` and `fresh: false` serve a data folder as it is (a seeded one, for the benchmarks).
  */
 export async function startStandIn({ data, fresh = true } = {}) {
   data ??= process.env.VORPIN_BACKEND_E2E_DATA || path.join(backend, ".data", "e2e");
@@ -34,11 +35,13 @@ export async function startStandIn({ data, fresh = true } = {}) {
   });
   child.removeAllListeners("exit");
   const settingsFile = path.join(data, "settings.json");
+  const { serviceRoleKey } = JSON.parse(readFileSync(path.join(data, "secrets.json"), "utf8"));
   const exited = new Promise((resolve) => child.once("exit", resolve));
   return {
     url,
     settingsFile,
     env: { VORPIN_BACKEND_SETTINGS: settingsFile },
+    serviceKey: serviceRoleKey,
     /** Stops answering (the process is held; connections are taken and left waiting). */
     pause: () => child.kill("SIGSTOP"),
     resume: () => child.kill("SIGCONT"),

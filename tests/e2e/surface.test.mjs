@@ -213,9 +213,11 @@ test("the page reaches no file, network or other scheme and runs no code from te
   }
 });
 
-test("the data folder, the store and the window state are the user's alone", async () => {
+// The files are the user's alone; a folder the user named keeps the permissions it has (it may
+// be shared on purpose), while one the application makes is the user's alone.
+test("the store and the window state are the user's alone, and a named folder keeps its permissions", async () => {
   const dataDir = freshDataDir();
-  chmodSync(dataDir, 0o755); // as a folder made by hand or an older version could be
+  chmodSync(dataDir, 0o755); // as a folder made by hand could be
   await withApp({ dataDir }, async ({ page, stop }) => {
     await invoke(page, "store_set", { key: "switch2_nav_hidden", value: "1" });
     await waitFor(() => {
@@ -229,7 +231,7 @@ test("the data folder, the store and the window state are the user's alone", asy
     const mode = (name) => (statSync(path.join(dataDir, name)).mode & 0o777).toString(8);
     assert.deepEqual(
       { folder: mode("."), store: mode("store.json"), windowState: mode(".window-state.json") },
-      { folder: "700", store: "600", windowState: "600" },
+      { folder: "755", store: "600", windowState: "600" },
     );
   }).finally(() => rmSync(dataDir, { recursive: true, force: true }));
 });

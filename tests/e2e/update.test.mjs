@@ -5,7 +5,7 @@ import http from "node:http";
 import { after, before, test } from "node:test";
 import { systemBrowserRecorder, waitFor, withApp } from "./harness.mjs";
 
-const PACKAGE_URL = "https://downloads.vorpin.example/vorpin-controller-9.9.0.flatpak";
+const PACKAGE_URL = "https://downloads.vorpin.example/vorpin-controller_9.9.0_amd64.deb";
 const LONG = { timeout: 30000 };
 const DIALOG = '::-p-aria(Update available[role="dialog"])';
 
@@ -57,7 +57,7 @@ test("a newer version is offered with its texts; Escape, then Later, keep it awa
     assert.equal(await page.$eval('[role="dialog"] strong', (el) => el.textContent), "9.9.0");
     assert.match(
       text,
-      /Download the new \.flatpak and install it the same way as before\. Your settings carry over\./,
+      /Download the new \.deb and install it the same way as before\. Your settings carry over\./,
     );
     assert.match(text, /Faster curves\.\nFewer bugs\./);
     assert.ok(await page.$('::-p-aria(Download[role="button"])'));

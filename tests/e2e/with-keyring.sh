@@ -10,7 +10,7 @@ DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
 bus_pid=$(echo "$bus" | sed -n 2p)
 export DBUS_SESSION_BUS_ADDRESS
 export XDG_DATA_HOME="$home"
-printf "" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+printf "e2e" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 keyring=$!
 # The keyring answers once it has taken its name on the bus.
 gdbus wait --session --timeout 10 org.freedesktop.secrets

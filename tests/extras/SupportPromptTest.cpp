@@ -14,9 +14,13 @@ struct PromptFixture : ::testing::Test {
     std::optional<SupportPrompt> prompt;
     std::vector<bool> opened;
     int sessionEnds = 0;
+    QStringList written; // answers handed to the settings store
 
     void start() {
-        prompt.emplace(store, clock);
+        prompt.emplace(store, clock, [this](const QString& answer) {
+            written.append(answer);
+            store.set(SUPPORT_ANSWER_KEY, answer);
+        });
         prompt->onOpenChanged([this](bool open) { opened.push_back(open); });
         prompt->onSessionEnded([this] { ++sessionEnds; });
         prompt->observeRig(true, false);
@@ -177,6 +181,19 @@ TEST_F(PromptFixture, OnlyYesOrNoIsAnAnswer) {
     EXPECT_FALSE(store.get(SUPPORT_ANSWER_KEY));
     EXPECT_TRUE(prompt->answer("yes"));
     EXPECT_FALSE(prompt->isOpen());
+    EXPECT_EQ(written, QStringList{QStringLiteral("yes")}) << "through the settings store, not around it";
+}
+
+TEST_F(PromptFixture, AnAnswerFromElsewhereClosesTheOpenPrompt) {
+    store.set(SESSIONS_DONE_KEY, "3");
+    start();
+    clock.advance(PROMPT_DELAY_MS);
+    ASSERT_TRUE(prompt->isOpen());
+    store.set(SUPPORT_ANSWER_KEY, QStringLiteral("no")); // synchronised from another device
+    prompt->answerChanged();
+    EXPECT_FALSE(prompt->isOpen());
+    EXPECT_EQ(opened, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(written.isEmpty());
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 #include "friends/ProfileNames.h"
 #include "social/Leaderboard.h"
 #include "social/StandInProcess.h"
+#include "social/SupabaseDeviceBackend.h"
 #include "social/SupabaseFriendsBackend.h"
-#include "socialsync/StandInDevice.h"
+#include "socialsync/SyncFixture.h"
 
 using namespace vorpin;
 using namespace vorpin::friends;
@@ -59,6 +60,9 @@ struct Person : StandInDevice {
         return out;
     }
 
+    SupabaseDeviceBackend backend{provider};
+    SocialDevices devices{backend, store};
+    socialsync::SocialSync sync{devices, backend, store, scheduler};
     SupabaseFriendsBackend friendsBackend{provider};
     Friends friends{friendsBackend};
     ProfileNames names{friendsBackend, devices, store};

@@ -5,7 +5,7 @@
 // Run under an X display: xvfb-run -a node --test tests/packaging
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -25,6 +25,36 @@ function unpacked(file) {
   const dir = mkdtempSync(path.join(os.tmpdir(), "vorpin-deb-"));
   run("dpkg-deb", ["-x", file, dir]);
   return dir;
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The heading of the first painted frame, as the start-up probe prints it.
+function paintedHeading(app) {
+  let output = "";
+  return new Promise((resolve, reject) => {
+    app.stdout.on("data", (chunk) => {
+      output += chunk;
+      const painted = /painted [\d.]+ (.*)\n/.exec(output);
+      if (painted) resolve(painted[1]);
+    });
+    app.once("exit", (code) => reject(new Error(`exited with ${code} before painting: ${output}`)));
+  });
+}
+
+function portRefused(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => (socket.destroy(), resolve(false)));
+    socket.once("error", () => resolve(true));
+  });
 }
 
 function filesUnder(dir) {
@@ -83,17 +113,13 @@ test("the installed executable prints its version and starts to the connect scre
   const executable = path.join(dir, "usr/bin/vorpin-controller");
   assert.equal(run(executable, ["--version"]).trim(), `vorpin-controller ${version}`);
 
-  // No simulator controls are linked into the published executable (their names are UTF-16).
+  // No simulator controls and no raw GATT access are linked into the published executable
+  // (their names are UTF-16).
   const binary = readFileSync(executable);
-  for (const name of ["sim_send_status", "sim_set", "sim_drop"])
+  for (const name of ["sim_send_status", "sim_set", "sim_drop", "ble_connect", "ble_read", "ble_write", "ble_start_notifications"])
     assert.equal(binary.indexOf(Buffer.from(name, "utf16le")), -1, `${name} in the published executable`);
 
-  const debugPort = await new Promise((resolve) => {
-    const server = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+  const debugPort = await freePort();
   const app = spawn(executable, ["--simulate", "--data-dir", dataDir], {
     env: {
       ...process.env,
@@ -104,21 +130,44 @@ test("the installed executable prints its version and starts to the connect scre
     stdio: ["ignore", "pipe", "pipe"],
   });
   t.after(() => app.kill("SIGTERM"));
-  let output = "";
-  const heading = await new Promise((resolve, reject) => {
-    app.stdout.on("data", (chunk) => {
-      output += chunk;
-      const painted = /painted [\d.]+ (.*)\n/.exec(output);
-      if (painted) resolve(painted[1]);
-    });
-    app.once("exit", (code) => reject(new Error(`exited with ${code} before painting: ${output}`)));
-  });
-  assert.equal(heading, "Connect your Switch");
+  assert.equal(await paintedHeading(app), "Connect your Switch");
   // Asked for every way, the published build still opens no debugger port.
-  const refused = await new Promise((resolve) => {
-    const socket = net.connect(debugPort, "127.0.0.1");
-    socket.once("connect", () => (socket.destroy(), resolve(false)));
-    socket.once("error", () => resolve(true));
-  });
-  assert.ok(refused, `the remote debugger answered on ${debugPort}`);
+  assert.ok(await portRefused(debugPort), `the remote debugger answered on ${debugPort}`);
 });
+
+// Qt's web engine also reads Chromium switches from argv after --webEngineArgs. The published
+// executable refuses arguments that are not its options and hands Qt none of its argv, so no
+// command line opens the debugger either; its help names the executable.
+test("the installed executable takes only its own options and gives Qt none of its argv", async (t) => {
+  const dir = unpacked(only(".deb"));
+  const dataDir = mkdtempSync(path.join(os.tmpdir(), "vorpin-data-"));
+  t.after(() => [dir, dataDir].forEach((d) => rmSync(d, { recursive: true, force: true })));
+  const executable = path.join(dir, "usr/bin/vorpin-controller");
+  assert.match(run(executable, ["--help"]), /^Usage: vorpin-controller \[options\]$/m);
+
+  const debugPort = await freePort();
+  const refusedRun = spawnSync(executable, ["--simulate", "--", "--webEngineArgs", `--remote-debugging-port=${debugPort}`], {
+    encoding: "utf8",
+    timeout: 20000,
+  });
+  assert.equal(refusedRun.status, 2, refusedRun.stderr);
+  assert.match(refusedRun.stderr, /unexpected argument: --webEngineArgs/);
+
+  // An option's value may be anything, so "--webEngineArgs" can stand in a command line that
+  // parses; the application still starts, and the port stays closed.
+  const app = spawn(
+    executable,
+    ["--simulate", "--data-dir", "--webEngineArgs", "--data-dir", `--remote-debugging-port=${debugPort}`, "--data-dir", dataDir],
+    { env: { ...process.env, VORPIN_STARTUP_PROBE: "1" }, stdio: ["ignore", "pipe", "pipe"] },
+  );
+  t.after(() => app.kill("SIGTERM"));
+  assert.equal(await paintedHeading(app), "Connect your Switch");
+  assert.ok(await portRefused(debugPort), `the remote debugger answered on ${debugPort}`);
+
+  // A second start on the same data folder hands over to the first (raising its window) and
+  // ends at once, successfully; the first keeps running.
+  const second = spawnSync(executable, ["--simulate", "--data-dir", dataDir], { encoding: "utf8", timeout: 20000 });
+  assert.equal(second.status, 0, `the second copy: ${second.error ?? second.stderr}`);
+  assert.equal(app.exitCode, null, "the first copy still runs");
+});
+

@@ -2,6 +2,7 @@
 #include "ble/BleBridge.h"
 #include "ble/DeviceChooser.h"
 #include "bridge/CommandRegistry.h"
+#include "page/GattCommands.h"
 #include "rig/RigGatt.h"
 #include "runtime/VirtualScheduler.h"
 #include "sim/SimulatedBluetooth.h"
@@ -24,6 +25,7 @@ protected:
         page::registerBleCommands(registry, bridge, chooser, [this](const QString& name, const QJsonValue& payload) {
             events << std::pair(name, payload.toObject());
         });
+        page::registerGattCommands(registry, bridge);
     }
     TaskProbe<CommandResult> call(const QString& name, const char* json) {
         return TaskProbe<CommandResult>(registry.invoke(name, QJsonDocument::fromJson(json).object()));
@@ -46,6 +48,25 @@ protected:
 
 } // namespace
 
+// A published build registers only what the screens use: no raw GATT access for the page.
+TEST(PageBleCommands, RawGattCommandsComeOnlyWithTheirOwnRegistration) {
+    VirtualScheduler clock;
+    SimulatedBluetooth radio{clock};
+    BleBridge bridge{radio, clock};
+    DialogDeviceChooser chooser;
+    CommandRegistry registry;
+    page::registerBleCommands(registry, bridge, chooser, [](const QString&, const QJsonValue&) {});
+    const char* raw[] = {"ble_connect", "ble_disconnect",          "ble_read",
+                         "ble_write",   "ble_start_notifications", "ble_stop_notifications"};
+    for (const char* name : raw)
+        EXPECT_FALSE(registry.contains(QString::fromLatin1(name))) << name;
+    for (const char* name : {"ble_init", "ble_scan_start", "ble_scan_stop", "ble_choose_pick", "ble_choose_cancel"})
+        EXPECT_TRUE(registry.contains(QString::fromLatin1(name))) << name;
+    page::registerGattCommands(registry, bridge);
+    for (const char* name : raw)
+        EXPECT_TRUE(registry.contains(QString::fromLatin1(name))) << name;
+}
+
 TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     EXPECT_TRUE(call(QStringLiteral("ble_init"), "{}").value().isOk());
     ASSERT_TRUE(call(QStringLiteral("ble_scan_start"), R"({"services":["0000fee7-0000-1000-8000-00805f9b34fb"]})")
@@ -58,6 +79,8 @@ TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     EXPECT_EQ(scans[0].value(QStringLiteral("deviceId")).toString(), SimulatedBluetooth::SWITCH2_ID);
     EXPECT_EQ(scans[0].value(QStringLiteral("name")).toString(), QStringLiteral("Switch 2 (simulated)"));
     EXPECT_TRUE(scans[0].value(QStringLiteral("rssi")).isDouble());
+    EXPECT_EQ(scans[0].value(QStringLiteral("signal")).toString(),
+              signalLabel(scans[0].value(QStringLiteral("rssi")).toInt()));
     EXPECT_EQ(scans[0].value(QStringLiteral("uuids")).toArray(),
               QJsonArray{QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb")});
 
@@ -107,6 +130,7 @@ TEST_F(PageCommands, TheChoosersAnswersComeBackAsCommands) {
     TaskProbe<Result<BleDevice>> pick(chooser.choose({rig::SWITCH2_LAYOUT.scanService}));
     const auto asks = eventsNamed("ble:choose");
     ASSERT_EQ(asks.size(), 1);
+    EXPECT_EQ(asks[0].value(QStringLiteral("nothingFoundAfterMs")).toInteger(), CHOOSER_NOTHING_FOUND_MS);
     const qint64 id = asks[0].value(QStringLiteral("requestId")).toInteger();
     const QByteArray answer =
         QStringLiteral(R"({"requestId":%1,"deviceId":"C0:FF:EE:00:00:02","name":null})").arg(id).toUtf8();

@@ -5,6 +5,8 @@
 #include "page/RigControlsCommands.h"
 #include "profiles/HoldDurations.h"
 #include "rig/ControlScreenModel.h"
+#include "rig/FakeBleTransport.h"
+#include "rig/RigController.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
 #include "runtime/KeyValueStore.h"
@@ -31,8 +33,10 @@ struct Host {
     VirtualScheduler clock;
     KeyValueStore store;
     profiles::HoldDurations holdDurations{store, clock};
-    rig::RigFacade facade;
-    rig::RigControls controls{facade, store};
+    test::FakeBleTransport transport{clock};
+    rig::RigController controller{clock, store, transport};
+    rig::RigFacade facade{controller};
+    rig::RigControls controls{facade, store, clock};
     rig::ControlScreenModel screen{facade, controls, holdDurations};
     CommandRegistry registry;
 

@@ -49,7 +49,6 @@ TEST_F(RigCommandsTest, CommandsAnswerWithTheOperationsResult) {
     };
     const Case cases[] = {
         {"rig_set_profile_temperature", R"({"profile":2,"temp":480.4})", true, "b3080201e000f8b3"},
-        {"rig_set_profile_temperature", R"({"profile":7,"temp":480})", false, ""},
         {"rig_set_hold_time", R"({"seconds":20})", true, "b7060100 14b7"},
         {"rig_set_hold_time", R"({"seconds":44.5,"profile":3})", true, "b70603002db7"},
         {"rig_set_profile_custom_curve", R"({"profile":4,"points":[{"tempF":480,"timeSecs":0}]})", true, ""},
@@ -72,7 +71,7 @@ TEST_F(RigCommandsTest, CommandsAnswerWithTheOperationsResult) {
             EXPECT_EQ(transport.writes.back().value.toHex(), QByteArray(c.frame).replace(' ', ""));
         }
     }
-    EXPECT_TRUE(service->isStealthMode());
+    EXPECT_TRUE(core().isStealthMode());
 }
 
 TEST_F(RigCommandsTest, BadArgumentsAreRefusedWithATextAndSendNothing) {

@@ -1,10 +1,14 @@
 // The sheets' commands and the settings' bindings to the rig, through the command registry.
 #include "page/SettingsCommands.h"
 #include "bridge/CommandRegistry.h"
+#include "extras/SupportPrompt.h"
 #include "page/PageCommandTest.h"
+#include "page/SettingsFixture.h"
 #include "page/ShareCommands.h"
+#include "page/SupportPromptCommands.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
+#include "profiles/ShareImporter.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/RigControls.h"
 #include "rig/RigProfileOps.h"
@@ -23,31 +27,26 @@ using namespace vorpin::test;
 
 namespace {
 
-class SettingsCommandsTest : public PageCommandTest {
+class SettingsCommandsTest : public SettingsFixture {
 protected:
     SettingsCommandsTest() {
-        const page::SettingsParts parts{settings, lowBattery, cleaning, controls};
+        const page::SettingsParts parts = settingsParts();
         page::registerSettingsCommands(registry, parts);
         page::connectSettings(parts, sink());
-        page::registerShareCommands(registry, facade, screen, writer, sink());
+        page::registerShareCommands(registry, facade, screen, importer);
+        page::publishShareImport(importer, screen, sink());
+        page::registerSupportPrompt(registry, prompt, facade, settings, QStringLiteral("https://x.example/give"),
+                                    sink());
     }
     QByteArray lastWrite() const {
         return transport.writes.empty() ? QByteArray() : transport.writes.back().value.toHex();
     }
 
-    settings::AppSettingsStore settings{store};
-    std::vector<int> dialogs;
-    settings::LowBatteryAlert lowBattery{settings, {.openDialog = [this](int b) { dialogs.push_back(b); }}};
-    settings::CleaningAssist cleaning{clock,
-                                      {.startClean = [this] { return facade.startClean(); },
-                                       .stopClean = [this] { return facade.stopClean(); },
-                                       .connected = [this] { return state().connected; },
-                                       .temperature = [this] { return state().temperature; }}};
-    RigControls controls{facade, store};
-    profiles::HoldDurations holdDurations{store, clock};
     ControlScreenModel screen{facade, controls, holdDurations};
-    RigProfileOps ops{*service};
-    profiles::ProfileWriter writer{ops, holdDurations, clock};
+    profiles::ShareImporter importer{writer};
+    extras::SupportPrompt prompt{store, clock, [this](const QString& answer) {
+                                     settings.writeAppSetting(settings::AppSetting::TamselShown, answer);
+                                 }};
 };
 
 } // namespace
@@ -85,7 +84,7 @@ TEST_F(SettingsCommandsTest, WritesGoThroughTheStoreAndBadOnesAreRefused) {
 TEST_F(SettingsCommandsTest, AdvancedStealthDimsTheRigAndBrightnessIsRefusedMeanwhile) {
     linkAndReport(StatusFrame{.brightness = 70});
     ASSERT_TRUE(invoke("settings_write", R"({"name":"advancedStealth","value":true})").isOk());
-    EXPECT_TRUE(service->isStealthMode());
+    EXPECT_TRUE(core().isStealthMode());
     EXPECT_EQ(state().brightness, 0);
     const std::size_t writes = transport.writes.size();
     EXPECT_EQ(invoke("lights_set_brightness", R"({"percent":40})").value(), false);
@@ -103,7 +102,7 @@ TEST_F(SettingsCommandsTest, DeviceNameIsTrimmedAndAnEmptyOneIsNotSent) {
     EXPECT_EQ(invoke("settings_save_device_name", R"({"name":"   "})").value(), false);
     EXPECT_EQ(transport.writes.size(), writes);
     EXPECT_EQ(invoke("settings_save_device_name", R"({"name":"  Bench rig  "})").value(), true);
-    EXPECT_EQ(service->getDeviceName(), QStringLiteral("Bench rig"));
+    EXPECT_EQ(service->device().getDeviceName(), QStringLiteral("Bench rig"));
 }
 
 TEST_F(SettingsCommandsTest, NumberBoxCommitsClampedChanges) {
@@ -159,6 +158,43 @@ TEST_F(SettingsCommandsTest, PreviewAnswersRowsOrTheTextToShow) {
             EXPECT_EQ(rows[0][QStringLiteral("detail")], QString::fromUtf8(c.detail));
         }
     }
+}
+
+TEST_F(SettingsCommandsTest, APreviewShownBeforeAUnitChangeIsShownAgainInTheNewUnit) {
+    invoke("share_preview", R"({"code":"ZB4AAAAAAAAAAAAA"})");
+    events.clear();
+    screen.setUnit(profiles::TemperatureUnit::Celsius);
+    const QList<QJsonValue> published = payloadsOf("share:import");
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published[0][QStringLiteral("profiles")][0][QStringLiteral("detail")],
+              QStringLiteral("260°C · Steady · 30s"));
+    EXPECT_EQ(invoke("share_import_state").value()[QStringLiteral("profiles")][0][QStringLiteral("detail")],
+              QStringLiteral("260°C · Steady · 30s"));
+    screen.setUnit(profiles::TemperatureUnit::Celsius);
+    EXPECT_EQ(payloadsOf("share:import").size(), 1) << "the same unit again changes nothing";
+}
+
+TEST_F(SettingsCommandsTest, TheSupportAnswerGoesThroughTheSettingsStoreAndOneFromElsewhereClosesThePrompt) {
+    QStringList heard;
+    settings.subscribeAppSettings(
+        [&heard](const settings::AppSettings& s, const QString&) { heard << s.tamselShown.value_or(QString()); });
+    store.set(extras::SESSIONS_DONE_KEY, QStringLiteral("3"));
+    prompt.answerChanged(); // the stored count and answer read again: the prompt is due
+    clock.advance(extras::PROMPT_DELAY_MS);
+    ASSERT_TRUE(prompt.isOpen());
+    EXPECT_TRUE(invoke("support_answer", R"({"answer":"yes"})").isOk());
+    EXPECT_EQ(heard, QStringList{QStringLiteral("yes")});
+    EXPECT_FALSE(prompt.isOpen());
+
+    // Another device's answer arrives with the synchronised settings while the prompt is open.
+    store.remove(extras::SUPPORT_ANSWER_KEY);
+    prompt.answerChanged();
+    clock.advance(extras::PROMPT_DELAY_MS);
+    ASSERT_TRUE(prompt.isOpen());
+    events.clear();
+    settings.applyRemoteSettings({.tamselShown = QStringLiteral("no")});
+    EXPECT_FALSE(prompt.isOpen());
+    EXPECT_EQ(payloadsOf("support:state").back()[QStringLiteral("open")], false);
 }
 
 TEST_F(SettingsCommandsTest, ExportCarriesTheCheckedRigProfilesAndUnreportedOnesAsDefaults) {

@@ -1,7 +1,7 @@
 // The Social view's page commands: arguments checked before anything runs, and the view
 // published as "social:view" after each change.
-#include "bridge/CommandRegistry.h"
 #include "page/SocialCommands.h"
+#include "bridge/CommandRegistry.h"
 #include "social/SocialFixture.h"
 #include "social/SocialViewModel.h"
 
@@ -25,7 +25,9 @@ protected:
     }
 
     social::SocialAccount account{backend, store, credentials};
-    social::SocialViewModel view{account, store, clock,
+    social::SocialViewModel view{account,
+                                 store,
+                                 clock,
                                  {.configured = [] { return true; },
                                   .copyText = [](const QString&) { return true; },
                                   .clearSyncState = {},

@@ -22,8 +22,7 @@ bool isValid(const Curve& curve) {
     if (curve.isEmpty() || curve.size() > CURVE_MAX_POINTS || curve[0].timeSecs != 0)
         return false;
     for (int i = 0; i < curve.size(); ++i) {
-        if (curve[i].tempF < CURVE_MIN_TEMP_F || curve[i].tempF > CURVE_MAX_TEMP_F ||
-            curve[i].timeSecs > CURVE_MAX_TIME_SECS)
+        if (curve[i].tempF < MIN_TEMP_F || curve[i].tempF > MAX_TEMP_F || curve[i].timeSecs > CURVE_MAX_TIME_SECS)
             return false;
         if (i > 0 && curve[i].timeSecs < curve[i - 1].timeSecs + 1)
             return false;

@@ -2,6 +2,8 @@
 #include "profiles/HeatModes.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileOps.h"
+#include "profiles/ShareCode.h"
+#include "profiles/ShareImporter.h"
 #include "profiles/TestPrinters.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
@@ -196,4 +198,70 @@ TEST(ProfileWriter, RefusesASlotOutsideOneToFive) {
         EXPECT_EQ(h.import({slot, 400, MODE_STEADY, 20, {}}).result, false);
         EXPECT_TRUE(h.rig.writes.empty());
     }
+}
+
+// ---- The share dialog's import: preview, selection, targets, one outcome per profile
+
+namespace {
+
+struct ImporterHarness : Harness {
+    ShareImporter importer{writer};
+
+    QJsonObject runImport() {
+        bool done = false;
+        spawn(
+            [](ShareImporter& i, bool& d) -> QCoro::Task<> {
+                co_await i.importSelected();
+                d = true;
+            }(importer, done),
+            QStringLiteral("share import"));
+        while (!done && clock.runNext()) {
+        }
+        return importer.toJson(TemperatureUnit::Fahrenheit);
+    }
+};
+
+QString codeOf(std::initializer_list<std::pair<int, SharedProfile>> entries) {
+    ShareCodeSlots positions;
+    for (const auto& [slot, profile] : entries)
+        positions[std::size_t(slot - 1)] = profile;
+    return encodeShareCode(positions);
+}
+
+} // namespace
+
+TEST(ShareImporter, WritesTheSelectedProfilesInSlotOrderToTheirTargetsAndNamesTheOnesTheRigRefused) {
+    ImporterHarness h;
+    h.importer.preview(
+        QStringLiteral("  %1\n").arg(codeOf({{1, {480, 30, 0, {}}}, {2, {500, 45, 0, {}}}, {4, {420, 60, 2, {}}}})));
+    ASSERT_TRUE(h.importer.setTarget(4, 5));
+    EXPECT_FALSE(h.importer.setTarget(1, 6)) << "only slots 1 to 5";
+    h.importer.select(2, false);
+    h.rig.refuse = QStringLiteral("temp"); // the first write of every profile fails...
+    h.rig.writes.clear();
+
+    QJsonObject state = h.runImport();
+    EXPECT_EQ(state.value("summary").toString(), QStringLiteral("Done, but the rig did not confirm P1, P4 (to P5). "
+                                                                "Try them again."));
+    EXPECT_EQ(h.rig.writes.at(0).second, QStringLiteral("temp 1 480"));
+    EXPECT_EQ(h.rig.writes.at(1).second, QStringLiteral("temp 5 420")) << "P2 is not selected; P4 goes to slot 5";
+
+    h.rig.refuse.clear();                                                          // ...until the rig takes them
+    h.importer.preview(codeOf({{1, {480, 30, 0, {}}}, {3, {460, 20, 5, CURVE}}})); // P3 on Custom, with its curve
+    state = h.runImport();
+    EXPECT_EQ(state.value("summary").toString(), QStringLiteral("Done"));
+    EXPECT_EQ(state.value("countText").toString(), QStringLiteral("2 / 2"));
+    EXPECT_FALSE(state.value("canImport").toBool()) << "once finished, until the next preview";
+    for (const QJsonValue row : state.value("profiles").toArray())
+        EXPECT_EQ(row.toObject().value("saved"), QJsonValue(true));
+}
+
+TEST(ShareImporter, PreviewDetailsFollowTheUnitTheyAreShownIn) {
+    ImporterHarness h;
+    h.importer.preview(QStringLiteral("ZB4AAAAAAAAAAAAA"));
+    const auto detail = [&h](TemperatureUnit unit) {
+        return h.importer.toJson(unit).value("profiles").toArray().at(0).toObject().value("detail").toString();
+    };
+    EXPECT_EQ(detail(TemperatureUnit::Fahrenheit), QStringLiteral("500°F · Steady · 30s"));
+    EXPECT_EQ(detail(TemperatureUnit::Celsius), QStringLiteral("260°C · Steady · 30s"));
 }

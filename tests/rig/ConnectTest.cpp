@@ -28,7 +28,7 @@ protected:
     std::shared_ptr<std::optional<bool>> connectByHand(const QString& type = QStringLiteral("switch2"),
                                                        const QString& name = QStringLiteral("Rig")) {
         transport.chooserPicks << BleDevice{RIG, name};
-        return start(service->connect(type));
+        return start(service->connection().connect(type));
     }
     void linkByHand() {
         auto linked = connectByHand();
@@ -68,7 +68,7 @@ TEST_F(ConnectTest, ManualConnectLinksThePickedRig) {
     EXPECT_EQ(store.get(DEVICE_ID_KEY), RIG);
     EXPECT_EQ(store.get(DEVICE_TYPE_KEY), QStringLiteral("switchgo"));
     EXPECT_EQ(store.get(QStringLiteral("switch2_device_name_switchgo")), QStringLiteral("Dab Station"));
-    EXPECT_FALSE(service->isConnecting());
+    EXPECT_FALSE(service->connection().isConnecting());
 
     service->handleNotificationData(StatusFrame{}.bytes());
     EXPECT_EQ(state().a9ReceivedCount, 1) << "reports go to the decoder";
@@ -76,9 +76,9 @@ TEST_F(ConnectTest, ManualConnectLinksThePickedRig) {
 
 TEST_F(ConnectTest, CancelledChooserReturnsFalseAndTheLoopRunsAgain) {
     storeRig();
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     ASSERT_TRUE(transport.isScanning());
-    auto linked = start(service->connect(QStringLiteral("switch2"))); // nobody picks
+    auto linked = start(service->connection().connect(QStringLiteral("switch2"))); // nobody picks
     EXPECT_EQ(*linked, false);
     std::vector<QString> order;
     for (const auto& call : transport.calls)
@@ -88,7 +88,7 @@ TEST_F(ConnectTest, CancelledChooserReturnsFalseAndTheLoopRunsAgain) {
     EXPECT_LT(stop, choose) << "the loop's scan stops before the chooser opens";
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 2) << "the loop watches again";
     EXPECT_TRUE(transport.isScanning());
-    EXPECT_FALSE(service->hasLinkedDevice());
+    EXPECT_FALSE(core().hasLinkedDevice());
     EXPECT_EQ(transport.count(QStringLiteral("disconnect")), 0) << "no device was chosen";
 }
 
@@ -112,20 +112,20 @@ TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
         c.fault(transport);
         store.set(DEVICE_ID_KEY, OTHER); // the rig picked last time, switched off now
         RigController service(clock, store, transport);
-        service.setAutoConnectEnabled(true);
+        service.connection().setAutoConnectEnabled(true);
         transport.chooserPicks << BleDevice{RIG, QStringLiteral("Rig")};
         auto linked = std::make_shared<std::optional<bool>>();
-        spawn(
-            [](QCoro::Task<bool> t, auto out) -> QCoro::Task<> { *out = co_await t; }(service.connect(SWITCH2), linked),
-            QStringLiteral("connect"));
+        spawn([](QCoro::Task<bool> t,
+                 auto out) -> QCoro::Task<> { *out = co_await t; }(service.connection().connect(SWITCH2), linked),
+              QStringLiteral("connect"));
         clock.advance(c.runMs + 100);
         EXPECT_EQ(*linked, false) << c.what;
-        EXPECT_FALSE(service.hasLinkedDevice()) << c.what;
+        EXPECT_FALSE(rig::RigControllerTestAccess::Core(service).hasLinkedDevice()) << c.what;
         EXPECT_FALSE(service.getState().connected) << c.what;
         EXPECT_FALSE(transport.isConnected(RIG)) << c.what;
         EXPECT_EQ(store.get(DEVICE_ID_KEY), OTHER) << c.what;
-        EXPECT_FALSE(service.isConnecting()) << c.what;
-        EXPECT_TRUE(service.reconnectLoop().isRunning()) << c.what << ": the loop runs again";
+        EXPECT_FALSE(service.connection().isConnecting()) << c.what;
+        EXPECT_TRUE(service.connection().reconnectLoop().isRunning()) << c.what << ": the loop runs again";
         EXPECT_TRUE(transport.writes.empty()) << c.what;
     }
 }
@@ -134,7 +134,7 @@ TEST_F(ConnectTest, FailedManualConnectsLeaveNothingLinked) {
 
 TEST_F(ConnectTest, LoopConnectsAboutTwoSecondsAfterTheScanSeesTheStoredRig) {
     storeRig(QStringLiteral("switchgo"));
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     ASSERT_TRUE(transport.isScanning());
     EXPECT_EQ(transport.callsOf(QStringLiteral("requestLEScan")).at(0).services, (QStringList{S2_SCAN, GO_SCAN}));
     clock.advance(5000);
@@ -151,7 +151,7 @@ TEST_F(ConnectTest, LoopConnectsAboutTwoSecondsAfterTheScanSeesTheStoredRig) {
     EXPECT_TRUE(hasFields(state(), R"({"connected":true,"deviceType":"switchgo","linkName":null,
         "postConnectSyncing":true,"a9ReceivedCount":0})"));
     EXPECT_EQ(transport.writes.at(0).characteristic, SWITCH_GO_LAYOUT.writeChar);
-    EXPECT_FALSE(service->reconnectLoop().isRunning());
+    EXPECT_FALSE(service->connection().reconnectLoop().isRunning());
     EXPECT_FALSE(store.get(QStringLiteral("switch2_device_name_switchgo"))) << "automatic connects store nothing";
     clock.advance(POST_CONNECT_SYNCING_MS - 1);
     EXPECT_TRUE(state().postConnectSyncing);
@@ -161,7 +161,7 @@ TEST_F(ConnectTest, LoopConnectsAboutTwoSecondsAfterTheScanSeesTheStoredRig) {
 
 TEST_F(ConnectTest, AfterADropNoScanForFifteenSecondsThenTheLoopReconnects) {
     storeRig();
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     transport.advertise(RIG);
     clock.advance(3000);
     ASSERT_TRUE(state().connected);
@@ -173,7 +173,7 @@ TEST_F(ConnectTest, AfterADropNoScanForFifteenSecondsThenTheLoopReconnects) {
     EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,"postConnectSyncing":false,
         "linkName":null,"linkFirmware":null})"));
     EXPECT_EQ(state().connectionId, link + 1);
-    EXPECT_FALSE(service->hasLinkedDevice());
+    EXPECT_FALSE(core().hasLinkedDevice());
     const int scans = transport.count(QStringLiteral("requestLEScan"));
     clock.advance(RECONNECT_AFTER_DROP_MS - 1);
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans);
@@ -186,23 +186,23 @@ TEST_F(ConnectTest, AfterADropNoScanForFifteenSecondsThenTheLoopReconnects) {
 
 TEST_F(ConnectTest, SettingOffDuringTheQuietTimeCancelsItAndOnAgainWaitsOnlyTheRest) {
     storeRig();
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     transport.advertise(RIG);
     clock.advance(3000);
     transport.dropLink(RIG);
     clock.advance(5000);
-    service->setAutoConnectEnabled(false);
+    service->connection().setAutoConnectEnabled(false);
     clock.advance(20000);
     const int scans = transport.count(QStringLiteral("requestLEScan"));
-    EXPECT_FALSE(service->reconnectLoop().isWaitingAfterDrop());
-    service->setAutoConnectEnabled(true); // 25 s after the drop: no quiet time left
+    EXPECT_FALSE(service->connection().reconnectLoop().isWaitingAfterDrop());
+    service->connection().setAutoConnectEnabled(true); // 25 s after the drop: no quiet time left
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), scans + 1);
 }
 
 TEST_F(ConnectTest, AFailedAttemptPausesOneSecondThenScansAgain) {
     storeRig();
     transport.reachable.clear();
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     transport.advertise(RIG);                                        // t = 0
     clock.advance(AUTO_CONNECT_SETTLE_MS + AUTO_CONNECT_TIMEOUT_MS); // the attempt times out at 7000
     EXPECT_EQ(transport.count(QStringLiteral("getDevices")), 1);
@@ -212,15 +212,15 @@ TEST_F(ConnectTest, AFailedAttemptPausesOneSecondThenScansAgain) {
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 1);
     clock.advance(1);
     EXPECT_EQ(transport.count(QStringLiteral("requestLEScan")), 2);
-    EXPECT_TRUE(service->reconnectLoop().isRunning());
+    EXPECT_TRUE(service->connection().reconnectLoop().isRunning());
 }
 
 TEST_F(ConnectTest, AFailedConnectTriesOnceMoreWhenTheTransportKnowsTheRig) {
     storeRig();
     transport.reachable.clear();
     transport.known = {BleDevice{RIG, QStringLiteral("Rig")}};
-    service->setAutoConnectEnabled(true);
-    auto linked = start(service->tryAutoConnect());
+    service->connection().setAutoConnectEnabled(true);
+    auto linked = start(service->connection().tryAutoConnect());
     clock.advance(AUTO_CONNECT_TIMEOUT_MS - 1);
     transport.reachable << RIG; // found in time for the second try
     clock.advance(1 + FakeBleTransport::CONNECT_MS);
@@ -232,8 +232,8 @@ TEST_F(ConnectTest, WithoutScanningEachDirectAttemptBeginsSevenSecondsAfterThePr
     storeRig();
     transport.reachable.clear();
     transport.scanFailure = QStringLiteral("Bluetooth is powered off");
-    service->setAutoConnectEnabled(true);
-    EXPECT_TRUE(service->reconnectLoop().scanUnsupported());
+    service->connection().setAutoConnectEnabled(true);
+    EXPECT_TRUE(service->connection().reconnectLoop().scanUnsupported());
     clock.advance(40000);
     // Attempts at 6000 (4000 + 2000), each lasting 5000, then 1000 + 4000 + 2000 after its end.
     EXPECT_EQ(timesOf(QStringLiteral("connect")), (std::vector<qint64>{6000, 18000, 30000}));
@@ -245,21 +245,21 @@ TEST_F(ConnectTest, WithoutScanningEachDirectAttemptBeginsSevenSecondsAfterThePr
 
 TEST_F(ConnectTest, UserDisconnectBlocksEveryAutomaticPathUntilAManualConnect) {
     storeRig();
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     linkByHand();
-    spawn(service->disconnect(), QStringLiteral("disconnect"));
+    spawn(service->connection().disconnect(), QStringLiteral("disconnect"));
     clock.advance(100);
     EXPECT_EQ(transport.count(QStringLiteral("stopNotifications")), 1);
     EXPECT_FALSE(transport.isConnected(RIG));
     EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,"linkName":null})"));
-    EXPECT_TRUE(service->isUserDisconnected());
+    EXPECT_TRUE(service->connection().isUserDisconnected());
 
     const std::size_t callsBefore = transport.calls.size();
-    service->setAutoConnectEnabled(false);
-    service->setAutoConnectEnabled(true);
-    service->startBackgroundScan();
-    service->handleDisconnect();
-    auto attempt = start(service->tryAutoConnect());
+    service->connection().setAutoConnectEnabled(false);
+    service->connection().setAutoConnectEnabled(true);
+    service->connection().startBackgroundScan();
+    service->connection().handleDisconnect();
+    auto attempt = start(service->connection().tryAutoConnect());
     clock.advance(120000);
     EXPECT_EQ(*attempt, false);
     EXPECT_EQ(transport.count(QStringLiteral("connect")), 1) << "only the manual one";
@@ -268,16 +268,36 @@ TEST_F(ConnectTest, UserDisconnectBlocksEveryAutomaticPathUntilAManualConnect) {
     EXPECT_FALSE(state().connected);
 
     linkByHand();
-    EXPECT_FALSE(service->isUserDisconnected());
+    EXPECT_FALSE(service->connection().isUserDisconnected());
     transport.dropLink(RIG);
     clock.advance(RECONNECT_AFTER_DROP_MS);
     EXPECT_TRUE(transport.isScanning()) << "a manual connect lifts the block";
 }
 
+// Every way a link ends (drop, user disconnect, a failed subscribe) leaves the same record:
+// no link, no session and no "Syncing" overlay, and no post-connect timer left to fire later.
+TEST_F(ConnectTest, AUserDisconnectRightAfterAnAutomaticConnectEndsTheSyncingOverlay) {
+    storeRig();
+    service->connection().setAutoConnectEnabled(true);
+    auto attempt = start(service->connection().tryAutoConnect());
+    clock.advance(FakeBleTransport::CONNECT_MS);
+    ASSERT_EQ(*attempt, true);
+    ASSERT_TRUE(state().postConnectSyncing);
+    service->handleNotificationData(StatusFrame{.heating = true}.bytes());
+
+    spawn(service->connection().disconnect(), QStringLiteral("disconnect"));
+    clock.advance(100);
+    EXPECT_TRUE(hasFields(state(), R"({"connected":false,"heating":false,"deviceType":null,
+        "postConnectSyncing":false})"));
+    published.clear();
+    clock.advance(POST_CONNECT_SYNCING_MS);
+    EXPECT_TRUE(published.empty()) << "the post-connect timer ended with the link";
+}
+
 TEST_F(ConnectTest, WithoutAStoredRigAutoConnectDoesNothing) {
-    service->setAutoConnectEnabled(true);
-    service->startBackgroundScan();
-    auto attempt = start(service->tryAutoConnect());
+    service->connection().setAutoConnectEnabled(true);
+    service->connection().startBackgroundScan();
+    auto attempt = start(service->connection().tryAutoConnect());
     clock.advance(60000);
     EXPECT_EQ(*attempt, false);
     EXPECT_TRUE(transport.calls.empty());
@@ -285,22 +305,22 @@ TEST_F(ConnectTest, WithoutAStoredRigAutoConnectDoesNothing) {
 
 TEST_F(ConnectTest, AutomaticAttemptsDoNotOverlap) {
     storeRig();
-    service->setAutoConnectEnabled(true);
-    auto first = start(service->tryAutoConnect());
-    auto second = start(service->tryAutoConnect());
+    service->connection().setAutoConnectEnabled(true);
+    auto first = start(service->connection().tryAutoConnect());
+    auto second = start(service->connection().tryAutoConnect());
     EXPECT_EQ(*second, false);
     clock.advance(FakeBleTransport::CONNECT_MS);
     EXPECT_EQ(*first, true);
     EXPECT_EQ(transport.count(QStringLiteral("connect")), 1);
     EXPECT_FALSE(transport.isScanning()) << "the loop's scan ends with the link";
-    auto third = start(service->tryAutoConnect());
+    auto third = start(service->connection().tryAutoConnect());
     EXPECT_EQ(*third, false) << "a rig is already connected";
 }
 
 TEST_F(ConnectTest, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLetsItsLinkGo) {
     storeRig();
-    service->setAutoConnectEnabled(true);
-    auto automatic = start(service->tryAutoConnect()); // connecting until t = 100
+    service->connection().setAutoConnectEnabled(true);
+    auto automatic = start(service->connection().tryAutoConnect()); // connecting until t = 100
     clock.advance(50);
     auto manual = connectByHand(QStringLiteral("switch2"), QStringLiteral("Picked"));
     clock.advance(50 + FakeBleTransport::DISCONNECT_MS);
@@ -319,7 +339,7 @@ TEST_F(ConnectTest, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLet
 
 TEST_F(ConnectTest, ADropWhileTheAttemptSendsTheTimeFrameStillRestartsTheLoop) {
     storeRig();
-    service->setAutoConnectEnabled(true);
+    service->connection().setAutoConnectEnabled(true);
     transport.advertise(RIG);
     transport.nextWrite(300); // the time frame
     clock.advance(AUTO_CONNECT_SETTLE_MS + FakeBleTransport::CONNECT_MS + 100);

@@ -41,6 +41,8 @@ rig::RigState stateOf(const QJsonObject& json) {
     s.heatMode = number("heatMode", s.heatMode);
     s.temperature = number("temperature", s.temperature);
     s.targetTemp = number("targetTemp", s.targetTemp);
+    s.battery = number("battery", s.battery);
+    s.charging = flag("charging");
     if (json.contains(QLatin1String("linkFirmware")))
         s.linkFirmware = json.value(QLatin1String("linkFirmware")).toString();
     const QJsonObject modes = json.value(QLatin1String("profileModes")).toObject();
@@ -68,10 +70,26 @@ TEST(ControlDecisions, MatchTheSharedTable) {
     }
 }
 
+TEST(ControlDecisions, BatteryColourBands) {
+    const struct {
+        int battery;
+        bool charging;
+        const char* color;
+    } cases[] = {{100, false, "#22c55e"}, {34, false, "#22c55e"}, {33, false, "#f97316"}, {16, false, "#f97316"},
+                 {15, false, "#f87171"},  {0, false, "#f87171"},  {5, true, "#22c55e"}};
+    for (const auto& c : cases) {
+        rig::RigState state;
+        state.battery = c.battery;
+        state.charging = c.charging;
+        EXPECT_EQ(rig::batteryColor(state), QString::fromLatin1(c.color))
+            << c.battery << (c.charging ? " charging" : "");
+    }
+}
+
 class ControlScreenTest : public RigTest {
 protected:
     profiles::HoldDurations holdDurations{store, clock};
-    rig::RigControls controls{facade, store};
+    rig::RigControls controls{facade, store, clock};
     rig::ControlScreenModel screen{facade, controls, holdDurations};
     int changes = 0;
 

@@ -14,7 +14,7 @@ namespace vorpin::test {
 class CurveEditorRigTest : public RigTest {
 protected:
     profiles::HoldDurations holdDurations{store, clock};
-    rig::RigControls controls{facade, store};
+    rig::RigControls controls{facade, store, clock};
     rig::ControlScreenModel screen{facade, controls, holdDurations};
     profiles::CurveEditor editor{store, clock};
     rig::CurveEditorLink curveLink{facade, screen, editor};

@@ -21,7 +21,7 @@ protected:
     // A manual connect, and the rig's first status report on that link.
     void linkByHand(const StatusFrame& status, qint64 connectMs = FakeBleTransport::CONNECT_MS) {
         transport.chooserPicks << BleDevice{RIG, QStringLiteral("Rig")};
-        auto linked = start(service->connect(SWITCH2));
+        auto linked = start(service->connection().connect(SWITCH2));
         clock.advance(connectMs);
         ASSERT_EQ(*linked, true);
         transport.report(status.bytes());
@@ -57,7 +57,8 @@ TEST_F(LinkLossTest, ASequenceCutByADropSendsNothingMoreOnTheNextLink) {
              return s.setCustomCurve({{400, 0}, {450, 20}, {500, 40}, {520, 60}});
          },
          0xB5},
-        {"name write", [](RigController& s) { return s.setDeviceName(QStringLiteral("Twenty-nine characters long")); },
+        {"name write",
+         [](RigController& s) { return s.device().setDeviceName(QStringLiteral("Twenty-nine characters long")); },
          0xD1},
     };
     for (const Case& c : cases) {
@@ -92,7 +93,7 @@ TEST_F(LinkLossTest, FramesQueuedForOneLinkNeverReachTheNext) {
     transport.nextWrite(300);
     auto first = start(service->setTemperature(400));
     auto second = start(service->setTemperature(410));
-    auto third = start(service->startClean());
+    auto third = start(service->device().startClean());
     clock.advance(50);
     transport.dropLink(RIG);
     linkByHand(StatusFrame{}, 250); // its time frame waits for the slow write of the old link
@@ -108,7 +109,7 @@ TEST_F(LinkLossTest, UserDisconnectInHoldEndsHold) {
     spawn(service->toggleHold(), QStringLiteral("hold"));
     clock.advance(1000);
     ASSERT_TRUE(state().holdActive);
-    spawn(service->disconnect(), QStringLiteral("disconnect"));
+    spawn(service->connection().disconnect(), QStringLiteral("disconnect"));
     clock.advance(100);
     EXPECT_TRUE(hasFields(state(), R"({"holdActive":false,"heatMode":209,"connected":false,"heating":false})"));
 }

@@ -274,42 +274,42 @@ TEST_F(OperationsTest, EachOperationPublishesAtOnceAndSendsItsFrames) {
          {}},
         {"setHaptic",
          none,
-         [](auto& s) { return s.setHaptic(false); },
+         [](auto& s) { return s.device().setHaptic(false); },
          true,
          R"({"haptic":false})",
          {hex("b9 14 00 01 00 01 1a 01 0f 0f 00 00 00 64 00 00 00 00 00 b9")}},
         {"setBrightness",
          none,
-         [](auto& s) { return s.setBrightness(30); },
+         [](auto& s) { return s.device().setBrightness(30); },
          true,
          R"({"brightness":30})",
          {b9(false, 0, 0, 1, 30)}},
         {"setLightMode",
          none,
-         [](auto& s) { return s.setLightMode(7); },
+         [](auto& s) { return s.device().setLightMode(7); },
          true,
          R"({"lightMode":7})",
          {hex("b9 14 00 01 00 01 07 01 0f 0f 00 aa 00 64 00 00 00 00 00 b9")}},
         {"setAutoShutOff keeps the session running",
          heating,
-         [](auto& s) { return s.setAutoShutOff(30); },
+         [](auto& s) { return s.device().setAutoShutOff(30); },
          true,
          R"({"autoShutOff":30})",
          {hex("b9 14 00 01 00 01 1a 01 1e 0f aa aa 00 64 00 00 00 00 00 b9")}},
         {"setRigUnit C",
          none,
-         [](auto& s) { return s.setRigUnit(QStringLiteral("C")); },
+         [](auto& s) { return s.device().setRigUnit(QStringLiteral("C")); },
          true,
          R"({"rigUnit":"C"})",
          {hex("b9 14 00 01 00 01 1a 01 0f 0c 00 aa 00 64 00 00 00 00 00 b9")}},
         {"setRigUnit C on older firmware",
          [](RigStatePatch& p) { p.linkFirmware = OLD_FIRMWARE; },
-         [](auto& s) { return s.setRigUnit(QStringLiteral("C")); },
+         [](auto& s) { return s.device().setRigUnit(QStringLiteral("C")); },
          false,
          "{}",
          {}},
-        {"startClean", none, [](auto& s) { return s.startClean(); }, true, "{}", {hex("c6 04 aa c6")}},
-        {"stopClean", none, [](auto& s) { return s.stopClean(); }, true, "{}", {hex("c6 04 00 c6")}},
+        {"startClean", none, [](auto& s) { return s.device().startClean(); }, true, "{}", {hex("c6 04 aa c6")}},
+        {"stopClean", none, [](auto& s) { return s.device().stopClean(); }, true, "{}", {hex("c6 04 00 c6")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,7 +390,8 @@ TEST_F(OperationsTest, OnlyStartStopAndNudgeUndoTheirUpdateWhenTheWriteFails) {
         {"stopHeat", [](auto& s) { return s.stopHeat(); }, R"({"heating":true,"countdown":40,"sessionExtend":1})"},
         {"nudgeTemp", [](auto& s) { return s.nudgeTemp(-1); }, R"({"tempOffset":10})"},
         {"addTime keeps its update", [](auto& s) { return s.addTime(); }, R"({"countdown":50,"sessionExtend":2})"},
-        {"setBrightness keeps its update", [](auto& s) { return s.setBrightness(20); }, R"({"brightness":20})"},
+        {"setBrightness keeps its update", [](auto& s) { return s.device().setBrightness(20); },
+         R"({"brightness":20})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,30 +501,30 @@ TEST_F(OperationsTest, CurveUploadKeepsSixUsablePointsInThreeFramesAHundredMilli
 TEST_F(OperationsTest, DeviceNameGoesOutInTwoFramesAndTheFirst29CharactersAreStored) {
     linkedRig();
     const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd");
-    auto sent = start(service->setDeviceName(forty));
+    auto sent = start(service->device().setDeviceName(forty));
     clock.advance(100);
     EXPECT_EQ(*sent, true);
     EXPECT_EQ(transport.writtenFrames(), (QList<QByteArray>{QByteArray("\xd1\x14") + "ABCDEFGHIJKLMNOPQ" + "\xd1",
                                                             QByteArray("\xd2\x0f") + "RSTUVWXYZ012" + "\xd2"}));
     EXPECT_EQ(writeTimes(), (std::vector<qint64>{0, 100}));
     EXPECT_EQ(store.get(QStringLiteral("switch2_device_name_switch2")), forty.left(29));
-    EXPECT_EQ(service->getDeviceName(), forty.left(29));
+    EXPECT_EQ(service->device().getDeviceName(), forty.left(29));
 
     transport.nextWrite(0, QStringLiteral("GATT write failed"));
     transport.writes.clear();
-    EXPECT_EQ(*start(service->setDeviceName(QStringLiteral("Other"))), false);
+    EXPECT_EQ(*start(service->device().setDeviceName(QStringLiteral("Other"))), false);
     clock.advance(1000);
     EXPECT_EQ(transport.writes.size(), 1u) << "no second frame after a failed first";
-    EXPECT_EQ(service->getDeviceName(), forty.left(29));
+    EXPECT_EQ(service->device().getDeviceName(), forty.left(29));
 }
 
 TEST_F(OperationsTest, TheStoredDeviceNameEndsOnAWholeCharacter) {
     linkedRig();
     const QString name = QString(28, u'x') + QStringLiteral("\U0001F525\U0001F525"); // 29th UTF-16 unit: half a pair
-    auto sent = start(service->setDeviceName(name));
+    auto sent = start(service->device().setDeviceName(name));
     clock.advance(100);
     EXPECT_EQ(*sent, true);
-    EXPECT_EQ(service->getDeviceName(), QString(28, u'x') + QStringLiteral("\U0001F525"));
+    EXPECT_EQ(service->device().getDeviceName(), QString(28, u'x') + QStringLiteral("\U0001F525"));
 }
 
 TEST_F(OperationsTest, ARestartRestoresTheStoredMaps) {
@@ -589,14 +590,14 @@ TEST_F(OperationsTest, WithoutARigEveryOperationReturnsFalseAfterItsUpdate) {
         {"fire", [](auto& s) { return s.fire(); }},
         {"stealthFire", [](auto& s) { return s.stealthFire(); }},
         {"nudgeTemp", [](auto& s) { return s.nudgeTemp(1); }},
-        {"setHaptic", [](auto& s) { return s.setHaptic(false); }},
-        {"setBrightness", [](auto& s) { return s.setBrightness(40); }},
-        {"setLightMode", [](auto& s) { return s.setLightMode(3); }},
-        {"setAutoShutOff", [](auto& s) { return s.setAutoShutOff(5); }},
-        {"setRigUnit", [](auto& s) { return s.setRigUnit(QStringLiteral("C")); }},
-        {"startClean", [](auto& s) { return s.startClean(); }},
-        {"stopClean", [](auto& s) { return s.stopClean(); }},
-        {"setDeviceName", [](auto& s) { return s.setDeviceName(QStringLiteral("Rig")); }},
+        {"setHaptic", [](auto& s) { return s.device().setHaptic(false); }},
+        {"setBrightness", [](auto& s) { return s.device().setBrightness(40); }},
+        {"setLightMode", [](auto& s) { return s.device().setLightMode(3); }},
+        {"setAutoShutOff", [](auto& s) { return s.device().setAutoShutOff(5); }},
+        {"setRigUnit", [](auto& s) { return s.device().setRigUnit(QStringLiteral("C")); }},
+        {"startClean", [](auto& s) { return s.device().startClean(); }},
+        {"stopClean", [](auto& s) { return s.device().stopClean(); }},
+        {"setDeviceName", [](auto& s) { return s.device().setDeviceName(QStringLiteral("Rig")); }},
     };
     for (const auto& [what, op] : operations) {
         auto result = start(op(*service));
@@ -607,6 +608,6 @@ TEST_F(OperationsTest, WithoutARigEveryOperationReturnsFalseAfterItsUpdate) {
     EXPECT_TRUE(hasFields(state(), R"({"targetTemp":480,"profile":2,"heatMode":241,"holdTime":40,"brightness":40,
         "lightMode":3,"autoShutOff":5,"haptic":false,"rigUnit":"C","heating":true,"countdown":40,"sessionExtend":0,
         "maxExtensions":5,"tempOffset":0,"profileHoldTimes":{"2":40},"profileModes":{"2":177}})"));
-    EXPECT_EQ(service->getDeviceName(), std::nullopt);
-    EXPECT_EQ(service->getDeviceSerial(), std::nullopt);
+    EXPECT_EQ(service->device().getDeviceName(), std::nullopt);
+    EXPECT_EQ(service->device().getDeviceSerial(), std::nullopt);
 }

@@ -40,7 +40,7 @@ TEST_F(RigTest, ProfileModeReports) {
     EXPECT_TRUE(hasFields(state(), R"({"heatMode":7,"profileModes":{"2":7,"3":209}})"));
     EXPECT_EQ(store.get(PROFILE_MODES_KEY), QStringLiteral("{\"2\":7,\"3\":209}"));
 
-    auto sent = start(service->writeModePacket(241));
+    auto sent = start(core().writeModePacket(241));
     clock.advance(1999);
     service->handleNotificationData(bytes({0xA5, 5, 4, 193, 0xA5}));
     EXPECT_FALSE(state().profileModes.contains(4)) << "ignored right after a mode change";
@@ -113,7 +113,7 @@ TEST_F(RigTest, CurveReportsMergeWithThePresentCurve) {
     EXPECT_EQ(state().profileCustomCurves.value(5), (Curve{{250, 0}}));
     EXPECT_EQ(state().customCurve, afterTail) << "another profile leaves the current curve alone";
 
-    RigControllerTestAccess::enterHold(*service, 455);
+    core().enterHold(455);
     service->handleNotificationData(curveReport(0xAA, 2, {CurvePoint{260, 0}, {0, 0}, {0, 0}}));
     EXPECT_EQ(state().customCurve.value(0), (CurvePoint{260, 0})) << "hold does not block curves";
     EXPECT_EQ(store.get(PROFILE_CUSTOM_CURVES_KEY), std::nullopt) << "curves from reports are not stored";
@@ -139,7 +139,7 @@ TEST_F(RigTest, SerialReports) {
         store.remove(QStringLiteral("switch2_device_serial_switchgo"));
         link(QStringLiteral("switchgo"));
         service->handleNotificationData(c.report);
-        EXPECT_EQ(service->getDeviceSerial(), c.serial) << c.what;
+        EXPECT_EQ(service->device().getDeviceSerial(), c.serial) << c.what;
         EXPECT_EQ(state().linkSerial, c.serial) << c.what;
         EXPECT_EQ(store.get(QStringLiteral("switch2_device_serial_switchgo")), c.serial) << c.what;
     }

@@ -37,7 +37,7 @@ TEST_F(RigTest, AnyBytesOfAnyLengthAreHandledWithoutCrashing) {
         if (round % 250 == 0)
             service->setStealthMode(round % 500 == 0);
         if (round % 300 == 0)
-            RigControllerTestAccess::enterHold(*service, 455);
+            core().enterHold(455);
         const int opcode = round % 9 == 8 ? static_cast<int>(random() & 0xFF) : opcodes[round % 8];
         const std::size_t length = random() % 40;
         std::vector<char> report(length);

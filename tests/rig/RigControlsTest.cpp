@@ -10,7 +10,7 @@ namespace {
 class RigControlsTest : public RigTest {
 protected:
     std::vector<QJsonObject> controlsEvents;
-    rig::RigControls controls{facade, store};
+    rig::RigControls controls{facade, store, clock};
 
     RigControlsTest() {
         controls.addChangeObserver([this] { controlsEvents.push_back(controls.toJson()); });
@@ -32,8 +32,8 @@ protected:
     }
 };
 
-TEST_F(RigControlsTest, CancelledChooserEndsWithTheConnectTextAndNotConnecting) {
-    runConnect(QStringLiteral("switch2")); // no pick scripted: the chooser is cancelled
+TEST_F(RigControlsTest, CancelledChooserShowsTheConnectTextForSevenSecondsOrUntilCleared) {
+    spawn(controls.connect(QStringLiteral("switch2")), QStringLiteral("connect")); // no pick: cancelled
     EXPECT_FALSE(controls.connecting());
     EXPECT_EQ(controls.error(), QStringLiteral("Failed to connect. Make sure the device is on and nearby."));
     ASSERT_GE(controlsEvents.size(), 2u);
@@ -41,9 +41,35 @@ TEST_F(RigControlsTest, CancelledChooserEndsWithTheConnectTextAndNotConnecting) 
     EXPECT_TRUE(controlsEvents.front().value(QStringLiteral("error")).isNull());
     EXPECT_FALSE(controlsEvents.back().value(QStringLiteral("connecting")).toBool());
 
-    controls.clearError();
+    clock.advance(rig::RigControls::ERROR_SHOWN_MS - 1);
+    EXPECT_TRUE(controls.error());
+    clock.advance(1);
     EXPECT_EQ(controls.error(), std::nullopt);
     EXPECT_TRUE(controlsEvents.back().value(QStringLiteral("error")).isNull());
+
+    // Cleared by hand, the next error gets its own seven seconds.
+    spawn(controls.connect(QStringLiteral("switch2")), QStringLiteral("connect"));
+    controls.clearError();
+    EXPECT_EQ(controls.error(), std::nullopt);
+    spawn(controls.connect(QStringLiteral("switch2")), QStringLiteral("connect"));
+    clock.advance(rig::RigControls::ERROR_SHOWN_MS - 1);
+    EXPECT_TRUE(controls.error()) << "the cleared error's timer is gone";
+}
+
+TEST_F(RigControlsTest, WhileAdvancedStealthIsOnBrightnessShowsZeroAndIsRefused) {
+    linkAndReport(StatusFrame{.brightness = 60});
+    EXPECT_EQ(controls.toJson().value(QStringLiteral("brightnessShown")), 60);
+    controls.setAdvancedStealth(true);
+    clock.advance(1000);
+    const QJsonObject shown = controls.toJson();
+    EXPECT_EQ(shown.value(QStringLiteral("brightnessShown")), 0);
+    EXPECT_TRUE(shown.value(QStringLiteral("brightnessLocked")).toBool());
+    EXPECT_EQ(controlsEvents.back(), shown) << "published";
+    const auto frames = transport.writtenFrames().size();
+    auto sent = start(controls.setBrightness(80));
+    clock.advance(1000);
+    EXPECT_EQ(*sent, std::optional<bool>(false));
+    EXPECT_EQ(transport.writtenFrames().size(), frames);
 }
 
 TEST_F(RigControlsTest, ASuccessfulConnectLeavesNoError) {

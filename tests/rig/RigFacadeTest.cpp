@@ -1,4 +1,4 @@
-// The facade before and after the controller arrives.
+// The facade as the rig's one public face: each operation reaches the part that runs it.
 #include "rig/RigFacade.h"
 #include "RigFixture.h"
 #include "support/TaskProbe.h"
@@ -8,44 +8,37 @@
 namespace vorpin::test {
 namespace {
 
-class RigFacadeTest : public RigTest {
-protected:
-    rig::RigFacade late; // no controller until a test attaches one
-};
+using RigFacadeTest = RigTest;
 
-TEST_F(RigFacadeTest, BeforeTheControllerSendsAnswerFalseAndTheRecordIsTheInitialOne) {
-    TaskProbe<bool> heat(late.startHeat());
-    TaskProbe<bool> temp(late.setTemperature(400));
-    TaskProbe<void> hold(late.toggleHold());
-    EXPECT_TRUE(heat.done() && !heat.value());
-    EXPECT_TRUE(temp.done() && !temp.value());
-    EXPECT_TRUE(hold.done());
-    EXPECT_EQ(late.getState().temperature, rig::initialState.temperature);
-    EXPECT_EQ(late.getDeviceName(), std::nullopt);
-    EXPECT_TRUE(transport.writtenFrames().isEmpty());
-}
-
-TEST_F(RigFacadeTest, ConnectWaitsForTheControllerWhichGetsTheRememberedObserverAndFlag) {
+TEST_F(RigFacadeTest, ConnectSettingsSessionAndObserversAllGoThroughTheFacade) {
     std::vector<rig::RigStatePatch> seen;
-    late.setStateCallback([&seen](const rig::RigStatePatch& patch) { seen.push_back(patch); });
-    late.setAutoConnectEnabled(true);
+    const auto id = facade.addStateObserver([&seen](const rig::RigStatePatch& patch) { seen.push_back(patch); });
+    facade.setAutoConnectEnabled(true);
+    EXPECT_TRUE(service->connection().isAutoConnectEnabled());
     transport.chooserPicks.append(BleDevice{QStringLiteral("rig-1"), QStringLiteral("My Rig")});
     transport.reachable.insert(QStringLiteral("rig-1"));
+    TaskProbe<bool> connected(facade.connect(QStringLiteral("switch2")));
+    clock.advance(1000);
+    ASSERT_TRUE(connected.done() && connected.value());
+    EXPECT_TRUE(facade.getState().connected);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const rig::RigStatePatch& p) { return p.connected == true; }));
+    EXPECT_EQ(facade.getDeviceName(), QStringLiteral("My Rig"));
 
-    TaskProbe<bool> connected(late.connect(QStringLiteral("switch2")));
-    clock.advance(5000);
-    EXPECT_FALSE(connected.done()) << "waits for the controller";
-    EXPECT_FALSE(service->isAutoConnectEnabled());
+    service->handleNotificationData(StatusFrame{}.bytes()); // opens the settings gate
+    TaskProbe<bool> dimmed(facade.setBrightness(40));
+    TaskProbe<bool> heat(facade.startHeat());
+    clock.advance(1000);
+    EXPECT_TRUE(dimmed.done() && dimmed.value());
+    EXPECT_TRUE(heat.done() && heat.value());
+    EXPECT_EQ(facade.getState().brightness, 40);
+    EXPECT_TRUE(facade.getState().heating);
 
-    late.attach(*service);
-    EXPECT_TRUE(service->isAutoConnectEnabled());
-    clock.advance(5000);
-    ASSERT_TRUE(connected.done());
-    EXPECT_TRUE(connected.value());
-    EXPECT_TRUE(late.getState().connected);
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const rig::RigStatePatch& p) { return p.connected == true; }))
-        << "the observer given before the controller sees its updates";
-    EXPECT_TRUE(published.empty()) << "the remembered observer replaced the earlier one";
+    facade.removeStateObserver(id);
+    const std::size_t before = seen.size();
+    TaskProbe<void> bye(facade.disconnect());
+    clock.advance(1000);
+    EXPECT_FALSE(facade.getState().connected);
+    EXPECT_EQ(seen.size(), before) << "a removed observer hears nothing more";
 }
 
 } // namespace

@@ -6,24 +6,13 @@
 #include "runtime/KeyValueStore.h"
 #include "runtime/Spawn.h"
 #include "runtime/VirtualScheduler.h"
+#include "support/RigControllerAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace vorpin::rig {
-
-// Lets report tests set echo windows and the hold state directly, without running the frame
-// sequences of the operations that normally set them.
-struct RigControllerTestAccess {
-    static EchoStamps& stamps(RigController& s) { return s.stamps_; }
-    static void enterHold(RigController& s, int measuredTemp) { s.hold().enterState(measuredTemp); }
-    static bool settingsReceived(const RigController& s) { return s.settingsReceived_; }
-};
-
-} // namespace vorpin::rig
 
 namespace vorpin::test {
 
@@ -87,22 +76,21 @@ protected:
     std::unique_ptr<rig::RigController> service = std::make_unique<rig::RigController>(clock, store, transport);
     std::vector<rig::RigStatePatch> published;
     // How the screens and the page's commands reach the controller.
-    rig::RigFacade facade;
+    rig::RigFacade facade{*service};
 
     RigTest() {
-        facade.attach(*service);
         service->setStateCallback([this](const rig::RigStatePatch& patch) { published.push_back(patch); });
     }
 
     // What the connection lifecycle does on a manual connect, minus the Bluetooth part.
     void link(const QString& deviceType = QStringLiteral("switch2"), std::optional<QString> firmware = std::nullopt) {
-        service->linkDevice(QStringLiteral("rig-1"), deviceType);
-        service->resetLink(QStringLiteral("My Rig"));
+        core().linkDevice(QStringLiteral("rig-1"), deviceType);
+        core().resetLink(QStringLiteral("My Rig"));
         rig::RigStatePatch patch;
         patch.connected = true;
         patch.deviceType = deviceType;
         patch.linkFirmware = firmware;
-        service->updateState(patch);
+        core().updateState(patch);
     }
 
     // Linked, with the first status report received (the settings gate is open).
@@ -111,10 +99,15 @@ protected:
         service->handleNotificationData(status.bytes());
     }
 
-    void setState(const rig::RigStatePatch& patch) { service->updateState(patch); }
+    void setState(const rig::RigStatePatch& patch) { core().updateState(patch); }
     const rig::RigState& state() const { return service->getState(); }
-    rig::EchoStamps& stamps() { return rig::RigControllerTestAccess::stamps(*service); }
+    rig::EchoStamps& stamps() { return core().stamps(); }
 
+public:
+    // The controller's insides, as its parts see them (also for the table helpers of tests).
+    rig::RigControllerTestAccess::Core core() { return rig::RigControllerTestAccess::Core(*service); }
+
+protected:
     // Starts a coroutine and keeps its result for the test to read once it finished.
     template <class T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task) {
         auto result = std::make_shared<std::optional<T>>();

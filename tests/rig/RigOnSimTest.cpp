@@ -91,7 +91,6 @@ private:
 class RigOnSim : public ::testing::Test {
 protected:
     RigOnSim() {
-        facade.attach(rig);
         chooser.addRequestObserver([this](const ChooserRequest& request) { onChooserRequest(request); });
         QObject::connect(&bridge, &BleBridge::scanResult, [this](const BleScanEvent& e) {
             if (e.deviceId == SWITCH2_ID && !seenAt)
@@ -112,7 +111,7 @@ protected:
     }
     bool connectByHand() {
         pick = SWITCH2_ID;
-        TaskProbe<bool> linked(rig.connect(SWITCH2));
+        TaskProbe<bool> linked(rig.connection().connect(SWITCH2));
         clock.advance(1000);
         return linked.done() && linked.value();
     }
@@ -128,7 +127,7 @@ protected:
     ScriptedTransport transport{host, clock};
     KeyValueStore store;
     RigController rig{clock, store, transport};
-    RigFacade facade;
+    RigFacade facade{rig};
     std::optional<QString> pick;
     QList<QStringList> chooserServices;
     std::optional<qint64> seenAt;
@@ -157,9 +156,9 @@ TEST_F(RigOnSim, ManualConnectThroughThePagesChooserThenHeat) {
 
 TEST_F(RigOnSim, CancelledChooserLeavesTheLoopWatching) {
     store.set(DEVICE_ID_KEY, SWITCH2_ID);
-    rig.setAutoConnectEnabled(true);
+    rig.connection().setAutoConnectEnabled(true);
     pick.reset();
-    TaskProbe<bool> linked(rig.connect(SWITCH2));
+    TaskProbe<bool> linked(rig.connection().connect(SWITCH2));
     clock.advance(300);
     ASSERT_TRUE(linked.done());
     EXPECT_FALSE(linked.value());
@@ -171,7 +170,7 @@ TEST_F(RigOnSim, CancelledChooserLeavesTheLoopWatching) {
 
 TEST_F(RigOnSim, OutOfRangeQuietTimeScanSettleAndReconnect) {
     ASSERT_TRUE(connectByHand());
-    rig.setAutoConnectEnabled(true);
+    rig.connection().setAutoConnectEnabled(true);
     const qint64 dropAt = clock.nowMs();
     rigRadio().setInRange(false);
     EXPECT_FALSE(state().connected);
@@ -195,7 +194,7 @@ TEST_F(RigOnSim, OutOfRangeQuietTimeScanSettleAndReconnect) {
 
 TEST_F(RigOnSim, AFailedAttemptPausesThenScansAgain) {
     store.set(DEVICE_ID_KEY, SWITCH2_ID);
-    rig.setAutoConnectEnabled(true);
+    rig.connection().setAutoConnectEnabled(true);
     clock.advance(100);
     ASSERT_TRUE(seenAt);
     rigRadio().setInRange(false); // gone before the attempt
@@ -212,7 +211,7 @@ TEST_F(RigOnSim, WithoutScanningDirectAttemptsUntilTheRigAnswers) {
     transport.scanFailure = QStringLiteral("Bluetooth is powered off");
     store.set(DEVICE_ID_KEY, SWITCH2_ID);
     rigRadio().setInRange(false);
-    rig.setAutoConnectEnabled(true);
+    rig.connection().setAutoConnectEnabled(true);
     clock.advance(40000);
     EXPECT_EQ(transport.connectStarts, (QList<qint64>{6000, 18000, 30000}));
     rigRadio().setInRange(true);
@@ -224,16 +223,16 @@ TEST_F(RigOnSim, WithoutScanningDirectAttemptsUntilTheRigAnswers) {
 
 TEST_F(RigOnSim, UserDisconnectBlocksEveryAutomaticPathEvenAfterTogglingTheSetting) {
     ASSERT_TRUE(connectByHand());
-    rig.setAutoConnectEnabled(true);
-    TaskProbe<void> bye(rig.disconnect());
+    rig.connection().setAutoConnectEnabled(true);
+    TaskProbe<void> bye(rig.connection().disconnect());
     clock.advance(200);
     ASSERT_TRUE(bye.done());
     EXPECT_FALSE(rigRadio().isConnected());
     EXPECT_FALSE(state().connected);
-    rig.setAutoConnectEnabled(false);
-    rig.setAutoConnectEnabled(true);
-    rig.startBackgroundScan();
-    TaskProbe<bool> attempt(rig.tryAutoConnect());
+    rig.connection().setAutoConnectEnabled(false);
+    rig.connection().setAutoConnectEnabled(true);
+    rig.connection().startBackgroundScan();
+    TaskProbe<bool> attempt(rig.connection().tryAutoConnect());
     clock.advance(120000);
     EXPECT_FALSE(attempt.value());
     EXPECT_FALSE(rigRadio().isConnected());
@@ -259,13 +258,13 @@ TEST_F(RigOnSim, ALateFirmwareResultIsDroppedAfterAReconnect) {
 
 TEST_F(RigOnSim, AnAutomaticAttemptThatFindsAManualConnectStartedMeanwhileLetsGo) {
     store.set(DEVICE_ID_KEY, SWITCH2_ID);
-    rig.setAutoConnectEnabled(true);
+    rig.connection().setAutoConnectEnabled(true);
     clock.advance(100);
     ASSERT_TRUE(seenAt);
     clock.advance(*seenAt + AUTO_CONNECT_SETTLE_MS + 50 - clock.nowMs()); // the attempt is connecting
     ASSERT_EQ(transport.connectStarts.size(), 1);
     pick = SWITCH2_ID;
-    TaskProbe<bool> manual(rig.connect(SWITCH2));
+    TaskProbe<bool> manual(rig.connection().connect(SWITCH2));
     clock.advance(1000);
     ASSERT_TRUE(manual.done());
     EXPECT_TRUE(manual.value());

@@ -99,7 +99,7 @@ TEST_F(RigTest, UpdateStateMergesThenHandsTheSamePartialToTheObserverOnce) {
     RigStatePatch patch;
     patch.targetTemp = 480;
     patch.deviceType = QStringLiteral("switchgo");
-    service->updateState(patch);
+    core().updateState(patch);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0], patch);
     EXPECT_EQ(state().targetTemp, 480);
@@ -108,7 +108,7 @@ TEST_F(RigTest, UpdateStateMergesThenHandsTheSamePartialToTheObserverOnce) {
 
     std::vector<RigStatePatch> second;
     service->setStateCallback([&](const RigStatePatch& p) { second.push_back(p); });
-    service->updateState(patch);
+    core().updateState(patch);
     EXPECT_EQ(published.size(), 1u) << "a later observer replaces the first";
     EXPECT_EQ(second.size(), 1u);
 }
@@ -131,21 +131,21 @@ TEST_F(RigTest, ResetLinkStartsANewLinkAndForgetsTheOld) {
     ASSERT_EQ(state().rigUnit, QStringLiteral("C"));
     ASSERT_EQ(state().tempOffset, -5);
     ASSERT_TRUE(state().stats.has_value());
-    ASSERT_EQ(service->getDeviceSerial(), QStringLiteral("SN1"));
+    ASSERT_EQ(service->device().getDeviceSerial(), QStringLiteral("SN1"));
     const int before = state().connectionId;
 
     published.clear();
-    service->resetLink(QStringLiteral("  Kitchen Rig \n"));
+    core().resetLink(QStringLiteral("  Kitchen Rig \n"));
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(compact(toJson(published[0])),
               QByteArray("{\"connectionId\":" + QByteArray::number(before + 1) +
                          ",\"linkA3\":0,\"linkFirmware\":null,\"linkName\":\"Kitchen Rig\",\"linkSerial\":null,"
                          "\"rigUnit\":\"F\",\"stats\":null,\"tempOffset\":0}"));
-    EXPECT_EQ(service->getDeviceSerial(), std::nullopt);
+    EXPECT_EQ(service->device().getDeviceSerial(), std::nullopt);
 
     for (const std::optional<QString>& name :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("  "))}) {
-        service->resetLink(name);
+        core().resetLink(name);
         EXPECT_EQ(state().linkName, std::nullopt);
     }
 }

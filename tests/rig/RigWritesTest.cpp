@@ -54,7 +54,7 @@ TEST_F(RigTest, SettingsFrameRestatesTheRecord) {
                                                                          170, 0,  0, 55, 50, 0, 0, 0, 0,  185})},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(service->buildB9(c.heat, c.extensions, c.overrides).toHex(' '), c.expected.toHex(' ')) << c.what;
+        EXPECT_EQ(core().buildB9(c.heat, c.extensions, c.overrides).toHex(' '), c.expected.toHex(' ')) << c.what;
 }
 
 TEST_F(RigTest, SettingsFrameHidesUnitAndOffsetFromOlderFirmware) {
@@ -65,7 +65,7 @@ TEST_F(RigTest, SettingsFrameHidesUnitAndOffsetFromOlderFirmware) {
     for (const std::optional<QString>& firmware : {std::optional<QString>(), std::optional<QString>(OLD_FIRMWARE)}) {
         p.linkFirmware = firmware;
         setState(p);
-        const QByteArray frame = service->buildB9(true, 0, {.offset = -55});
+        const QByteArray frame = core().buildB9(true, 0, {.offset = -55});
         EXPECT_EQ(static_cast<quint8>(frame[9]), 15) << "Fahrenheit";
         EXPECT_EQ(static_cast<quint8>(frame[14]), 0) << "no offset";
     }
@@ -76,7 +76,7 @@ TEST_F(RigTest, SettingsFrameOffsetOnlyWhileHeatingAndProfileOneBeforeAnyReport)
     p.linkFirmware = NEW_FIRMWARE;
     p.tempOffset = 10;
     setState(p);
-    QByteArray frame = service->buildB9(true, 0);
+    QByteArray frame = core().buildB9(true, 0);
     EXPECT_EQ(static_cast<quint8>(frame[14]), 0) << "the record says not heating";
     EXPECT_EQ(static_cast<quint8>(frame[3]), 1) << "profile 1 while none was reported";
     EXPECT_EQ(static_cast<quint8>(frame[6]), 26) << "initial light mode";
@@ -84,7 +84,7 @@ TEST_F(RigTest, SettingsFrameOffsetOnlyWhileHeatingAndProfileOneBeforeAnyReport)
     EXPECT_EQ(static_cast<quint8>(frame[11]), 170) << "haptic on initially";
     p.heating = true;
     setState(p);
-    frame = service->buildB9(true, 0);
+    frame = core().buildB9(true, 0);
     EXPECT_EQ(static_cast<quint8>(frame[14]), 10);
 }
 
@@ -93,8 +93,8 @@ TEST_F(RigTest, SettingsFrameOffsetOnlyWhileHeatingAndProfileOneBeforeAnyReport)
 TEST_F(RigTest, WritesGoToTheLinkedRigThroughItsModelsCharacteristic) {
     for (const QString& type : {QStringLiteral("switchgo"), QStringLiteral("switch2")}) {
         transport.writes.clear();
-        service->linkDevice(QStringLiteral("rig-") + type, type);
-        auto ok = start(service->syncTime());
+        core().linkDevice(QStringLiteral("rig-") + type, type);
+        auto ok = start(core().syncTime());
         ASSERT_TRUE(ok->has_value());
         EXPECT_TRUE(**ok);
         ASSERT_EQ(transport.writes.size(), 1u);
@@ -106,38 +106,38 @@ TEST_F(RigTest, WritesGoToTheLinkedRigThroughItsModelsCharacteristic) {
 }
 
 TEST_F(RigTest, StartsWithTheSwitch2LayoutAndFollowsTheDeviceType) {
-    EXPECT_EQ(service->gattLayout().rigService, SWITCH2_LAYOUT.rigService);
-    service->useDeviceType(QStringLiteral("switchgo"));
-    EXPECT_EQ(service->gattLayout().writeChar, SWITCH_GO_LAYOUT.writeChar);
-    EXPECT_EQ(service->gattLayout().notifyChar, SWITCH_GO_LAYOUT.notifyChar);
-    service->useDeviceType(std::nullopt);
-    EXPECT_EQ(service->gattLayout().rigService, SWITCH2_LAYOUT.rigService);
+    EXPECT_EQ(core().gattLayout().rigService, SWITCH2_LAYOUT.rigService);
+    core().useDeviceType(QStringLiteral("switchgo"));
+    EXPECT_EQ(core().gattLayout().writeChar, SWITCH_GO_LAYOUT.writeChar);
+    EXPECT_EQ(core().gattLayout().notifyChar, SWITCH_GO_LAYOUT.notifyChar);
+    core().useDeviceType(std::nullopt);
+    EXPECT_EQ(core().gattLayout().rigService, SWITCH2_LAYOUT.rigService);
 }
 
 TEST_F(RigTest, WithoutALinkedRigEveryWriteIsFalseAndNothingQueued) {
-    auto time = start(service->syncTime());
-    auto temp = start(service->writeTempPacket(400));
-    auto mode = start(service->writeModePacket(161));
+    auto time = start(core().syncTime());
+    auto temp = start(core().writeTempPacket(400));
+    auto mode = start(core().writeModePacket(161));
     EXPECT_EQ(*time, false);
     EXPECT_EQ(*temp, false);
     EXPECT_EQ(*mode, false);
-    spawn(service->requestStatsRefresh(), QStringLiteral("refresh"));
+    spawn(core().requestStatsRefresh(), QStringLiteral("refresh"));
     EXPECT_TRUE(transport.writes.empty());
 }
 
 TEST_F(RigTest, FramesKeepIssueOrderWhenTheFirstWriteIsSlow) {
     linkAndReport();
     transport.nextWrite(800);
-    auto first = start(service->writeTempPacket(700, 2));
-    auto second = start(service->writeModePacket(177));
-    auto third = start(service->writeB9(true, 1));
+    auto first = start(core().writeTempPacket(700, 2));
+    auto second = start(core().writeModePacket(177));
+    auto third = start(core().writeB9(true, 1));
     clock.advance(799);
     EXPECT_EQ(transport.writes.size(), 1u) << "one write in flight at a time";
     EXPECT_FALSE(first->has_value());
     clock.advance(1);
     ASSERT_EQ(transport.writes.size(), 3u);
     EXPECT_EQ(transport.writtenFrames(),
-              (QList<QByteArray>{temperatureFrame(2, 700), heatModeFrame(1, 177), service->buildB9(true, 1)}));
+              (QList<QByteArray>{temperatureFrame(2, 700), heatModeFrame(1, 177), core().buildB9(true, 1)}));
     EXPECT_EQ(transport.maxInFlight, 1);
     EXPECT_EQ(*first, true);
     EXPECT_EQ(*second, true);
@@ -147,8 +147,8 @@ TEST_F(RigTest, FramesKeepIssueOrderWhenTheFirstWriteIsSlow) {
 TEST_F(RigTest, AFailedWriteIsFalseForThatFrameOnlyAndTheChainGoesOn) {
     link();
     transport.nextWrite(100, QStringLiteral("GATT write failed"));
-    auto first = start(service->writeTempPacket(400));
-    auto second = start(service->writeTempPacket(410));
+    auto first = start(core().writeTempPacket(400));
+    auto second = start(core().writeTempPacket(410));
     clock.advance(100);
     EXPECT_EQ(*first, false);
     EXPECT_EQ(*second, true);
@@ -158,9 +158,9 @@ TEST_F(RigTest, AFailedWriteIsFalseForThatFrameOnlyAndTheChainGoesOn) {
 TEST_F(RigTest, AFrameWhoseRigIsGoneByItsTurnIsNotWritten) {
     link();
     transport.nextWrite(100);
-    auto first = start(service->writeTempPacket(400));
-    auto second = start(service->writeTempPacket(410));
-    service->unlinkDevice();
+    auto first = start(core().writeTempPacket(400));
+    auto second = start(core().writeTempPacket(410));
+    core().unlinkDevice();
     clock.advance(100);
     EXPECT_EQ(*first, true);
     EXPECT_EQ(*second, false);
@@ -169,13 +169,13 @@ TEST_F(RigTest, AFrameWhoseRigIsGoneByItsTurnIsNotWritten) {
 
 TEST_F(RigTest, PacketsAddressTheCurrentProfileOrOne) {
     link();
-    auto beforeAnyReport = start(service->writeTempPacket(480));
+    auto beforeAnyReport = start(core().writeTempPacket(480));
     RigStatePatch p;
     p.profile = 4;
     setState(p);
-    auto a = start(service->writeTempPacket(480));
-    auto b = start(service->writeModePacket(209));
-    auto c = start(service->writeTempPacket(480, 2));
+    auto a = start(core().writeTempPacket(480));
+    auto b = start(core().writeModePacket(209));
+    auto c = start(core().writeTempPacket(480, 2));
     EXPECT_TRUE(**beforeAnyReport && **a && **b && **c);
     EXPECT_EQ(transport.writtenFrames(), (QList<QByteArray>{temperatureFrame(1, 480), temperatureFrame(4, 480),
                                                             heatModeFrame(4, 209), temperatureFrame(2, 480)}));
@@ -184,7 +184,7 @@ TEST_F(RigTest, PacketsAddressTheCurrentProfileOrOne) {
 TEST_F(RigTest, StatsRefreshSendsTheTimeFrameAndIgnoresFailure) {
     link();
     transport.nextWrite(0, QStringLiteral("GATT write failed"));
-    spawn(service->requestStatsRefresh(), QStringLiteral("refresh"));
+    spawn(core().requestStatsRefresh(), QStringLiteral("refresh"));
     ASSERT_EQ(transport.writes.size(), 1u);
     EXPECT_EQ(transport.writes[0].value, timeFrame(clock.localDateTime()));
 }
@@ -193,13 +193,13 @@ TEST_F(RigTest, StatsRefreshSendsTheTimeFrameAndIgnoresFailure) {
 
 TEST_F(RigTest, SettingsGatePassesAtOnceAfterTheFirstStatusReport) {
     linkAndReport();
-    auto ready = start(service->settingsReady());
+    auto ready = start(core().settingsReady());
     EXPECT_EQ(*ready, true);
 }
 
 TEST_F(RigTest, SettingsFrameWaitsForTheFirstStatusReportAndUsesIt) {
     link();
-    auto written = start(service->writeB9(true, 0));
+    auto written = start(core().writeB9(true, 0));
     clock.advance(1000);
     EXPECT_TRUE(transport.writes.empty());
     service->handleNotificationData(StatusFrame{.profile = 4, .lightMode = 9, .brightness = 60}.bytes());
@@ -216,7 +216,7 @@ TEST_F(RigTest, SettingsFrameWaitsForTheFirstStatusReportAndUsesIt) {
 
 TEST_F(RigTest, SettingsGateGivesUpAfter3000MsWithTheWarning) {
     link();
-    auto written = start(service->writeB9(true, 0));
+    auto written = start(core().writeB9(true, 0));
     testing::internal::CaptureStderr();
     clock.advance(2999);
     EXPECT_FALSE(written->has_value());
@@ -234,10 +234,10 @@ TEST_F(RigTest, SettingsGateGivesUpAfter3000MsWithTheWarning) {
 
 TEST_F(RigTest, SettingsGateGivesUpWhenTheLinkIsReplaced) {
     link();
-    auto ready = start(service->settingsReady());
+    auto ready = start(core().settingsReady());
     clock.advance(500);
-    service->unlinkDevice();
-    service->resetLink();
+    core().unlinkDevice();
+    core().resetLink();
     clock.advance(49);
     EXPECT_FALSE(ready->has_value());
     clock.advance(1);
@@ -246,16 +246,16 @@ TEST_F(RigTest, SettingsGateGivesUpWhenTheLinkIsReplaced) {
 
 TEST_F(RigTest, SettingsGateHonoursAShorterLimit) {
     link();
-    auto ready = start(service->settingsReady(200));
+    auto ready = start(core().settingsReady(200));
     clock.advance(200);
     EXPECT_EQ(*ready, false);
 }
 
 TEST_F(RigTest, UnlinkingClosesTheGateForTheNextLink) {
     linkAndReport();
-    service->unlinkDevice();
+    core().unlinkDevice();
     link();
-    auto ready = start(service->settingsReady(100));
+    auto ready = start(core().settingsReady(100));
     clock.advance(100);
     EXPECT_EQ(*ready, false);
 }
@@ -263,8 +263,8 @@ TEST_F(RigTest, UnlinkingClosesTheGateForTheNextLink) {
 TEST_F(RigTest, ControllerDestroyedWhileWaitingEndsTheWaitQuietly) {
     link();
     transport.nextWrite(500);
-    auto slow = start(service->writeTempPacket(400));
-    auto gated = start(service->writeB9(false, 0));
+    auto slow = start(core().writeTempPacket(400));
+    auto gated = start(core().writeB9(false, 0));
     service.reset();
     clock.advance(5000);
     EXPECT_EQ(*slow, true) << "a write already handed to the transport finishes";

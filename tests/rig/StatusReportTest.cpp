@@ -121,7 +121,7 @@ TEST_F(RigTest, ShortOrUnknownReportsAreDroppedSilently) {
           bytes({0xA7, 6, 1, 0, 30}), bytes({0x42, 3, 0x42}), bytes({0xAA, 19, 1, 1, 144}), bytes({0xC3, 2})})
         service->handleNotificationData(report);
     EXPECT_TRUE(published.empty());
-    EXPECT_FALSE(RigControllerTestAccess::settingsReceived(*service));
+    EXPECT_FALSE(core().settingsReceived());
 }
 
 // ---- Echo windows
@@ -131,7 +131,7 @@ TEST_F(RigTest, SettingsEchoKeepsFreshSettingsForItsWindow) {
     RigStatePatch unit;
     unit.rigUnit = QStringLiteral("C");
     setState(unit);
-    auto sent = start(service->setBrightness(30));
+    auto sent = start(service->device().setBrightness(30));
     EXPECT_EQ(*sent, true);
     const StatusFrame late{.lightMode = 5, .autoShutOff = 60, .unit = 15, .haptic = false, .brightness = 90};
 
@@ -146,7 +146,7 @@ TEST_F(RigTest, SettingsEchoKeepsFreshSettingsForItsWindow) {
 
 TEST_F(RigTest, FirstStatusReportOfALinkIsNeverAnEcho) {
     link();
-    auto sent = start(service->setBrightness(30)); // waits at the gate
+    auto sent = start(service->device().setBrightness(30)); // waits at the gate
     service->handleNotificationData(StatusFrame{.lightMode = 5, .brightness = 90}.bytes());
     EXPECT_TRUE(hasFields(state(), R"({"lightMode":5,"brightness":90})"));
     clock.advance(50);
@@ -283,7 +283,7 @@ TEST_F(RigTest, ReportedProfileSwitchBringsStoredTargetAndCurveButNotTheMode) {
 
 TEST_F(RigTest, ModeChangeWindowAndUnknownModeCodes) {
     linkAndReport(StatusFrame{.profile = 2, .mode = 177});
-    auto sent = start(service->writeModePacket(225)); // stamps the window
+    auto sent = start(core().writeModePacket(225)); // stamps the window
     EXPECT_EQ(*sent, true);
     RigStatePatch p;
     p.heatMode = 225;
@@ -306,7 +306,7 @@ TEST_F(RigTest, HoldKeepsModeTargetAndProfileMaps) {
     maps.profileTemps = ProfileValues{{3, 600}};
     setState(maps);
     linkAndReport(StatusFrame{.profile = 1, .heating = true, .mode = 193});
-    RigControllerTestAccess::enterHold(*service, 455);
+    core().enterHold(455);
     service->handleNotificationData(StatusFrame{.profile = 1, .heating = true, .mode = 209}.bytes());
     EXPECT_TRUE(hasFields(state(), R"({"holdActive":true,"heatMode":161,"targetTemp":455})"));
     EXPECT_EQ(state().profileModes.value(1), 209) << "the map still follows the rig";
@@ -345,7 +345,7 @@ TEST_F(RigTest, StartEdgeSetsTheSessionAllowance) {
 
 TEST_F(RigTest, HeatingFlagOfThePreviousReportSurvivesAReconnect) {
     linkAndReport(StatusFrame{.heating = true});
-    service->unlinkDevice();
+    core().unlinkDevice();
     link();
     service->handleNotificationData(StatusFrame{.heating = false}.bytes());
     clock.advance(2000);
@@ -411,7 +411,7 @@ TEST_F(RigTest, RigEndingTheSessionEndsHoldAndRestoresModeAndTarget) {
     p.targetTemp = 520;
     setState(p);
     linkAndReport(StatusFrame{.profile = 3, .heating = true, .mode = 209});
-    RigControllerTestAccess::enterHold(*service, 455);
+    core().enterHold(455);
     clock.advance(3000);
     published.clear();
     service->handleNotificationData(StatusFrame{.profile = 3, .heating = false, .mode = 161}.bytes());
@@ -427,7 +427,7 @@ TEST_F(RigTest, RigEndingTheSessionEndsHoldAndRestoresModeAndTarget) {
 
 TEST_F(RigTest, HoldSurvivesASessionEndInsideItsEntryWindow) {
     linkAndReport(StatusFrame{.heating = true});
-    RigControllerTestAccess::enterHold(*service, 455);
+    core().enterHold(455);
     clock.advance(2999);
     service->handleNotificationData(StatusFrame{.heating = false}.bytes());
     EXPECT_TRUE(state().holdActive);

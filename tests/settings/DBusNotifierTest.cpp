@@ -53,9 +53,14 @@ TEST(DBusNotifierOnSessionBus, SendsTitleBodyIconAndReplacesThePreviousOne) {
         << loggedCalls().toStdString();
 }
 
-TEST(DBusNotifier, WithoutABusNothingHappens) {
-    DBusNotifier notifier(QStringLiteral("app"), QStringLiteral("icon"),
-                          QDBusConnection(QStringLiteral("vorpin-no-such-bus")));
-    notifier.showLowBattery(QStringLiteral("Low battery"), QStringLiteral("body")); // no crash, no wait
-    SUCCEED();
+// Without a bus the warning is dropped at once: nothing is queued that could answer later and
+// make the next notification replace one that was never shown.
+TEST(DBusNotifier, WithoutABusNothingIsSentOrAnswered) {
+    QDBusConnection none(QStringLiteral("vorpin-no-such-bus"));
+    ASSERT_FALSE(none.isConnected());
+    DBusNotifier notifier(QStringLiteral("app"), QStringLiteral("icon"), none);
+    notifier.showLowBattery(QStringLiteral("Low battery"), QStringLiteral("body"));
+    notifier.showLowBattery(QStringLiteral("Low battery"), QStringLiteral("body"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notifier.lastNotificationId(), 0u);
 }

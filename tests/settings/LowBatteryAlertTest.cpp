@@ -106,6 +106,14 @@ TEST_F(AlertFixture, TurningTheWarningOnClearsDismissedAsksPermissionAndReArms) 
     EXPECT_EQ(dialogs, std::vector<int>{20});
 }
 
+TEST_F(AlertFixture, TurningTheWarningOffKeepsDismissedAndAsksNothing) {
+    alert.dismiss();
+    alert.setEnabled(false);
+    EXPECT_EQ(store.get(QStringLiteral("switch2_lowbat_dismissed")), QStringLiteral("1"));
+    EXPECT_EQ(store.get(QStringLiteral("switch2_lowbat_enabled")), QStringLiteral("0"));
+    EXPECT_EQ(permissionRequests, 0);
+}
+
 TEST_F(AlertFixture, PermissionIsAskedOnTheFirstConnectOfTheRunOnly) {
     level(80);
     alert.evaluate({.connected = false});

@@ -68,6 +68,13 @@ public:
         co_return *session.value();
     }
 
+    QCoro::Task<std::optional<QString>> sessionUserId() override {
+        const auto session = co_await credentials_.read(social::SESSION_STORAGE_KEY);
+        if (!session.isOk() || !session.value())
+            co_return std::nullopt;
+        co_return *session.value();
+    }
+
     QCoro::Task<social::Answer<social::Done>> signOutThisDevice() override {
         co_await enter("signOut");
         if (auto e = failure("signOut"))

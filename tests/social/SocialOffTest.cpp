@@ -55,12 +55,14 @@ TEST_F(SocialFixture, SocialOffMakesNoClientAndSendsNothing) {
     TaskProbe<void> turning(view.turnOn());
     QElapsedTimer waited;
     waited.start();
-    while (!turning.done() && waited.elapsed() < 20000) {
+    // Only the network moves this on: the client's time limit runs on the virtual clock, which
+    // stays put here.
+    while (!turning.done() && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        clock.advance(50); // the client's own time limits and pauses run on this clock
-    }
     ASSERT_TRUE(turning.done());
-    EXPECT_GT(connections, 0);
+    listener.waitForNewConnection(0); // takes a connection the loop above has not handed over yet
+    QCoreApplication::processEvents();
+    EXPECT_GT(connections, 0) << view.toJson().value("error").toString().toStdString();
     EXPECT_EQ(view.toJson().value("pane"), "gate");
     EXPECT_TRUE(view.toJson().value("error").isString()); // a clear text, no hang
 }

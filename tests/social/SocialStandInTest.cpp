@@ -2,18 +2,9 @@
 // a second device with the same code, the wrong-code text, privacy, the name request, signing
 // out and deleting. One test: the stand-in's database is shared by its steps.
 #include "StandInProcess.h"
-#include "runtime/CredentialStore.h"
-#include "runtime/KeyValueStore.h"
-#include "runtime/RealScheduler.h"
-#include "social/SocialAccount.h"
 #include "social/SocialStorage.h"
-#include "social/SupabaseAccountBackend.h"
-#include "social/SupabaseProvider.h"
-#include "support/TaskProbe.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 using namespace vorpin;
 using namespace vorpin::social;
@@ -21,25 +12,15 @@ using namespace vorpin::test;
 
 namespace {
 
-// One device: its own credential store, storage and client.
-struct Device {
-    explicit Device(const BackendSettings& settings) : provider(settings, scheduler, credentials) {}
-
-    template <class T> T run(QCoro::Task<T> task) { return finishOnRealClock(std::move(task)); }
+struct Device : StandInDevice {
+    using StandInDevice::StandInDevice;
     bool stored(const QString& key) const { return credentials.entries.contains(key); }
-
-    RealScheduler scheduler;
-    MemoryCredentialStore credentials;
-    KeyValueStore store;
-    SupabaseProvider provider;
-    SupabaseAccountBackend backend{provider, credentials};
-    SocialAccount account{backend, store, credentials};
 };
 
 } // namespace
 
 TEST(SocialStandIn, AnAccountFromTurningOnToDeletion) {
-    StandInProcess standIn;
+    StandInProcess standIn(QStringLiteral("cpp-social"));
     ASSERT_TRUE(standIn.running()) << standIn.error().toStdString();
 
     Device first(standIn.settings());
@@ -69,8 +50,8 @@ TEST(SocialStandIn, AnAccountFromTurningOnToDeletion) {
               QStringLiteral("No account for that code. Check it and try again."));
 
     // Privacy seen from the other device; the name request and its message.
-    const auto changed = first.run(first.account.updatePrivacy({{{Privacy::ShowOnGlobal, !me.showOnGlobal},
-                                                                 {Privacy::SyncAppSettings, true}}}));
+    const auto changed = first.run(
+        first.account.updatePrivacy({{{Privacy::ShowOnGlobal, !me.showOnGlobal}, {Privacy::SyncAppSettings, true}}}));
     ASSERT_TRUE(changed.isOk()) << changed.error().toStdString();
     EXPECT_EQ(changed.value().showOnGlobal, !me.showOnGlobal);
     EXPECT_EQ(first.store.get(SOCIAL_SETTINGS_SYNC_KEY), QStringLiteral("1"));

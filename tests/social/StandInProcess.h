@@ -1,7 +1,13 @@
 #pragma once
 
+#include "runtime/CredentialStore.h"
+#include "runtime/KeyValueStore.h"
+#include "runtime/RealScheduler.h"
+#include "runtime/Spawn.h"
 #include "social/BackendSettings.h"
-#include "support/TaskProbe.h"
+#include "social/SocialAccount.h"
+#include "social/SupabaseAccountBackend.h"
+#include "social/SupabaseProvider.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,19 +18,22 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vorpin::test {
 
 // The backend stand-in (backend/local, Node) on a free loopback port from a clean database;
-// its cluster lives in <VORPIN_BACKEND_CPP_DATA or backend/.data>/<folder> (cpp-social unless told) between runs, so
-// that tests that run at the same time each have their own. Stopped with the object.
+// its cluster lives in backend/.data/<folder> between runs. Stopped with the object. Tests that
+// may run at the same time need folders of their own: a stand-in starting on a folder stops the
+// database server it finds running there.
 class StandInProcess {
 public:
-    explicit StandInProcess(const QString& folder = QStringLiteral("cpp-social")) {
+    explicit StandInProcess(const QString& folder) {
         const QString backend = QDir(QStringLiteral(VORPIN_TEST_FIXTURES "/../../backend")).absolutePath();
-        data_ =
-            QDir(qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data"))).filePath(folder);
+        const QString root = qEnvironmentVariable("VORPIN_BACKEND_CPP_DATA", backend + QStringLiteral("/.data"));
+        data_ = root + u'/' + folder;
         const QString& data = data_;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
@@ -69,16 +78,46 @@ private:
     QString error_;
 };
 
-// Runs a task to its end on the real clock (the stand-in answers in real time), at most 30 s.
-template <class T> T finishOnRealClock(QCoro::Task<T> task) {
-    TaskProbe<T> probe(std::move(task));
+// Runs a task on the real event loop until it ends: the stand-in answers on the real clock.
+// Throws when it takes longer than limitMs, so that a lost answer fails instead of hanging.
+template <class T> T awaitOnRealClock(QCoro::Task<T> task, int limitMs = 30000) {
+    auto out = std::make_shared<std::optional<T>>();
+    vorpin::spawn([](QCoro::Task<T> t,
+                     std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> { *o = co_await t; }(std::move(task), out),
+                  QStringLiteral("stand-in call"));
     QElapsedTimer waited;
     waited.start();
-    while (!probe.done() && waited.elapsed() < 30000)
+    while (!*out && waited.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!probe.done())
-        throw std::runtime_error("no answer within 30 s");
-    return probe.value();
+    if (!*out)
+        throw std::runtime_error("no answer from the stand-in in time");
+    return std::move(**out);
+}
+
+// One device on the stand-in: its own credential store, storage and client.
+struct StandInDevice {
+    explicit StandInDevice(const social::BackendSettings& settings) : provider(settings, scheduler, credentials) {}
+    template <class T> T run(QCoro::Task<T> task) { return awaitOnRealClock(std::move(task)); }
+
+    RealScheduler scheduler;
+    MemoryCredentialStore credentials;
+    KeyValueStore store;
+    social::SupabaseProvider provider;
+    social::SupabaseAccountBackend accountBackend{provider, credentials};
+    social::SocialAccount account{accountBackend, store, credentials};
+};
+
+// A tool of the PostgreSQL client (pg_dump, psql) run against the stand-in's cluster through its
+// private socket, as the database's owner; its standard output.
+inline QString standInDatabase(const QString& dataDir, const QString& tool, const QStringList& args) {
+    QFile record(dataDir + QStringLiteral("/cluster-home"));
+    const QString home = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()).trimmed() : dataDir;
+    QProcess client;
+    client.start(tool, QStringList{QStringLiteral("-h"), home + QStringLiteral("/run"), QStringLiteral("-p"),
+                                   QStringLiteral("5432"), QStringLiteral("-U"), QStringLiteral("postgres")} +
+                           args + QStringList{QStringLiteral("vorpin")});
+    client.waitForFinished(60000);
+    return QString::fromUtf8(client.readAllStandardOutput());
 }
 
 } // namespace vorpin::test

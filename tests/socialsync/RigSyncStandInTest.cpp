@@ -1,9 +1,13 @@
 // Claimed rigs against the real backend stand-in, over the shared client: claiming uploads the
 // rig's statistics and share code, which read back through the backend; neither the serial nor
-// the rig's name is anywhere in the database; ignoring, renaming, a refused upload, repairing
-// and removing. One test: the stand-in's database is shared by its steps.
-#include "StandInDevice.h"
+// the rig's name is anywhere in the database; another device of the account finds the rig; a
+// refused upload, repairing, renaming and removing. One test: the stand-in's database is shared by its steps.
+#include "SyncFixture.h"
 #include "social/StandInProcess.h"
+#include "social/SupabaseDeviceBackend.h"
+
+#include <QFile>
+#include <QProcess>
 
 using namespace vorpin;
 using namespace vorpin::social;
@@ -11,9 +15,14 @@ using namespace vorpin::test;
 
 namespace {
 
-using Device = StandInDevice;
+struct Device : StandInDevice {
+    using StandInDevice::StandInDevice;
+    SupabaseDeviceBackend backend{provider};
+    SocialDevices devices{backend, store};
+    socialsync::SocialSync sync{devices, backend, store, scheduler};
+};
 
-// Everything the database holds, as text.
+// Everything the database holds, as text (the stand-in's cluster, through its private socket).
 QString databaseDump(const QString& dataDir) {
     return standInDatabase(dataDir, QStringLiteral("pg_dump"), {QStringLiteral("--data-only")});
 }
@@ -21,7 +30,7 @@ QString databaseDump(const QString& dataDir) {
 } // namespace
 
 TEST(RigSyncStandIn, ClaimUploadReadBackRepairAndRemove) {
-    StandInProcess standIn;
+    StandInProcess standIn(QStringLiteral("cpp-rig-sync"));
     ASSERT_TRUE(standIn.running()) << standIn.error().toStdString();
     Device me(standIn.settings());
     ASSERT_TRUE(me.run(me.account.createAccount()).isOk());

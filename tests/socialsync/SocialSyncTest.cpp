@@ -84,7 +84,8 @@ TEST_F(SocialSyncTest, AnUploadWritesStatsThenShareCodeAndRemembersIt) {
     const QDateTime written = QDateTime::fromString(backend.devices[0].profilesUpdatedAt.toString(), Qt::ISODateWithMs);
     EXPECT_TRUE(written > started && written <= clock.localDateTime());
     EXPECT_EQ(stored(LAST_PAYLOAD_KEY), socialsync::uploadFingerprint(state, socialsync::buildShareCode(state)));
-    EXPECT_EQ(stored(LAST_SYNC_KEY), QString::number(started.toMSecsSinceEpoch())) << "the interval counts from the start";
+    EXPECT_EQ(stored(LAST_SYNC_KEY), QString::number(started.toMSecsSinceEpoch()))
+        << "the interval counts from the start";
     const QStringList writes = backend.calls.filter(QRegularExpression("upsert|update"));
     EXPECT_EQ(writes, (QStringList{"upsertDeviceStats", "updateDevice"}));
 

@@ -7,6 +7,7 @@
 #include "runtime/KeyValueStore.h"
 #include "social/SocialDevices.h"
 #include "socialsync/SocialSync.h"
+#include "support/RigControllerAccess.h"
 #include "support/TaskProbe.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@ namespace vorpin::test {
 // sets directly, on virtual time.
 class SyncFixture : public ::testing::Test {
 public:
-    SyncFixture() { facade.attach(controller); }
-
     template <class T> T finish(QCoro::Task<T> task) {
         TaskProbe<T> probe(std::move(task));
         for (int i = 0; i < 200 && !probe.done(); ++i)
@@ -61,12 +60,12 @@ public:
     }
 
     // The controller's record becomes `state` (every field published once).
-    void setRig(const rig::RigState& state) { controller.updateState(rig::fullPatch(state)); }
+    void setRig(const rig::RigState& state) { core().updateState(rig::fullPatch(state)); }
     // Some fields of the controller's record change.
     void patchRig(const std::function<void(rig::RigStatePatch&)>& change) {
         rig::RigStatePatch patch;
         change(patch);
-        controller.updateState(patch);
+        core().updateState(patch);
     }
 
     // The rig is already the account's.
@@ -81,7 +80,10 @@ public:
     socialsync::SocialSync sync{devices, backend, store, clock};
     FakeBleTransport transport{clock};
     rig::RigController controller{clock, store, transport};
-    rig::RigFacade facade;
+    rig::RigFacade facade{controller};
+
+private:
+    rig::RigControllerTestAccess::Core core() { return rig::RigControllerTestAccess::Core(controller); }
 };
 
 } // namespace vorpin::test

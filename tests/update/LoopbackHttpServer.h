@@ -2,8 +2,7 @@
 
 #include <httplib.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +79,3 @@ private:
     bool released = false;
     int held_ = 0;
 };
-
-// Runs the GUI thread's events until done() holds (network replies arrive through them).
-inline void processUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        ASSERT_LT(clock.elapsed(), 15000) << "timed out";
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}

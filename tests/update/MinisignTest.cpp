@@ -50,11 +50,8 @@ protected:
 
 TEST_F(MinisignTest, TheToolsOwnSignaturesPass) {
     const QByteArray prehashed = publisher.sign(package);
-    const QByteArray legacy = publisher.sign(package, QStringLiteral("legacy"), true);
     ASSERT_EQ(QByteArray::fromBase64(prehashed.split('\n')[1]).left(2), "ED");
-    ASSERT_EQ(QByteArray::fromBase64(legacy.split('\n')[1]).left(2), "Ed");
     EXPECT_EQ(check(key, prehashed, package), QString());
-    EXPECT_EQ(check(key, legacy, package), QString());
     QByteArray crlf = prehashed;
     EXPECT_EQ(check(key, crlf.replace("\n", "\r\n"), package), QString());
     // The public key file itself reads the same as the Base64 setting.
@@ -66,7 +63,6 @@ TEST_F(MinisignTest, TheToolsOwnSignaturesPass) {
 
 TEST_F(MinisignTest, EveryTamperingFails) {
     const QByteArray good = publisher.sign(package);
-    const QByteArray goodLegacy = publisher.sign(package, QStringLiteral("legacy"), true);
     QByteArray changed = PACKAGE;
     changed[1234] = static_cast<char>(changed[1234] ^ 0x01);
     const QString changedFile = publisher.write(QStringLiteral("changed"), changed);
@@ -80,7 +76,6 @@ TEST_F(MinisignTest, EveryTamperingFails) {
     };
     const Case cases[] = {
         {"a changed byte of the file", good, changedFile},
-        {"a changed byte, legacy form", goodLegacy, changedFile},
         {"a signature by another key", strangers, package},
         {"another key's signature under this key's id", withKeyIdOf(strangers, key), package},
         {"a changed trusted comment", withTrustedComment(good, "timestamp:2 file:package"), package},
@@ -91,6 +86,14 @@ TEST_F(MinisignTest, EveryTamperingFails) {
     };
     for (const Case& c : cases)
         EXPECT_NE(check(key, c.signature, c.file), QString()) << c.what;
+}
+
+// The legacy form signs the whole file; nothing is published with it, so it is not taken even
+// when it is genuine.
+TEST_F(MinisignTest, TheLegacyWholeFileFormIsRefused) {
+    const QByteArray legacy = publisher.sign(package, QStringLiteral("legacy"), true);
+    ASSERT_EQ(QByteArray::fromBase64(legacy.split('\n')[1]).left(2), "Ed");
+    EXPECT_EQ(check(key, legacy, package), QStringLiteral("The signature uses an unknown algorithm"));
 }
 
 TEST_F(MinisignTest, KeyIdMismatchIsNamed) {

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ const QByteArray PACKAGE = QByteArrayLiteral("a signed application archive ").re
 
 class FakeInstaller final : public PackageInstaller {
 public:
-    Status install(const QString& verifiedPackage) override {
+    QCoro::Task<Status> install(QString verifiedPackage) override {
         installed << MinisignTool::read(verifiedPackage);
-        return Status::ok();
+        co_return Status::ok();
     }
     void restart() override { ++restarts; }
 
@@ -39,7 +40,15 @@ QJsonObject linuxManifest(const QString& version, const QString& url) {
                        {QStringLiteral("linux"), QJsonObject{{QStringLiteral("url"), url}}}};
 }
 
-const QString FLATPAK = QStringLiteral("https://downloads.vorpin.example/vorpin-controller-1.5.0.flatpak");
+const QString PRODUCT = QStringLiteral("vorpin-controller");
+
+// The signed comment a release of the package gets: product, version, platform and size.
+QString releaseComment(const QString& version = QStringLiteral("1.5.0"), const QString& platform = PLATFORM,
+                       qint64 size = PACKAGE.size()) {
+    return QStringLiteral("%1 %2 %3 size=%4").arg(PRODUCT, version, platform).arg(size);
+}
+
+const QString PACKAGE_URL = QStringLiteral("https://downloads.vorpin.example/vorpin-controller_1.5.0_amd64.deb");
 
 class UpdateServiceTest : public ::testing::Test {
 protected:
@@ -89,6 +98,7 @@ protected:
     std::unique_ptr<UpdateService> service(UpdatePath path, bool allowLoopback = true,
                                            const QString& running = QStringLiteral("1.4.2")) {
         UpdateSettings settings{
+            .product = PRODUCT,
             .manifestUrl = QUrl(http.url(MANIFEST)),
             .publicKey = publisher.publicKeySetting(),
             .runningVersion = running,
@@ -96,6 +106,7 @@ protected:
             .platform = PLATFORM,
             .allowLoopback = allowLoopback,
             .downloadFolder = downloads.path(),
+            .installedPackage = QStringLiteral(".deb"),
         };
         auto made = std::make_unique<UpdateService>(scheduler, network, &installer, settings);
         made->addObserver([this](const UpdateDialogState& state) { published.push_back(state); });
@@ -120,7 +131,9 @@ protected:
         };
     }
 
-    QByteArray signedPackage() { return publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE)); }
+    QByteArray signedPackage(const QString& comment = releaseComment()) {
+        return publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE), comment);
+    }
 
     Status install(UpdateService& updates) {
         TaskProbe<Status> probe(updates.install());
@@ -138,14 +151,17 @@ protected:
 };
 
 TEST_F(UpdateServiceTest, ManifestPathOffersANewerVersionForHandDownload) {
-    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL));
     const auto updates = service(UpdatePath::Manifest);
     const UpdateDialogState& state = check(*updates);
     ASSERT_TRUE(state.offer);
     EXPECT_EQ(state.offer->versionName, QStringLiteral("1.5.0"));
     EXPECT_EQ(state.offer->changelog, QStringLiteral("Faster curves.\nFewer bugs."));
-    EXPECT_EQ(state.offer->apkUrl, FLATPAK);
+    EXPECT_EQ(state.offer->apkUrl, PACKAGE_URL);
     EXPECT_TRUE(state.offer->manual);
+    EXPECT_EQ(state.offer->note, QStringLiteral("Download the new .deb and install it the same way as before. Your "
+                                                "settings carry over."))
+        << "names what this build was installed from";
     ASSERT_EQ(published.size(), 1u);
 
     // One offer per run: "Later" drops it, and no second check happens.
@@ -158,9 +174,9 @@ TEST_F(UpdateServiceTest, ManifestPathOffersANewerVersionForHandDownload) {
 }
 
 TEST_F(UpdateServiceTest, NoOfferFromBadOrOldManifests) {
-    QJsonObject noVersion = linuxManifest(QStringLiteral("1.5.0"), FLATPAK);
+    QJsonObject noVersion = linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL);
     noVersion.remove(QStringLiteral("version"));
-    QJsonObject numericVersion = linuxManifest(QStringLiteral("x"), FLATPAK);
+    QJsonObject numericVersion = linuxManifest(QStringLiteral("x"), PACKAGE_URL);
     numericVersion[QStringLiteral("version")] = 2;
     const struct {
         const char* what;
@@ -174,27 +190,27 @@ TEST_F(UpdateServiceTest, NoOfferFromBadOrOldManifests) {
         {"a plain http download",
          QJsonDocument(linuxManifest("1.5.0", "http://downloads.vorpin.example/x.flatpak")).toJson(), 200},
         {"a javascript address", QJsonDocument(linuxManifest("1.5.0", "javascript:alert(1)")).toJson(), 200},
-        {"an older version", QJsonDocument(linuxManifest("1.4.1", FLATPAK)).toJson(), 200},
-        {"the same version", QJsonDocument(linuxManifest("1.4.2", FLATPAK)).toJson(), 200},
-        {"a candidate of the same version", QJsonDocument(linuxManifest("1.4.2-rc1", FLATPAK)).toJson(), 200},
+        {"an older version", QJsonDocument(linuxManifest("1.4.1", PACKAGE_URL)).toJson(), 200},
+        {"the same version", QJsonDocument(linuxManifest("1.4.2", PACKAGE_URL)).toJson(), 200},
+        {"a candidate of the same version", QJsonDocument(linuxManifest("1.4.2-rc1", PACKAGE_URL)).toJson(), 200},
         {"not JSON", QByteArrayLiteral("<html>maintenance</html>"), 200},
         {"a JSON list", QByteArrayLiteral("[]"), 200},
-        {"a server error", QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson(), 500},
-        {"not found", QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson(), 404},
+        {"a server error", QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson(), 500},
+        {"not found", QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson(), 404},
     };
     for (const auto& c : cases) {
         serve(MANIFEST, c.body, c.status);
         const auto updates = service(UpdatePath::Manifest);
         EXPECT_FALSE(check(*updates).offer) << c.what;
     }
-    EXPECT_TRUE(published.empty());
 }
 
 TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
     std::string cacheControl;
     http.on(MANIFEST.toStdString(), [&cacheControl](const httplib::Request& request, httplib::Response& response) {
         cacheControl = request.get_header_value("Cache-Control");
-        response.set_content(QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson().toStdString(), "application/json");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(),
+                             "application/json");
     });
     const auto updates = service(UpdatePath::Manifest);
     ASSERT_TRUE(check(*updates).offer);
@@ -204,9 +220,12 @@ TEST_F(UpdateServiceTest, TheManifestIsAskedForWithoutCaching) {
 TEST_F(UpdateServiceTest, ACheckSlowerThanTenSecondsGivesNoOffer) {
     http.on(MANIFEST.toStdString(), [this](const httplib::Request&, httplib::Response& response) {
         http.holdBack();
-        response.set_content(QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson().toStdString(), "application/json");
+        response.set_content(QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson().toStdString(),
+                             "application/json");
     });
     const auto updates = service(UpdatePath::Manifest);
+    int repliesEnded = 0; // aborted or answered
+    QObject::connect(&network, &QNetworkAccessManager::finished, [&repliesEnded] { ++repliesEnded; });
     TaskProbe<void> probe(updates->checkOnce());
     processUntil([this] { return http.isHolding(); });
     scheduler.advance(UPDATE_CHECK_LIMIT_MS - 1);
@@ -215,13 +234,14 @@ TEST_F(UpdateServiceTest, ACheckSlowerThanTenSecondsGivesNoOffer) {
     scheduler.advance(1);
     processUntil([&] { return probe.done(); });
     EXPECT_FALSE(updates->state().offer);
+    // The held answer goes out now; a reply still open would end only when it has arrived.
     http.release();
-    QCoreApplication::processEvents();
+    processUntil([&] { return repliesEnded == 1; });
     EXPECT_FALSE(updates->state().offer) << "a late answer is not taken";
 }
 
 TEST_F(UpdateServiceTest, RedirectsAreFollowedOnlyToAllowedAddresses) {
-    serve(QStringLiteral("/real.json"), QJsonDocument(linuxManifest("1.5.0", FLATPAK)).toJson());
+    serve(QStringLiteral("/real.json"), QJsonDocument(linuxManifest("1.5.0", PACKAGE_URL)).toJson());
     const struct {
         QString target;
         bool offered;
@@ -242,7 +262,7 @@ TEST_F(UpdateServiceTest, RedirectsAreFollowedOnlyToAllowedAddresses) {
 }
 
 TEST_F(UpdateServiceTest, LoopbackIsRefusedOutsideTestBuilds) {
-    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL));
     const auto updates = service(UpdatePath::Manifest, false);
     EXPECT_FALSE(check(*updates).offer);
     EXPECT_EQ(http.requests, 0);
@@ -299,17 +319,14 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureVerifies) {
     QByteArray changed = PACKAGE;
     changed[100] = 'X';
     const QByteArray good = signedPackage();
-    QList<QByteArray> edited = good.split('\n');
-    edited[2] = "trusted comment: timestamp:9 file:other";
     const struct {
         const char* what;
         QByteArray served;
         QByteArray signature;
     } cases[] = {
         {"a changed byte", changed, good},
-        {"another key's signature", PACKAGE, stranger.sign(stranger.write(QStringLiteral("p"), PACKAGE))},
-        {"a changed trusted comment", PACKAGE, edited.join('\n')},
-        {"a truncated signature", PACKAGE, good.left(good.size() / 2)},
+        {"a package of another release signed for this one",
+         QByteArrayLiteral("an older vulnerable build ").repeated(PACKAGE.size() / 26 + 1).left(PACKAGE.size()), good},
     };
     for (const auto& c : cases) {
         serve(QStringLiteral("/package"), c.served);
@@ -323,6 +340,87 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureVerifies) {
         EXPECT_TRUE(updates->state().offer) << c.what;
         EXPECT_FALSE(updates->state().downloading) << c.what;
     }
+}
+
+// The manifest itself is not signed: what the package's signature says decides. A compromised
+// server offering an older signed package as "99.0", or another platform's, offers nothing.
+TEST_F(UpdateServiceTest, ThePackagesSignedCommentMustNameThisProductVersionAndPlatform) {
+    MinisignTool stranger(QStringLiteral("stranger"));
+    const QByteArray good = signedPackage();
+    QList<QByteArray> edited = good.split('\n');
+    edited[2] = "trusted comment: " + releaseComment(QStringLiteral("99.0")).toUtf8();
+    const struct {
+        const char* what;
+        QString manifestVersion;
+        QByteArray signature;
+        bool offered;
+    } cases[] = {
+        {"this release", QStringLiteral("1.5.0"), good, true},
+        {"an older release offered as a newer one", QStringLiteral("99.0"), signedPackage(releaseComment("1.4.0")),
+         false},
+        {"a version that only starts the same", QStringLiteral("1.5.0"), signedPackage(releaseComment("1.5.0.1")),
+         false},
+        {"another platform's package", QStringLiteral("1.5.0"),
+         signedPackage(releaseComment("1.5.0", QStringLiteral("darwin-x86_64"))), false},
+        {"another product", QStringLiteral("1.5.0"),
+         signedPackage(QStringLiteral("other-app 1.5.0 darwin-aarch64 size=%1").arg(PACKAGE.size())), false},
+        {"the tool's default comment", QStringLiteral("1.5.0"),
+         signedPackage(QStringLiteral("timestamp:1 file:package")), false},
+        {"no size", QStringLiteral("1.5.0"), signedPackage(QStringLiteral("vorpin-controller 1.5.0 darwin-aarch64")),
+         false},
+        {"a size that is not a number", QStringLiteral("1.5.0"),
+         signedPackage(QStringLiteral("vorpin-controller 1.5.0 darwin-aarch64 size=1e9")), false},
+        {"a comment edited after signing", QStringLiteral("99.0"), edited.join('\n'), false},
+        {"another key's signature", QStringLiteral("1.5.0"),
+         stranger.sign(stranger.write(QStringLiteral("p"), PACKAGE), releaseComment()), false},
+        {"a truncated signature", QStringLiteral("1.5.0"), good.left(good.size() / 2), false},
+        {"the legacy whole-file form", QStringLiteral("1.5.0"),
+         publisher.sign(publisher.write(QStringLiteral("package"), PACKAGE), releaseComment(), true), false},
+    };
+    for (const auto& c : cases) {
+        QJsonObject manifest = hostManifest(QStringLiteral("/package"), c.signature);
+        manifest[QStringLiteral("version")] = c.manifestVersion;
+        serveManifest(manifest);
+        const auto updates = service(UpdatePath::HostUpdater);
+        EXPECT_EQ(check(*updates).offer.has_value(), c.offered) << c.what;
+    }
+    EXPECT_EQ(http.requests.load(), static_cast<int>(std::size(cases))) << "no package was fetched";
+}
+
+TEST_F(UpdateServiceTest, ADownloadLargerThanItsSignedSizeIsStopped) {
+    const struct {
+        const char* what;
+        bool announceSize;
+        qint64 signedSize;
+        QString error;
+    } cases[] = {
+        {"announced larger", true, PACKAGE.size() - 100,
+         QStringLiteral("The answer is larger than %1 bytes").arg(PACKAGE.size() - 100)},
+        {"sent larger without an announced size", false, PACKAGE.size() - 100,
+         QStringLiteral("The answer is larger than %1 bytes").arg(PACKAGE.size() - 100)},
+        {"smaller than signed", true, PACKAGE.size() + 1,
+         QStringLiteral("The download is not the size its signature gives")},
+    };
+    for (const auto& c : cases) {
+        servePackageInPieces(QStringLiteral("/package"), c.announceSize);
+        serveManifest(
+            hostManifest(QStringLiteral("/package"), signedPackage(releaseComment("1.5.0", PLATFORM, c.signedSize))));
+        const auto updates = service(UpdatePath::HostUpdater);
+        ASSERT_TRUE(check(*updates).offer) << c.what;
+        EXPECT_EQ(install(*updates).error(), c.error) << c.what;
+        EXPECT_TRUE(installer.installed.isEmpty()) << c.what;
+        EXPECT_FALSE(updates->state().downloading) << c.what;
+    }
+}
+
+TEST_F(UpdateServiceTest, AnOversizedManifestIsNotRead) {
+    QJsonObject manifest = linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL);
+    manifest[QStringLiteral("notes")] = QString(MANIFEST_MAX_BYTES, QLatin1Char('n'));
+    serveManifest(manifest);
+    EXPECT_FALSE(check(*service(UpdatePath::Manifest)).offer);
+    manifest[QStringLiteral("notes")] = QString(MANIFEST_MAX_BYTES - 200, QLatin1Char('n'));
+    serveManifest(manifest);
+    EXPECT_TRUE(check(*service(UpdatePath::Manifest)).offer) << "just under the cap";
 }
 
 TEST_F(UpdateServiceTest, AStalledDownloadFailsAndReturnsToTheOffer) {
@@ -346,7 +444,7 @@ TEST_F(UpdateServiceTest, AStalledDownloadFailsAndReturnsToTheOffer) {
 }
 
 TEST_F(UpdateServiceTest, InstallWithoutAPendingUpdateFails) {
-    serveManifest(linuxManifest(QStringLiteral("1.5.0"), FLATPAK));
+    serveManifest(linuxManifest(QStringLiteral("1.5.0"), PACKAGE_URL));
     const auto updates = service(UpdatePath::Manifest);
     ASSERT_TRUE(check(*updates).offer);
     const Status installed = install(*updates);

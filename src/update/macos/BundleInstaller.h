@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Scheduler.h"
 #include "update/PackageInstaller.h"
 
 namespace vorpin::update {
@@ -9,15 +10,16 @@ namespace vorpin::update {
 // leaves the installed application as it was.
 class BundleInstaller final : public PackageInstaller {
 public:
-    explicit BundleInstaller(QString bundlePath);
+    BundleInstaller(Scheduler& scheduler, QString bundlePath);
 
     // The bundle that holds the running executable, or empty when it is not inside one.
     static QString runningBundle();
 
-    Status install(const QString& verifiedPackage) override;
+    QCoro::Task<Status> install(QString verifiedPackage) override;
     void restart() override;
 
 private:
+    Scheduler& scheduler_;
     QString bundlePath_;
 };
 

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { DeviceChooserHost } from "./DeviceChooser";
-import { mergeScan, signalLabel } from "./chooserModel";
+import { mergeScan } from "./chooserModel";
 
 type Handler = (payload: any) => void;
 
@@ -17,7 +17,7 @@ function emit(name: string, payload: unknown) {
 
 function open(services = ["0000FEE7-0000-1000-8000-00805F9B34FB"]) {
   render(<DeviceChooserHost />);
-  emit("ble:choose", { requestId: 7, services });
+  emit("ble:choose", { requestId: 7, services, nothingFoundAfterMs: 10000 });
 }
 
 const commands = () => calls.map(([name]) => name);
@@ -45,15 +45,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-test("signal labels and merging of repeated results", () => {
-  expect([null, -40, -60, -61, -75, -76].map(signalLabel)).toEqual(["", "Strong", "Strong", "Good", "Good", "Weak"]);
-  let { rows, added } = mergeScan([], { deviceId: "A", name: null, rssi: -80, uuids: [] });
+test("repeated results merge: the first name stays, the latest known strength shows", () => {
+  let { rows, added } = mergeScan([], { deviceId: "A", name: null, rssi: -80, signal: "Weak", uuids: [] });
   expect(added).toBe(true);
-  ({ rows, added } = mergeScan(rows, { deviceId: "A", name: "Rig", rssi: null, uuids: [] }));
+  ({ rows, added } = mergeScan(rows, { deviceId: "A", name: "Rig", rssi: null, signal: "", uuids: [] }));
   expect(added).toBe(false);
-  expect(rows).toEqual([{ deviceId: "A", name: "Rig", rssi: -80 }]);
-  ({ rows } = mergeScan(rows, { deviceId: "A", name: "Other", rssi: -50, uuids: [] }));
-  expect(rows).toEqual([{ deviceId: "A", name: "Rig", rssi: -50 }]);
+  expect(rows).toEqual([{ deviceId: "A", name: "Rig", signal: "Weak" }]);
+  ({ rows } = mergeScan(rows, { deviceId: "A", name: "Other", rssi: -50, signal: "Strong", uuids: [] }));
+  expect(rows).toEqual([{ deviceId: "A", name: "Rig", signal: "Strong" }]);
 });
 
 test("scans with the request's services, lists devices and answers with the picked one", async () => {
@@ -69,9 +68,9 @@ test("scans with the request's services, lists devices and answers with the pick
   });
   expect(screen.getByRole("status").textContent).toBe("No Switch found. Make sure the device is on.");
 
-  emit("ble:scan", { deviceId: "A", name: null, rssi: -80, uuids: [] });
-  emit("ble:scan", { deviceId: "B", name: "Switch 2", rssi: -55, uuids: [] });
-  emit("ble:scan", { deviceId: "A", name: "Late name", rssi: -70, uuids: [] });
+  emit("ble:scan", { deviceId: "A", name: null, rssi: -80, signal: "Weak", uuids: [] });
+  emit("ble:scan", { deviceId: "B", name: "Switch 2", rssi: -55, signal: "Strong", uuids: [] });
+  emit("ble:scan", { deviceId: "A", name: "Late name", rssi: -70, signal: "Good", uuids: [] });
   expect(screen.getByRole("status").textContent).toBe("Pick your rig");
   const rows = screen.getAllByRole("button").filter((b) => b.classList.contains("ble-picker-row"));
   expect(rows.map((r) => r.textContent)).toEqual(["Late nameGood", "Switch 2Strong"]);
@@ -80,14 +79,14 @@ test("scans with the request's services, lists devices and answers with the pick
   expect(screen.queryByRole("dialog")).toBeNull();
   expect(commands()).toEqual(["ble_scan_start", "ble_scan_stop", "ble_choose_pick"]);
   expect(calls[2][1]).toEqual({ requestId: 7, deviceId: "B", name: "Switch 2" });
-  emit("ble:scan", { deviceId: "C", name: null, rssi: null, uuids: [] });
+  emit("ble:scan", { deviceId: "C", name: null, rssi: null, signal: "", uuids: [] });
   expect(screen.queryByRole("dialog")).toBeNull();
 });
 
 test("the notice stays away once a device is listed", () => {
   vi.useFakeTimers();
   open();
-  emit("ble:scan", { deviceId: "A", name: null, rssi: null, uuids: [] });
+  emit("ble:scan", { deviceId: "A", name: null, rssi: null, signal: "", uuids: [] });
   act(() => {
     vi.advanceTimersByTime(10000);
   });

@@ -1,11 +1,13 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { host } from "../host/host";
-import { ChooserRow, mergeScan, NOTHING_FOUND_AFTER_MS, ScanEvent, signalLabel, TEXTS } from "./chooserModel";
+import { ChooserRow, mergeScan, ScanEvent, TEXTS } from "./chooserModel";
 import { Dialog } from "../ui/Dialog";
 
 interface ChooseRequest {
   requestId: number;
   services: string[];
+  /** When "nothing found" shows if no device has, as C++ sets it. */
+  nothingFoundAfterMs: number;
 }
 
 // Shows the device chooser whenever the application asks for a device ("ble:choose"). A newer
@@ -15,7 +17,11 @@ export function DeviceChooserHost() {
   useEffect(
     () =>
       host().on("ble:choose", (payload: ChooseRequest) =>
-        setRequest({ requestId: payload.requestId, services: payload.services ?? [] }),
+        setRequest({
+          requestId: payload.requestId,
+          services: payload.services ?? [],
+          nothingFoundAfterMs: payload.nothingFoundAfterMs,
+        }),
       ),
     [],
   );
@@ -55,7 +61,7 @@ function DeviceChooser({ request, onClosed }: Props) {
   useEffect(() => {
     const timer = setTimeout(() => {
       if (rowsNow.current.length === 0) setStatus(TEXTS.nothingFound);
-    }, NOTHING_FOUND_AFTER_MS);
+    }, request.nothingFoundAfterMs);
     const stopListening = host().on("ble:scan", (event: ScanEvent) => {
       if (finished.current) return;
       const { rows: next, added } = mergeScan(rowsNow.current, event);
@@ -106,7 +112,7 @@ function DeviceChooser({ request, onClosed }: Props) {
         {rows.map((row) => (
           <button type="button" class="ble-picker-row" key={row.deviceId} onClick={() => pick(row)}>
             <span>{row.name || TEXTS.unnamed}</span>
-            <span class="ble-picker-signal">{signalLabel(row.rssi)}</span>
+            <span class="ble-picker-signal">{row.signal}</span>
           </button>
         ))}
       </div>

@@ -4,13 +4,15 @@ export interface ScanEvent {
   deviceId: string;
   name: string | null;
   rssi: number | null;
+  /** The strength as C++ names it ("Strong", "Good", "Weak"); empty when unknown. */
+  signal: string;
   uuids: string[];
 }
 
 export interface ChooserRow {
   deviceId: string;
   name: string | null;
-  rssi: number | null;
+  signal: string;
 }
 
 export const TEXTS = {
@@ -22,26 +24,17 @@ export const TEXTS = {
   cancel: "Cancel",
 } as const;
 
-export const NOTHING_FOUND_AFTER_MS = 10000;
-
-export function signalLabel(rssi: number | null): string {
-  if (rssi === null) return "";
-  if (rssi >= -60) return "Strong";
-  if (rssi >= -75) return "Good";
-  return "Weak";
-}
-
 // A known device keeps its first name and takes each new signal strength; a new one is added.
 export function mergeScan(rows: ChooserRow[], event: ScanEvent): { rows: ChooserRow[]; added: boolean } {
   const index = rows.findIndex((r) => r.deviceId === event.deviceId);
   if (index < 0) {
-    return { rows: [...rows, { deviceId: event.deviceId, name: event.name, rssi: event.rssi }], added: true };
+    return { rows: [...rows, { deviceId: event.deviceId, name: event.name, signal: event.signal }], added: true };
   }
   const row = rows[index];
   const updated: ChooserRow = {
     deviceId: row.deviceId,
     name: row.name || event.name,
-    rssi: event.rssi ?? row.rssi,
+    signal: event.rssi === null ? row.signal : event.signal,
   };
   const next = rows.slice();
   next[index] = updated;

@@ -14,6 +14,8 @@ export interface VorpinHost {
  */
 export interface StartValues {
   navHidden?: boolean;
+  /** The run's seasonal decorations, decided by C++. */
+  seasons?: { halloween: boolean; christmas: boolean };
 }
 
 declare global {

@@ -21,6 +21,8 @@ export interface ProfileColors {
 export type Range = [number, number];
 
 export interface Vocabulary {
+  /** The rig's profile numbers, 1 to 5. */
+  profiles: number[];
   heatModes: HeatModeInfo[];
   /** Profiles 1 to 5 in order. */
   profileColors: ProfileColors[];

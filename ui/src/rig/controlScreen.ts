@@ -28,6 +28,17 @@ export interface ControlScreenState {
   custom: boolean;
   /** The active profile's hold duration in seconds. */
   holdDuration: number;
+  /** Heat modes take no choice (while hold is on). */
+  modesLocked: boolean;
+  /** The hold time takes no change (no rig, or hold is on). */
+  holdTimeLocked: boolean;
+  /** The stepper buttons' names: "Raise this session 5°F" in a session, else "Raise target". */
+  raiseLabel: string;
+  lowerLabel: string;
+  /** The add-time button's text ("+10"). */
+  addTimeLabel: string;
+  /** The battery level's colour. */
+  batteryColor: string;
 }
 
 export function useControlScreen(): ControlScreenState | null {

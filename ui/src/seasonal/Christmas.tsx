@@ -1,11 +1,11 @@
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useMemo, useRef } from "preact/hooks";
 import reindeer from "./art/reindeer.png";
 import snowman from "./art/snowman.png";
 import tree from "./art/tree.png";
-import { type Bulb, flakeOffset, lightBulbs, sceneFrame, snowflakes, twinkleOpacity, wirePath } from "./geometry";
+import { type Bulb, lightBulbs, sceneFrame, snowflakes, twinkleOpacity, wirePath } from "./geometry";
 import type { Random } from "./random";
-import { SnowShower } from "./snow";
-import { FAST_TICK_MS, restyle, useSlowMotion, useTicks } from "./ticker";
+import { drawSnow, SNOW_TICK_MS } from "./snow";
+import { restyle, useSlowMotion, useTicks } from "./ticker";
 
 /** The string of lights under a device bar width px wide; rebuilt when the width changes. */
 export function ChristmasLights({ width }: { width: number }) {
@@ -42,47 +42,21 @@ function LightString({ width, bulbs }: { width: number; bulbs: Bulb[] }) {
   );
 }
 
-/** 34 snowflakes falling across the whole window, in showers: one from the start and one after
- * each change of the view (`view`). */
-export function Snowfall({ random, view }: { random: Random; view: string }) {
+/** 34 snowflakes falling across the whole window, continuously, drawn on one canvas. */
+export function Snowfall({ random }: { random: Random }) {
   const flakes = useMemo(() => snowflakes(random), [random]);
-  const shower = useMemo(() => new SnowShower(flakes, random, performance.now()), [flakes, random]);
-  const spans = useRef<(HTMLSpanElement | null)[]>([]);
-  const [falling, setFalling] = useState(true);
-  const first = useRef(true);
-  useEffect(() => {
-    if (first.current) first.current = false;
-    else {
-      shower.restart(performance.now());
-      setFalling(true);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useTicks(SNOW_TICK_MS, (now) => {
+    const el = canvas.current;
+    const context = el?.getContext("2d");
+    if (!el || !context) return;
+    if (el.width !== window.innerWidth || el.height !== window.innerHeight) {
+      el.width = window.innerWidth;
+      el.height = window.innerHeight;
     }
-  }, [view, shower]);
-  useTicks(falling ? FAST_TICK_MS : null, (now) => {
-    const height = window.innerHeight;
-    shower.positions(now).forEach((p, i) => {
-      const el = spans.current[i];
-      if (!el) return;
-      el.style.visibility = p === null ? "hidden" : "";
-      if (p === null) return;
-      const { x, y } = flakeOffset(p, height);
-      el.style.transform = `translate(${Math.round(x)}px, ${Math.round(y)}px)`;
-    });
-    if (!shower.falling) setFalling(false);
+    drawSnow(context, flakes, now);
   });
-  return (
-    <div class="snowfall" aria-hidden="true">
-      {flakes.map((f, i) => (
-        <span
-          key={i}
-          ref={(el) => {
-            spans.current[i] = el;
-          }}
-          class="snowflake"
-          style={{ left: `${f.left}%`, width: `${f.size}px`, height: `${f.size}px`, opacity: f.opacity }}
-        />
-      ))}
-    </div>
-  );
+  return <canvas ref={canvas} class="snowfall" data-flakes={flakes.length} aria-hidden="true" />;
 }
 
 /** A two-frame pixel loop of the little scenes, drawn on the shared slow ticks. */

@@ -44,9 +44,8 @@ function SessionFlourish({ seasons }: { seasons: Seasons }) {
   );
 }
 
-/** The seasons' decorations over the whole window; with reduced motion nothing moves. The snow
- * falls again after each change of the view. */
-export function SeasonalLayer({ seasons, view }: { seasons: Seasons; view: string }) {
+/** The seasons' decorations over the whole window; with reduced motion nothing moves. */
+export function SeasonalLayer({ seasons }: { seasons: Seasons }) {
   const reduced = useReducedMotion();
   const visible = usePageVisible();
   if (!seasons.halloween && !seasons.christmas) return null;
@@ -56,7 +55,7 @@ export function SeasonalLayer({ seasons, view }: { seasons: Seasons; view: strin
       {seasons.halloween && !reduced && visible && <BatFlights random={Math.random} />}
       {seasons.halloween && !reduced && <SpookyVideo />}
       {seasons.christmas && <SnowScene />}
-      {seasons.christmas && !reduced && <Snowfall random={Math.random} view={view} />}
+      {seasons.christmas && !reduced && <Snowfall random={Math.random} />}
       {!reduced && <SessionFlourish seasons={seasons} />}
     </div>
   );

@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { batFlight, batWait, lightBulbs, SNOWFLAKES, snowflakes, wirePath } from "./geometry";
 import { seededRandom } from "./random";
-import { seasonsFor } from "./season";
 
 describe("the string of lights", () => {
   it("hangs a bulb every 40 px from 12 px, at 3 then alternately 6 and 3 px, colours cycling", () => {
@@ -59,29 +58,5 @@ describe("snow and bats", () => {
     expect(batWait(() => 0.5, false)).toBe(65000);
     expect(batFlight(() => 0)).toEqual({ top: 70, leftToRight: true });
     expect(batFlight(() => 0.75)).toEqual({ top: 137.5, leftToRight: false });
-  });
-});
-
-describe("the seasons", () => {
-  const at = (month: number, day: number) => new Date(2026, month - 1, day, 12);
-  it.each([
-    [10, 1, true, false],
-    [10, 31, true, false],
-    [11, 1, true, false],
-    [11, 2, false, false],
-    [9, 30, false, false],
-    [12, 1, false, true],
-    [12, 26, false, true],
-    [12, 27, false, false],
-    [7, 15, false, false],
-  ])("%i/%i: Halloween %s, Christmas %s", (month, day, halloween, christmas) => {
-    expect(seasonsFor(at(month, day))).toEqual({ halloween, christmas });
-  });
-
-  it("lets the page address force each season on or off", () => {
-    expect(seasonsFor(at(7, 15), "?christmas=1")).toEqual({ halloween: false, christmas: true });
-    expect(seasonsFor(at(10, 15), "?halloween=0&christmas=1")).toEqual({ halloween: false, christmas: true });
-    expect(seasonsFor(at(12, 5), "?halloween=1&christmas=0")).toEqual({ halloween: true, christmas: false });
-    expect(seasonsFor(at(12, 5), "?christmas=yes")).toEqual({ halloween: false, christmas: true });
   });
 });

@@ -1,4 +1,4 @@
-// Where the moving decorations are at a given time, the snow's showers and the shared ticks,
+// Where the moving decorations are at a given time, the snow and the shared ticks,
 // on a fake clock.
 import { describe, expect, it } from "vitest";
 import {
@@ -13,7 +13,7 @@ import {
   twinkleOpacity,
 } from "./geometry";
 import { seededRandom } from "./random";
-import { SNOW_SHOWER_MS, SnowShower } from "./snow";
+import { snowPositions } from "./snow";
 import { Ticker } from "./ticker";
 
 describe("the lights' twinkle", () => {
@@ -78,33 +78,21 @@ describe("paths of the moving decorations", () => {
   });
 });
 
-describe("the snow's showers", () => {
+describe("the snow", () => {
   const flakes = snowflakes(seededRandom(7));
   const longest = Math.max(...flakes.map((f) => f.duration)) * 1000;
 
-  it("starts with every flake part-way down, keeps it falling for the shower, then lets each land and rest", () => {
-    const shower = new SnowShower(flakes, seededRandom(1), 0);
-    const start = shower.positions(0);
-    start.forEach((p, i) => expect(p).toBeCloseTo(-flakes[i].delay / flakes[i].duration, 6));
-    // Still snowing near the end of the shower: every flake in the air.
-    expect(shower.positions(SNOW_SHOWER_MS - 1).every((p) => p !== null)).toBe(true);
-    // Each flake's fall that began in the shower ends; none begins after it.
-    const late = shower.positions(SNOW_SHOWER_MS + longest / 2);
-    expect(late.some((p) => p === null)).toBe(true);
-    expect(shower.positions(SNOW_SHOWER_MS + longest).every((p) => p === null)).toBe(true);
-    expect(shower.falling).toBe(false);
-  });
-
-  it("snows again after a view change: resting flakes set off from the top within one fall", () => {
-    const shower = new SnowShower(flakes, seededRandom(1), 0);
-    const rested = SNOW_SHOWER_MS + longest;
-    shower.positions(rested);
-    shower.restart(rested);
-    expect(shower.falling).toBe(true);
-    expect(shower.positions(rested).every((p) => p === 0)).toBe(true);
-    const later = shower.positions(rested + longest);
-    expect(later.every((p) => p !== null && p > 0 && p < 1)).toBe(true);
-    expect(shower.positions(rested + longest + SNOW_SHOWER_MS + longest).every((p) => p === null)).toBe(true);
+  it("starts with every flake part-way down and never stops: each fall is followed by the next", () => {
+    snowPositions(flakes, 0).forEach((p, i) => expect(p).toBeCloseTo(-flakes[i].delay / flakes[i].duration, 6));
+    for (const at of [longest, 5 * longest + 123, 60 * 60 * 1000]) {
+      const positions = snowPositions(flakes, at);
+      expect(positions.every((p) => p >= 0 && p < 1)).toBe(true);
+    }
+    // A flake at the bottom is back at the top a moment later.
+    const f = flakes[0];
+    const end = f.delay * 1000 + f.duration * 1000;
+    expect(snowPositions([f], end - 1)[0]).toBeGreaterThan(0.99);
+    expect(snowPositions([f], end + 1)[0]).toBeLessThan(0.01);
   });
 });
 

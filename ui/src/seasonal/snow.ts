@@ -1,48 +1,30 @@
-// The snow falls in showers: after start and after each view change it snows for a while, then
-// every flake finishes the fall it is in and rests until the next shower. Snow across the whole
-// window repaints the whole window on every step; that is affordable for a shower, not forever.
-import type { Snowflake } from "./geometry";
-import type { Random } from "./random";
+// The snow falls without end: each flake falls from the top to below the window in its own
+// time, then starts again from the top. All flakes are drawn on one canvas at a low frame rate,
+// so a frame costs one small repaint, not one style pass per flake.
+import { flakeOffset, type Snowflake } from "./geometry";
 
-export const SNOW_SHOWER_MS = 15_000;
+/** Milliseconds between frames of the snow: slow enough to cost little, quick enough to fall. */
+export const SNOW_TICK_MS = 125;
 
-export class SnowShower {
-  /** When each flake's current fall started (ms), or null while it rests. */
-  private readonly starts: (number | null)[];
-  private until: number;
+/** How far down its fall (0 top, 1 bottom) each flake is at nowMs; the pattern repeats forever. */
+export function snowPositions(flakes: Snowflake[], nowMs: number): number[] {
+  return flakes.map((f) => {
+    const ms = f.duration * 1000;
+    const t = (nowMs - f.delay * 1000) % ms;
+    return (t < 0 ? t + ms : t) / ms;
+  });
+}
 
-  constructor(
-    private readonly flakes: Snowflake[],
-    private readonly random: Random,
-    now: number,
-  ) {
-    // The first shower is already under way: each flake part-way through its fall.
-    this.starts = flakes.map((f) => now + f.delay * 1000);
-    this.until = now + SNOW_SHOWER_MS;
-  }
-
-  /** It snows again from now: resting flakes set off from the top, spread over their fall time. */
-  restart(now: number): void {
-    this.until = now + SNOW_SHOWER_MS;
-    this.flakes.forEach((f, i) => {
-      if (this.starts[i] === null) this.starts[i] = now + this.random() * f.duration * 1000;
-    });
-  }
-
-  /** How far down its fall each flake is at now (0 top, 1 bottom), or null while it rests. */
-  positions(now: number): (number | null)[] {
-    return this.flakes.map((f, i) => {
-      const ms = f.duration * 1000;
-      let start = this.starts[i];
-      // A new fall begins only while it snows.
-      while (start !== null && now >= start + ms) start = start + ms < this.until ? start + ms : null;
-      this.starts[i] = start;
-      return start === null ? null : Math.max(0, (now - start) / ms);
-    });
-  }
-
-  /** Whether any flake is still falling (or about to) at the last positions asked. */
-  get falling(): boolean {
-    return this.starts.some((s) => s !== null);
-  }
+/** Draws every flake at nowMs on a canvas of the window's size (flakes are white dots). */
+export function drawSnow(context: CanvasRenderingContext2D, flakes: Snowflake[], nowMs: number): void {
+  const { width, height } = context.canvas;
+  context.clearRect(0, 0, width, height);
+  context.fillStyle = "#fff";
+  snowPositions(flakes, nowMs).forEach((p, i) => {
+    const f = flakes[i];
+    const { x, y } = flakeOffset(p, height);
+    context.globalAlpha = f.opacity;
+    context.fillRect(Math.round((f.left / 100) * width + x), Math.round(y - 6), f.size, f.size);
+  });
+  context.globalAlpha = 1;
 }

@@ -3,7 +3,15 @@ import { describe, expect, test, vi } from "vitest";
 import { installFakeHost, settle } from "../test/fakeHost";
 import { CleaningDialog, type CleaningState } from "./CleaningDialog";
 
-const idle: CleaningState = { phase: "idle", cleaning: false, remaining: null, canStart: true, closable: true };
+const idle: CleaningState = {
+  phase: "idle",
+  cleaning: false,
+  remaining: null,
+  canStart: true,
+  closable: true,
+  intro: "Cleaning assist heats your chamber up to 200°F for 30s.",
+  waitingText: "Heating up… waiting for 200°F",
+};
 
 describe("CleaningDialog", () => {
   test("shows each phase C++ publishes and cannot be closed by Escape while cleaning", async () => {
@@ -30,10 +38,19 @@ describe("CleaningDialog", () => {
     expect(host.sent("cleaning_")).toContain("cleaning_close");
   });
 
-  test("Start is disabled while no rig is connected", async () => {
-    installFakeHost({ cleaning_state: () => ({ ...idle, canStart: false }) });
-    render(<CleaningDialog open onClose={() => {}} />);
+  test("actions come in the listed order: Start then Close, and only Cancel while cleaning", async () => {
+    const host = installFakeHost({ cleaning_state: () => idle, cleaning_cancel: () => idle });
+    const onClose = vi.fn();
+    render(<CleaningDialog open onClose={onClose} />);
     await settle();
-    expect((screen.getByRole("button", { name: "Start" }) as HTMLButtonElement).disabled).toBe(true);
+    const names = () => screen.getAllByRole("button").map((b) => b.textContent);
+    expect(names()).toEqual(["Start", "Close"]);
+
+    host.emit("cleaning:state", { ...idle, phase: "heating", cleaning: true, canStart: false, closable: false });
+    expect(names()).toEqual(["Cancel"]);
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await settle();
+    expect(host.sent("cleaning_")).toContain("cleaning_cancel");
+    expect(onClose).toHaveBeenCalled();
   });
 });

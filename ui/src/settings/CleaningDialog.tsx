@@ -10,9 +10,21 @@ export interface CleaningState {
   remaining: number | null;
   canStart: boolean;
   closable: boolean;
+  /** "Cleaning assist heats your chamber up to 200°F for 30s." */
+  intro: string;
+  /** "Heating up… waiting for 200°F" */
+  waitingText: string;
 }
 
-const IDLE: CleaningState = { phase: "idle", cleaning: false, remaining: null, canStart: false, closable: true };
+const IDLE: CleaningState = {
+  phase: "idle",
+  cleaning: false,
+  remaining: null,
+  canStart: false,
+  closable: true,
+  intro: "",
+  waitingText: "",
+};
 
 /** The cleaning assist as C++ runs it; kept current by "cleaning:state". */
 export function useCleaning(): CleaningState {
@@ -30,7 +42,7 @@ export function useCleaning(): CleaningState {
 }
 
 function Status({ state }: { state: CleaningState }) {
-  if (state.phase === "heating") return <>Heating up… waiting for 200°F</>;
+  if (state.phase === "heating") return <>{state.waitingText}</>;
   if (state.phase === "countdown")
     return (
       <>
@@ -62,17 +74,17 @@ export function CleaningDialog({ open, onClose }: { open: boolean; onClose: () =
     </button>
   ) : (
     <>
-      <button type="button" class="btn-secondary" onClick={close}>
-        Close
-      </button>
       <button type="button" class="btn-accent" disabled={!state.canStart} onClick={() => void call("cleaning_start")}>
         Start
+      </button>
+      <button type="button" class="btn-secondary" onClick={close}>
+        Close
       </button>
     </>
   );
   return (
     <Dialog open={open} title="Cleaning assist" onClose={state.closable ? close : undefined} actions={actions}>
-      <p>Cleaning assist heats your chamber up to 200°F for 30s.</p>
+      <p>{state.intro}</p>
       <p class="cleaning-status" role="status" aria-live="polite">
         <Status state={state} />
       </p>

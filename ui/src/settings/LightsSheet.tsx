@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { call } from "../host/commands";
+import { usePublished } from "../host/usePublished";
 import type { RigState } from "../rig/rigState";
 import { NumberBox } from "../ui/NumberBox";
 import { ReleaseSlider } from "../ui/ReleaseSlider";
@@ -34,27 +35,35 @@ function useLightModes(firmware: string | null): LightModeEntry[] {
   return modes;
 }
 
-function Brightness({ state, view }: Props) {
-  const stealth = view.settings.advancedStealth;
+interface BrightnessView {
+  /** 0 while Advanced stealth holds the rig dark, else the rig's brightness. */
+  brightnessShown: number;
+  /** Advanced stealth is on: the controls take nothing. */
+  brightnessLocked: boolean;
+}
+
+function Brightness({ view }: Props) {
+  const controls = usePublished<BrightnessView>("rig_controls_state", "rig:controls");
+  const locked = controls?.brightnessLocked ?? true;
   const limit = view.limits.brightness;
   const [moving, setMoving] = useState<number | null>(null);
   const send = (percent: number) => {
     setMoving(null);
     void call("lights_set_brightness", { percent });
   };
-  const value = stealth ? 0 : state.brightness;
+  const value = controls?.brightnessShown ?? 0;
   return (
     <div class="setting-row stacked">
       <div class="setting-line">
         <span class="setting-label">Brightness</span>
         <NumberBox
-          value={stealth ? 0 : (moving ?? value)}
+          value={locked ? value : (moving ?? value)}
           min={limit.min}
           max={limit.max}
           maxDigits={limit.maxDigits}
           unit="%"
           label="LED brightness percent"
-          disabled={stealth}
+          disabled={locked}
           onCommit={send}
         />
       </div>
@@ -63,7 +72,7 @@ function Brightness({ state, view }: Props) {
         min={limit.min}
         max={limit.max}
         label="LED brightness"
-        disabled={stealth}
+        disabled={locked}
         onMove={setMoving}
         onRelease={send}
       />

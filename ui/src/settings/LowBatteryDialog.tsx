@@ -12,6 +12,9 @@ export function LowBatteryDialog({ open, battery, onClose }: { open: boolean; ba
       onClose={onClose}
       actions={
         <>
+          <button type="button" class="btn-accent" onClick={onClose}>
+            OK
+          </button>
           <button
             type="button"
             class="btn-secondary"
@@ -21,9 +24,6 @@ export function LowBatteryDialog({ open, battery, onClose }: { open: boolean; ba
             }}
           >
             Don't show again
-          </button>
-          <button type="button" class="btn-accent" onClick={onClose}>
-            OK
           </button>
         </>
       }

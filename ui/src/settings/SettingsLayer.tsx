@@ -50,7 +50,7 @@ export function SettingsDialogs({ state, layer }: { state: RigState; layer: Sett
     <>
       <CleaningDialog open={layer.dialog === "cleaning"} onClose={close} />
       <AutoConnectInfoDialog open={layer.dialog === "autoConnectInfo"} onClose={close} />
-      <ShareDialog open={layer.dialog === "share" && state.connected} onClose={close} state={state} />
+      <ShareDialog open={layer.dialog === "share"} onClose={close} state={state} />
       <LowBatteryDialog open={layer.lowBatteryOpen} battery={state.battery} onClose={layer.closeLowBattery} />
     </>
   );

@@ -16,6 +16,7 @@ const view: SettingsView = {
     tamselShown: null,
   },
   limits: { autoOff: limit(0, 60), brightness: limit(0, 100), warnAt: limit(5, 50, 5), deviceNameLength: 29, savedShownMs: 2000 },
+  texts: { deviceNameNote: "Up to 29 characters", cleaningNote: "Heats the chamber to 200°F for 30s" },
 };
 const rig = (connected: boolean) => ({ connected, haptic: true, autoShutOff: 15, connectionId: 1 });
 

@@ -54,7 +54,7 @@ function DeviceName({ state, view }: Pick<Props, "state" | "view">) {
     <div class="setting-row stacked">
       <div class="setting-label">
         <span>Device name</span>
-        <span class="setting-note">Up to 29 characters</span>
+        <span class="setting-note">{view.texts.deviceNameNote}</span>
       </div>
       <div class="name-field">
         <input
@@ -128,7 +128,7 @@ function ThisRig(props: Props) {
       <div class="setting-row">
         <div class="setting-label">
           <span>Cleaning assist</span>
-          <span class="setting-note">Heats the chamber to 200°F for 30s</span>
+          <span class="setting-note">{props.view.texts.cleaningNote}</span>
         </div>
         <button type="button" class="btn-small" onClick={props.onOpenCleaning}>
           Open

@@ -1,7 +1,8 @@
 import { useEffect, useState } from "preact/hooks";
 import { call } from "../host/commands";
-import { host } from "../host/host";
-import type { CurvePoint, RigState } from "../rig/rigState";
+import { usePublished } from "../host/usePublished";
+import { useVocabulary } from "../profiles/vocabulary";
+import type { RigState } from "../rig/rigState";
 import { CopyButton } from "../ui/CopyButton";
 import { Dialog } from "../ui/Dialog";
 import { keepSelectionOnMouseUp, selectOnFocus } from "../ui/selectOnFocus";
@@ -11,52 +12,49 @@ interface ExportRow {
   detail: string;
 }
 
-interface DecodedProfile {
+/** One profile of the previewed code, as C++ shows it (details in the screen's unit). */
+interface PreviewRow {
   slot: number;
-  temperature: number;
-  holdTime: number;
-  modeIdx: number;
-  customCurve?: CurvePoint[];
   detail: string;
+  selected: boolean;
+  target: number;
+  saved: boolean | null;
+}
+
+/** The import side, kept and decided in C++ ("share:import"). */
+export interface ImportState {
+  error: string | null;
+  profiles: PreviewRow[] | null;
+  importing: boolean;
+  finished: boolean;
+  canImport: boolean;
+  progress: number;
+  countText: string;
+  subLine: string;
+  summary: string;
 }
 
 interface ShareState {
   tab: "export" | "import";
-  exportSelected: boolean[];
+  /** Slots unchecked for export (all are checked at first). */
+  exportSelected: Record<number, boolean>;
   code: string;
   pasted: string;
-  error: string | null;
-  preview: DecodedProfile[] | null;
-  importSelected: Record<number, boolean>;
-  targets: Record<number, number>;
-  importing: boolean;
-  subLine: string;
-  completed: number;
-  finished: boolean;
 }
 
 const COPIED_MS = 2000;
-const SLOTS = [1, 2, 3, 4, 5];
 
 // Kept for the whole run: the dialog shows what it showed when it was closed.
 let remembered: ShareState = {
   tab: "export",
-  exportSelected: [true, true, true, true, true],
+  exportSelected: {},
   code: "",
   pasted: "",
-  error: null,
-  preview: null,
-  importSelected: {},
-  targets: {},
-  importing: false,
-  subLine: "",
-  completed: 0,
-  finished: false,
 };
 
 /** For tests: forgets what the dialog kept. */
 export function resetShareDialog(state: Partial<ShareState> = {}) {
-  remembered = { ...remembered, ...state, tab: "export", code: "", pasted: "", preview: null, error: null };
+  remembered = { ...remembered, ...state, tab: "export", code: "", pasted: "" };
 }
 
 function useShareState() {
@@ -84,7 +82,7 @@ function useExportRows(open: boolean, state: Pick<RigState, "profileTemps" | "pr
 
 function ExportTab({ rows, state, update }: { rows: ExportRow[]; state: ShareState; update: ReturnType<typeof useShareState>[1] }) {
   const generate = async () => {
-    const code = await call<string>("share_export", { include: state.exportSelected });
+    const code = await call<string>("share_export", { include: rows.map((row) => state.exportSelected[row.slot] ?? true) });
     if (typeof code === "string") update({ code });
   };
   return (
@@ -96,10 +94,10 @@ function ExportTab({ rows, state, update }: { rows: ExportRow[]; state: ShareSta
             <label class="share-row">
               <input
                 type="checkbox"
-                checked={state.exportSelected[row.slot - 1]}
+                checked={state.exportSelected[row.slot] ?? true}
                 onChange={(e) => {
                   const checked = e.currentTarget.checked;
-                  update((s) => ({ exportSelected: s.exportSelected.map((v, i) => (i === row.slot - 1 ? checked : v)) }));
+                  update((s) => ({ exportSelected: { ...s.exportSelected, [row.slot]: checked } }));
                 }}
               />
               <span class="share-slot">P{row.slot}</span>
@@ -128,35 +126,28 @@ function ExportTab({ rows, state, update }: { rows: ExportRow[]; state: ShareSta
   );
 }
 
-function PreviewRow({ profile, state, update }: { profile: DecodedProfile; state: ShareState; update: ReturnType<typeof useShareState>[1] }) {
-  const checked = state.importSelected[profile.slot] ?? false;
+function PreviewRowView({ row, slots, importing, apply }: { row: PreviewRow; slots: number[]; importing: boolean; apply: Apply }) {
   return (
     <li class="share-preview-row">
       <label class="share-row">
         <input
           type="checkbox"
-          checked={checked}
-          disabled={state.importing}
-          onChange={(e) => {
-            const on = e.currentTarget.checked;
-            update((s) => ({ importSelected: { ...s.importSelected, [profile.slot]: on } }));
-          }}
+          checked={row.selected}
+          disabled={importing}
+          onChange={(e) => apply("share_select", { slot: row.slot, selected: e.currentTarget.checked })}
         />
-        <span class="share-slot">P{profile.slot}</span>
-        <span class="share-detail">{profile.detail}</span>
+        <span class="share-slot">P{row.slot}</span>
+        <span class="share-detail">{row.detail}</span>
       </label>
-      {checked && (
+      {row.selected && (
         <label class="share-target">
           Save to slot:
           <select
-            value={state.targets[profile.slot] ?? profile.slot}
-            disabled={state.importing}
-            onChange={(e) => {
-              const target = Number(e.currentTarget.value);
-              update((s) => ({ targets: { ...s.targets, [profile.slot]: target } }));
-            }}
+            value={row.target}
+            disabled={importing}
+            onChange={(e) => apply("share_set_target", { slot: row.slot, target: Number(e.currentTarget.value) })}
           >
-            {SLOTS.map((n) => (
+            {slots.map((n) => (
               <option key={n} value={n}>
                 P{n}
               </option>
@@ -168,45 +159,19 @@ function PreviewRow({ profile, state, update }: { profile: DecodedProfile; state
   );
 }
 
-function ImportTab({ state, update }: { state: ShareState; update: ReturnType<typeof useShareState>[1] }) {
-  const preview = async () => {
-    update({ error: null, preview: null });
-    const answer = await call<{ error?: string; profiles?: DecodedProfile[] }>("share_preview", { code: state.pasted });
-    if (!answer) return;
-    if (answer.error) {
-      update({ error: answer.error });
-      return;
-    }
-    const profiles = answer.profiles ?? [];
-    update({
-      preview: profiles,
-      importSelected: Object.fromEntries(profiles.map((p) => [p.slot, true])),
-      targets: Object.fromEntries(profiles.map((p) => [p.slot, p.slot])),
-      finished: false,
-      completed: 0,
-      subLine: "",
-    });
-  };
+type Apply = (command: string, args?: Record<string, unknown>) => void;
 
-  const runImport = async () => {
-    const chosen = (state.preview ?? []).filter((p) => state.importSelected[p.slot]);
-    update({ importing: true, completed: 0, subLine: "", finished: false });
-    const off = host().on("profiles:import_progress", (line) => {
-      if (typeof line?.text === "string") update({ subLine: line.text });
-    });
-    try {
-      for (const profile of chosen) {
-        const { detail: _detail, ...shared } = profile;
-        await call<boolean>("share_import_profile", { ...shared, slot: state.targets[profile.slot] ?? profile.slot });
-        update((s) => ({ completed: s.completed + 1 }));
-      }
-    } finally {
-      off();
-      update({ importing: false, finished: true, subLine: "" });
-    }
-  };
+interface ImportTabProps {
+  state: ShareState;
+  update: ReturnType<typeof useShareState>[1];
+  imports: ImportState | null;
+  apply: Apply;
+  /** The rig's profile slots a profile can be saved to. */
+  slots: number[];
+}
 
-  const selected = (state.preview ?? []).filter((p) => state.importSelected[p.slot]).length;
+function ImportTab({ state, update, imports, apply, slots }: ImportTabProps) {
+  const importing = imports?.importing ?? false;
   return (
     <div class="share-tab">
       <p>Paste a profile code:</p>
@@ -217,39 +182,43 @@ function ImportTab({ state, update }: { state: ShareState; update: ReturnType<ty
           placeholder="Paste code here"
           aria-label="Profile code"
           value={state.pasted}
-          disabled={state.importing}
+          disabled={importing}
           onInput={(e) => update({ pasted: e.currentTarget.value })}
           onFocus={selectOnFocus}
           onMouseUp={keepSelectionOnMouseUp}
         />
-        <button type="button" class="btn-small" disabled={state.importing} onClick={() => void preview()}>
+        <button type="button" class="btn-small" disabled={importing} onClick={() => apply("share_preview", { code: state.pasted })}>
           Preview
         </button>
       </div>
-      {state.error && (
+      {imports?.error && (
         <p class="share-error" role="alert">
-          {state.error}
+          {imports.error}
         </p>
       )}
-      {state.preview && (
+      {imports?.profiles && (
         <>
           <p>Profiles found:</p>
           <ul class="share-rows">
-            {state.preview.map((p) => (
-              <PreviewRow key={p.slot} profile={p} state={state} update={update} />
+            {imports.profiles.map((row) => (
+              <PreviewRowView key={row.slot} row={row} slots={slots} importing={importing} apply={apply} />
             ))}
           </ul>
-          {state.importing && (
+          {importing && (
             <div class="share-progress" role="status">
               <span>Importing profiles</span>
-              <progress max={100} value={selected ? (state.completed / selected) * 100 : 0} />
-              <span class="share-count">{state.completed > 0 ? `${state.completed} / ${selected}` : ""}</span>
-              <span class="share-step">{state.subLine}</span>
+              <progress max={100} value={imports.progress} />
+              <span class="share-count">{imports.countText}</span>
+              <span class="share-step">{imports.subLine}</span>
             </div>
           )}
-          {state.finished && !state.importing && <p class="share-done">Done</p>}
-          {!state.importing && !state.finished && (
-            <button type="button" class="btn-accent" disabled={selected === 0} onClick={() => void runImport()}>
+          {imports.finished && !importing && (
+            <p class="share-done" role="status">
+              {imports.summary}
+            </p>
+          )}
+          {!importing && !imports.finished && (
+            <button type="button" class="btn-accent" disabled={!imports.canImport} onClick={() => apply("share_import")}>
               Import
             </button>
           )}
@@ -257,6 +226,17 @@ function ImportTab({ state, update }: { state: ShareState; update: ReturnType<ty
       )}
     </div>
   );
+}
+
+/** The import state C++ publishes, also as each command answers it. */
+function useImportState() {
+  const published = usePublished<ImportState>("share_import_state", "share:import");
+  const [answered, setAnswered] = useState<ImportState | null>(null);
+  useEffect(() => setAnswered(null), [published]);
+  const apply: Apply = (command, args = {}) => {
+    void call<ImportState>(command, args).then((next) => next && setAnswered(next));
+  };
+  return [answered ?? published, apply] as const;
 }
 
 interface Props {
@@ -268,14 +248,17 @@ interface Props {
 export function ShareDialog({ open, onClose, state: rig }: Props) {
   const [state, update] = useShareState();
   const rows = useExportRows(open, rig);
+  const [imports, apply] = useImportState();
+  const slots = useVocabulary()?.profiles ?? [];
+  const importing = imports?.importing ?? false;
   return (
     <Dialog
       open={open}
       title="Share profiles"
       class="share-dialog"
-      onClose={state.importing ? undefined : onClose}
+      onClose={importing ? undefined : onClose}
       actions={
-        <button type="button" class="btn-secondary" disabled={state.importing} onClick={onClose}>
+        <button type="button" class="btn-secondary" disabled={importing} onClick={onClose}>
           Close
         </button>
       }
@@ -288,7 +271,7 @@ export function ShareDialog({ open, onClose, state: rig }: Props) {
             role="tab"
             aria-selected={state.tab === tab}
             class={`tab${state.tab === tab ? " active" : ""}`}
-            disabled={state.importing}
+            disabled={importing}
             onClick={() => update({ tab })}
           >
             {tab === "export" ? "Export" : "Import"}
@@ -298,7 +281,7 @@ export function ShareDialog({ open, onClose, state: rig }: Props) {
       {state.tab === "export" ? (
         <ExportTab rows={rows} state={state} update={update} />
       ) : (
-        <ImportTab state={state} update={update} />
+        <ImportTab state={state} update={update} imports={imports} apply={apply} slots={slots} />
       )}
     </Dialog>
   );

@@ -29,6 +29,8 @@ export interface SettingsView {
     deviceNameLength: number;
     savedShownMs: number;
   };
+  /** Notes whose numbers C++ owns: "Up to 29 characters", "Heats the chamber to 200°F for 30s". */
+  texts: { deviceNameNote: string; cleaningNote: string };
 }
 
 export type SettingName = keyof AppSettings;

@@ -1,10 +1,12 @@
 import { fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { installFakeHost, settle, type Answer } from "../test/fakeHost";
+import { installFakeHost, screenFixture, settle, type Answer } from "../test/fakeHost";
 import { App } from "./App";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
+
+const linked = { connected: true, deviceType: "switch2", a3ReceivedCount: 0, a9ReceivedCount: 0 };
 
 async function start(answers: Record<string, Answer> = {}) {
   const host = installFakeHost(answers);
@@ -14,43 +16,18 @@ async function start(answers: Record<string, Answer> = {}) {
 }
 
 const overlay = () => screen.queryByRole("status", { name: "Loading profiles" });
-const linked = { connected: true, deviceType: "switch2", a3ReceivedCount: 0, a9ReceivedCount: 0 };
 
 describe("loading overlay", () => {
-  test("follows the connect: connecting, counting profile reports, waiting for status, then gone", async () => {
+  test("shows what C++ publishes, with a bar that runs without end when it has no share", async () => {
     const host = await start();
     expect(overlay()).toBeNull();
-    host.emit("rig:controls", { connecting: true, error: null });
-    expect(overlay()?.textContent).toContain("Connecting…");
-    host.emit("rig:state", linked);
-    host.emit("rig:controls", { connecting: false, error: null });
-    expect(overlay()?.textContent).toBe("Loading profiles0 / 5");
-    host.emit("rig:state", { a3ReceivedCount: 3 });
+    host.emit("rig:loading", { shown: true, title: "Connecting…", progress: null, note: null });
+    expect(overlay()?.textContent).toBe("Connecting…");
+    expect(overlay()?.querySelector(".loading-bar.indeterminate")).not.toBeNull();
+    host.emit("rig:loading", { shown: true, title: "Loading profiles", progress: 0.6, note: "3 / 5" });
     expect(overlay()?.textContent).toBe("Loading profiles3 / 5");
-    host.emit("rig:state", { a3ReceivedCount: 5 });
-    expect(overlay()?.textContent).toBe("Waiting for device status…Syncing");
-    host.emit("rig:state", { a9ReceivedCount: 1 });
-    expect(overlay()).toBeNull();
-  });
-
-  test("goes after 8 s at the latest, but stays through the post-connect sync", async () => {
-    const host = await start();
-    host.emit("rig:state", { ...linked, a3ReceivedCount: 2 });
-    vi.advanceTimersByTime(7999);
-    expect(overlay()).not.toBeNull();
-    host.emit("rig:state", { postConnectSyncing: true });
-    vi.advanceTimersByTime(1);
-    await settle();
-    expect(overlay()?.textContent).toBe("SyncingPlease wait…");
-    host.emit("rig:state", { postConnectSyncing: false });
-    expect(overlay()).toBeNull();
-  });
-
-  test("is hidden at once when the rig drops", async () => {
-    const host = await start();
-    host.emit("rig:state", linked);
-    expect(overlay()).not.toBeNull();
-    host.emit("rig:state", { connected: false });
+    expect((overlay()?.querySelector(".loading-bar span") as HTMLElement).style.width).toBe("60%");
+    host.emit("rig:loading", { shown: false, title: "Loading profiles", progress: 1, note: "5 / 5" });
     expect(overlay()).toBeNull();
   });
 });
@@ -60,7 +37,7 @@ describe("connect screen", () => {
     const host = await start({ rig_connect: () => false });
     fireEvent.click(screen.getByRole("button", { name: "Switch Go" }));
     await settle();
-    const startUp = ["rig_get_state", "rig_controls_state", "rig_models", "rig_screen_state"];
+    const startUp = ["rig_get_state", "rig_controls_state", "rig_models", "rig_screen_state", "rig_loading_state"];
     expect(host.sent("rig_").filter((n) => !startUp.includes(n))).toEqual(["rig_connect"]);
     expect(host.argsOf("rig_connect")).toEqual([{ deviceType: "switchgo" }]);
   });
@@ -74,40 +51,24 @@ describe("connect screen", () => {
 });
 
 describe("error toast", () => {
-  const failure = "Failed to connect. Make sure the device is on and nearby.";
-
-  test("shows a connect error for 7 s, then clears it", async () => {
-    const host = await start({ rig_clear_error: () => null });
-    host.emit("rig:controls", { connecting: false, error: failure });
-    expect(screen.getByRole("alert").textContent).toBe(failure);
-    vi.advanceTimersByTime(6999);
-    expect(screen.queryByRole("alert")).not.toBeNull();
-    vi.advanceTimersByTime(1);
-    await settle();
-    expect(screen.queryByRole("alert")).toBeNull();
-    expect(host.sent("rig_clear_error")).toHaveLength(1);
-  });
-
-  test("Dismiss closes it at once", async () => {
+  test("shows C++'s connect error until C++ clears it; Dismiss asks C++ to clear it", async () => {
     const host = await start({ rig_clear_error: () => null });
     host.emit("rig:controls", { connecting: false, error: "Connection failed" });
+    expect(screen.getByRole("alert").textContent).toBe("Connection failed");
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
-    expect(screen.queryByRole("alert")).toBeNull();
     expect(host.sent("rig_clear_error")).toHaveLength(1);
+    host.emit("rig:controls", { connecting: false, error: null });
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 
 describe("device bar", () => {
-  test.each([
-    [34, false, "rgb(34, 197, 94)", "34%"],
-    [33, false, "rgb(249, 115, 22)", "33%"],
-    [15, false, "rgb(239, 68, 68)", "15%"],
-    [5, true, "rgb(34, 197, 94)", "⚡5%"],
-  ])("battery %i%% (charging %s) shows in %s", async (battery, charging, color, text) => {
+  test("the battery level shows in the colour C++ gives it, beside the model's name", async () => {
     const host = await start();
-    host.emit("rig:state", { ...linked, deviceType: "switchgo", battery, charging });
-    const shown = screen.getByText(text);
-    expect(shown.style.color).toBe(color);
+    host.emit("rig:state", { ...linked, deviceType: "switchgo", battery: 5, charging: true });
+    host.emit("rig:screen", { ...screenFixture("before any rig"), batteryColor: "#f97316" });
+    const shown = screen.getByText("⚡5%");
+    expect(shown.style.color).toBe("rgb(249, 115, 22)");
     expect(shown.previousElementSibling?.textContent).toBe("Switch Go");
   });
 

@@ -49,7 +49,7 @@ export function App() {
   const [tools, setTools] = useState<HTMLDivElement | null>(null);
   const [navHidden, toggleNav] = useNavHidden();
   const notice = useAutomationNotice();
-  const loading = useLoadingOverlay(state, controls.connecting);
+  const loading = useLoadingOverlay();
   const settingsLayer = useSettingsLayer();
   const update = useUpdateState();
   const seasons = currentSeasons();
@@ -65,6 +65,7 @@ export function App() {
     <div class="app">
       <DeviceBar
         state={state}
+        batteryColor={screen?.batteryColor ?? null}
         openSheet={sheet}
         onToggleSheet={(name) => setSheet((open) => (open === name ? null : name))}
         toolsRef={setTools}
@@ -88,8 +89,8 @@ export function App() {
       {view === "social" && <SocialView onClose={() => selectView("controller")} />}
       <ErrorToast error={controls.error} onClear={() => void rigOps.clearError()} />
       <AutomationNotice text={notice} />
-      {loading && <LoadingOverlay state={state} connecting={controls.connecting} />}
-      <SeasonalLayer seasons={seasons} view={view} />
+      {loading?.shown && <LoadingOverlay state={loading} />}
+      <SeasonalLayer seasons={seasons} />
       <BottomNav view={view} hidden={navHidden} onSelect={selectView} onToggleHidden={toggleNav} navRef={setNav}>
         {!navHidden && <WalkingCat bar={nav} view={view} seasons={seasons} />}
         <NavOrnaments seasons={seasons} />

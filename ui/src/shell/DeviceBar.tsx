@@ -13,6 +13,8 @@ const SHEET_TOGGLES: { sheet: SheetName; label: string; Icon: () => preact.JSX.E
 
 interface Props {
   state: Pick<RigState, "connected" | "deviceType" | "battery" | "charging">;
+  /** The battery level's colour, as C++ decides it; null until known. */
+  batteryColor: string | null;
   openSheet: SheetName | null;
   onToggleSheet: (sheet: SheetName) => void;
   toolsRef: Ref<HTMLDivElement>;
@@ -24,16 +26,10 @@ interface Props {
   brandAfter?: ComponentChildren;
 }
 
-export function batteryColor(battery: number, charging: boolean): string {
-  if (charging) return "#22c55e";
-  if (battery <= 15) return "#ef4444";
-  if (battery <= 33) return "#f97316";
-  return "#22c55e";
-}
 
 
 export function DeviceBar(props: Props) {
-  const { state, openSheet, onToggleSheet, toolsRef, onShare, onSupport, onDisconnect } = props;
+  const { state, batteryColor, openSheet, onToggleSheet, toolsRef, onShare, onSupport, onDisconnect } = props;
   const models = useModels();
   return (
     <header class="device-bar" data-device-bar>
@@ -75,7 +71,7 @@ export function DeviceBar(props: Props) {
           <span class="link-chip">
             <span class="link-dot" aria-hidden="true" />
             <span class="link-model">{models.find((m) => m.deviceType === state.deviceType)?.name ?? ""}</span>
-            <span class="link-battery" style={{ color: batteryColor(state.battery, state.charging) }}>
+            <span class="link-battery" style={{ color: batteryColor ?? undefined }}>
               {state.charging ? "⚡" : ""}
               {state.battery}%
             </span>

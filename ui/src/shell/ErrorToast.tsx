@@ -1,35 +1,14 @@
-import { useEffect, useState } from "preact/hooks";
 import { CloseIcon } from "../ui/icons";
 
-/** How long a connect error stays on screen. */
-export const ERROR_TOAST_MS = 7000;
-
 /**
- * Shows each new connect error for 7 s or until dismissed; either way the error is cleared in
- * C++ too, so it does not come back with the next state.
+ * Shows the connect error C++ holds; C++ clears it after its time, or when dismissed here.
  */
 export function ErrorToast({ error, onClear }: { error: string | null; onClear: () => void }) {
-  const [shown, setShown] = useState<string | null>(null);
-
-  useEffect(() => {
-    setShown(error);
-    if (!error) return;
-    const timer = setTimeout(() => {
-      setShown(null);
-      onClear();
-    }, ERROR_TOAST_MS);
-    return () => clearTimeout(timer);
-  }, [error]);
-
-  if (!shown) return null;
-  const dismiss = () => {
-    setShown(null);
-    onClear();
-  };
+  if (!error) return null;
   return (
     <div class="toast toast-error" role="alert">
-      <span class="toast-text">{shown}</span>
-      <button type="button" class="icon-btn" aria-label="Dismiss" onClick={dismiss}>
+      <span class="toast-text">{error}</span>
+      <button type="button" class="icon-btn" aria-label="Dismiss" onClick={onClear}>
         <CloseIcon />
       </button>
     </div>

@@ -106,7 +106,7 @@ export function RigsSyncTab({ rigs, busy }: { rigs: RigsTab; busy: boolean }) {
         <button
           type="button"
           class="btn-social"
-          disabled={rigs.sync.disabled || busy}
+          disabled={rigs.sync.disabled}
           onClick={() => void social("sync_now")}
         >
           {rigs.sync.label}

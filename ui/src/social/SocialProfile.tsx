@@ -107,7 +107,7 @@ function LeaveAccount({ account, busy }: { account: AccountTab; busy: boolean })
             This erases your profile, devices, stats, friends and leaderboard entries everywhere. It cannot be undone.
           </p>
           <div class="social-row">
-            <button type="button" class="btn-danger" disabled={busy} onClick={() => void social("delete_confirm")}>
+            <button type="button" class="btn-delete" disabled={busy} onClick={() => void social("delete_confirm")}>
               {account.deleteLabel}
             </button>
             <button type="button" class="btn-small" disabled={busy} onClick={() => void social("delete_cancel")}>

@@ -81,7 +81,7 @@ describe("SocialView", () => {
     expect(host.sent("social_")).toEqual(["social_view_state", "social_open"]);
     expect(screen.getByRole("heading", { name: "Off by default" })).toBeTruthy();
     view.unmount();
-    expect(host.sent("social_").slice(-1)[0]).toBe("social_close");
+    expect(host.sent("social_").slice(-1)).toEqual(["social_close"]);
   });
 
   test("the restore field shows the canonical form and drops answers for older keystrokes", async () => {

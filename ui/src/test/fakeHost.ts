@@ -7,6 +7,10 @@ export { screenFixture, vocabularyFixture };
 
 export type Answer = (args: Record<string, any>) => unknown;
 
+// Bumped by every command sent and every answer given: settle() waits until it stops moving.
+let activity = 0;
+// Taken before any test installs fake timers, so settling never waits on the virtual clock.
+const realSetTimeout = globalThis.setTimeout.bind(globalThis);
 
 /**
  * A stand-in for window.vorpinHost: records every command, answers the ones given (others are
@@ -30,9 +34,14 @@ export function installFakeHost(answers: Record<string, Answer> = {}, start?: St
   window.vorpinHost = {
     invoke: async <T>(name: string, args: Record<string, unknown> = {}) => {
       calls.push({ name, args });
+      activity++;
       const answer = all[name];
-      if (!answer) throw new Error(`Unknown command: ${name}`);
-      return answer(args) as T;
+      try {
+        if (!answer) throw new Error(`Unknown command: ${name}`);
+        return (await answer(args)) as T;
+      } finally {
+        activity++;
+      }
     },
     on: (name, handler) => {
       if (!handlers.has(name)) handlers.set(name, new Set());
@@ -52,9 +61,17 @@ export function installFakeHost(answers: Record<string, Answer> = {}, start?: St
   };
 }
 
-/** Lets pending command answers and the renders they cause run. */
+/**
+ * Lets command answers and the renders they cause run: waits whole event-loop turns until a turn
+ * passes in which no command was sent and none was answered. An answer that never comes (a
+ * promise a test holds) does not keep it waiting.
+ */
 export async function settle() {
   await act(async () => {
-    for (let i = 0; i < 5; i++) await Promise.resolve();
+    let seen: number;
+    do {
+      seen = activity;
+      await new Promise((resolve) => realSetTimeout(resolve, 0));
+    } while (activity !== seen);
   });
 }

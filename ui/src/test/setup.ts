@@ -42,5 +42,4 @@ if (!("ResizeObserver" in window)) {
   };
 }
 
-// The seasons come from the date; page tests run in none unless they say otherwise.
-window.history.replaceState(null, "", "?halloween=0&christmas=0");
+// Page tests run in no season: without start values the page shows none.

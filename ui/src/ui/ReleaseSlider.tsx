@@ -13,14 +13,14 @@ interface Props {
   onRelease: (value: number) => void;
 }
 
-/** A slider whose value is sent once, when it is let go. */
+/** A slider whose value is sent once, when it is let go, also when it is let go where it was. */
 export function ReleaseSlider({ value, min, max, step = 1, label, disabled, onMove, onRelease }: Props) {
   const [moving, setMoving] = useState<number | null>(null);
   useEffect(() => setMoving(null), [value]);
   const release = (e: { currentTarget: HTMLInputElement }) => {
     const next = Number(e.currentTarget.value);
     setMoving(null);
-    if (next !== value) onRelease(next);
+    onRelease(next);
   };
   return (
     <input

@@ -10,11 +10,13 @@ const HOST_OFFER: UpdateOffer = {
   changelog: "Faster curves.\n<b>Fewer</b> bugs.",
   apkUrl: "desktop",
   manual: false,
+  note: "",
 };
 const HAND_OFFER: UpdateOffer = {
   ...HOST_OFFER,
-  apkUrl: "https://downloads.vorpin.example/vorpin-controller-1.5.0.flatpak",
+  apkUrl: "https://downloads.vorpin.example/vorpin-controller_1.5.0_amd64.deb",
   manual: true,
+  note: "Download the new .deb and install it the same way as before. Your settings carry over.",
 };
 
 function offered(offer: UpdateOffer, more: Partial<UpdateState> = {}): UpdateState {
@@ -56,7 +58,7 @@ describe("update dialog", () => {
     const body = screen.getByText(/is ready to install\./);
     expect(body.textContent).toBe("Version 1.5.0 is ready to install.");
     expect(body.querySelector("strong")?.textContent).toBe("1.5.0");
-    expect(screen.queryByText(/\.flatpak/)).toBeNull();
+    expect(screen.queryByText(/install it the same way/)).toBeNull();
     const notes = screen.getByLabelText("Release notes");
     expect(notes.textContent).toBe("Faster curves.\n<b>Fewer</b> bugs.");
     expect(notes.querySelector("b")).toBeNull();
@@ -74,11 +76,7 @@ describe("update dialog", () => {
           return null;
         },
       });
-      expect(
-        screen.getByText(
-          "Download the new .flatpak and install it the same way as before. Your settings carry over.",
-        ),
-      ).toBeTruthy();
+      expect(screen.getByText(HAND_OFFER.note)).toBeTruthy();
       fireEvent.click(button("Download"));
       await settle();
       expect(host.argsOf("app_open_url")).toEqual([{ url: HAND_OFFER.apkUrl }]);

@@ -33,9 +33,7 @@ export function UpdateDialog({ state }: { state: UpdateState | null }) {
       <p>
         Version <strong>{offer.versionName}</strong> is ready to install.
       </p>
-      {offer.manual && (
-        <p>Download the new .flatpak and install it the same way as before. Your settings carry over.</p>
-      )}
+      {offer.note && <p>{offer.note}</p>}
       {offer.changelog && (
         <div class="update-notes" tabIndex={0} aria-label="Release notes">
           {offer.changelog}

@@ -11,6 +11,8 @@ export interface UpdateOffer {
   apkUrl: string;
   /** True when the user downloads and installs by hand. */
   manual: boolean;
+  /** How to install a hand download, as C++ words it for this build; empty otherwise. */
+  note: string;
 }
 
 /** The update dialog as C++ publishes it ("update:state"). */

@@ -54,15 +54,16 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
           unit={unit}
           connected={s.connected}
           heating={s.heating}
-          quickAdjustSession={screen?.quickAdjustSession ?? false}
           lowerAllowed={screen?.canNudgeDown ?? false}
           raiseAllowed={screen?.canNudgeUp ?? false}
           stepperHidden={screen?.stepperHidden ?? true}
+          raiseLabel={screen?.raiseLabel ?? ""}
+          lowerLabel={screen?.lowerLabel ?? ""}
         />
         <HeatModes
           modes={vocabulary?.heatModes ?? []}
           active={screen?.effectiveMode ?? s.heatMode}
-          disabled={s.holdActive}
+          disabled={screen?.modesLocked ?? true}
           onSelect={(code) => void rigOps.setHeatMode(code)}
         />
       </section>
@@ -76,6 +77,7 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
         <FireControl
           session={s}
           canAddTime={screen?.canAddTime ?? false}
+          addTimeLabel={screen?.addTimeLabel ?? ""}
           onFire={() => void rigOps.pressFire()}
           onStop={() => void rigOps.stopHeat()}
           onAddTime={() => void rigOps.addTime()}
@@ -85,7 +87,7 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
             setByCurve={custom}
             duration={screen.holdDuration}
             range={vocabulary?.ranges.holdDuration ?? null}
-            disabled={!s.connected || s.holdActive}
+            disabled={screen.holdTimeLocked}
             onCommit={(text) => void rigOps.commitHoldText(text)}
             onSlide={(seconds) => void updateHoldDuration(s.profile, seconds)}
             onSlideSettled={sendHold}

@@ -10,6 +10,8 @@ interface Props {
   session: Session;
   /** Whether "+10" is offered; C++ decides. */
   canAddTime: boolean;
+  /** The add-time button's text, as C++ words it. */
+  addTimeLabel: string;
   onFire: () => void;
   onStop: () => void;
   onAddTime: () => void;
@@ -35,7 +37,7 @@ function CountdownRing({ progress }: { progress: number | null }) {
 }
 
 /** The fire button in its countdown ring; while heating it splits into Stop and "+10". */
-export function FireControl({ session, canAddTime, onFire, onStop, onAddTime }: Props) {
+export function FireControl({ session, canAddTime, addTimeLabel, onFire, onStop, onAddTime }: Props) {
   const ring = useRef(emptyRing);
   ring.current = nextRing(ring.current, session.heating, session.countdown);
   const progress = ringProgress(ring.current, session.heating, session.countdown);
@@ -51,7 +53,7 @@ export function FireControl({ session, canAddTime, onFire, onStop, onAddTime }: 
           </button>
           {addable && (
             <button type="button" class="fire-add" onClick={onAddTime}>
-              +10
+              {addTimeLabel}
             </button>
           )}
         </div>

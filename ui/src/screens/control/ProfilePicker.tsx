@@ -1,6 +1,5 @@
 import type { Vocabulary } from "../../profiles/vocabulary";
 
-const PROFILES = [1, 2, 3, 4, 5];
 const WHITE = /^#f{3}(f{3})?$/i;
 
 interface Props {
@@ -16,7 +15,7 @@ export function ProfilePicker({ profile, vocabulary, onSelect, names }: Props) {
     <div class="profile-picker">
       <span class="field-label">Profile</span>
       <div class="profile-buttons">
-        {PROFILES.map((n) => {
+        {(vocabulary?.profiles ?? []).map((n) => {
           const colors = vocabulary?.profileColors[n - 1];
           const active = n === profile;
           const outlined = active && colors && !WHITE.test(colors.text);

@@ -16,11 +16,11 @@ export interface TargetRowProps {
   unit: TemperatureUnit;
   connected: boolean;
   heating: boolean;
-  /** Heating on a rig that takes session nudges. */
-  quickAdjustSession: boolean;
   lowerAllowed: boolean;
   raiseAllowed: boolean;
   stepperHidden: boolean;
+  raiseLabel: string;
+  lowerLabel: string;
 }
 
 function shownTarget(target: number | null): string {
@@ -32,7 +32,7 @@ function typedCharacters(text: string, unit: TemperatureUnit): string {
 }
 
 export function TargetRow(props: TargetRowProps) {
-  const { target, unit, heating, stepperHidden, quickAdjustSession } = props;
+  const { target, unit, heating, stepperHidden } = props;
   const latest = useRef(props);
   latest.current = props;
   const field = useRef<HTMLInputElement>(null);
@@ -91,9 +91,7 @@ export function TargetRow(props: TargetRowProps) {
     const lower = direction < 0;
     const allowed = lower ? props.lowerAllowed : props.raiseAllowed;
     const disabled = stepperHidden || !props.connected || (heating && !allowed);
-    const name = quickAdjustSession
-      ? `${lower ? "Lower" : "Raise"} this session 5°F`
-      : `${lower ? "Lower" : "Raise"} target`;
+    const name = lower ? props.lowerLabel : props.raiseLabel;
     const onKeyDown = (e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) => {
       if ((e.key === " " || e.key === "Enter") && !e.repeat) {
         e.preventDefault();

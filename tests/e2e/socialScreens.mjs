@@ -1,30 +1,25 @@
-// What the Social end-to-end tests share: pressing a control once it is enabled, waiting for a
-// text, and checking a screen with axe-core in both window shapes (SOCIAL_SCREENSHOTS=<dir>
-// keeps a picture of each).
+// What the social screens' end-to-end tests share: pressing a named button once it is enabled,
+// and axe-core on a screen in both window shapes (SOCIAL_SCREENSHOTS=<dir> keeps a picture of each).
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { accessibilityProblems } from "./accessibility.mjs";
 import { mainWindowId, run } from "./harness.mjs";
 
+export const LONG = { timeout: 30000 };
+
 const SHAPES = [
   ["portrait", 460, 900],
   ["landscape", 900, 560],
 ];
-export const LONG = { timeout: 30000 };
 
-/** Presses the control with this accessible name and role once it is enabled. */
-export async function clickButton(page, name, role = "button") {
-  const button = await page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, LONG);
+export async function clickButton(page, name) {
+  const button = await page.waitForSelector(`::-p-aria([name="${name}"][role="button"])`, LONG);
   await page.waitForFunction((b) => !b.disabled, LONG, button);
   await button.click();
 }
 
-export const waitForText = (page, selector, words) =>
-  page.waitForFunction((s, w) => document.querySelector(s)?.innerText.includes(w), LONG, selector, words);
-
-/** axe-core on the screen in both window shapes (and a picture of each when asked). */
-export async function checkScreen(page, name) {
+export async function checkInBothShapes(page, name) {
   const window = await mainWindowId();
   for (const [shape, width, height] of SHAPES) {
     await run("xdotool", ["windowsize", window, String(width), String(height)]);
@@ -35,4 +30,14 @@ export async function checkScreen(page, name) {
       await page.screenshot({ path: path.join(process.env.SOCIAL_SCREENSHOTS, `${name}-${shape}.png`) });
     }
   }
+}
+
+/** Social turned on from the gate with a new account, the code "saved", back at the controller. */
+export async function turnOnSocial(page) {
+  await page.click("button[data-nav='social']");
+  await clickButton(page, "Turn on Social");
+  await clickButton(page, "I've saved it");
+  await page.waitForSelector(".social-tabs [role=tab][aria-selected=true]", LONG);
+  await page.click("button[aria-label='Back to controller']");
+  await page.waitForFunction(() => !document.querySelector(".social-view"), LONG);
 }
