@@ -169,7 +169,8 @@ QCoro::Task<std::optional<QString>> FriendRigsView::write(profiles::DecodedProfi
         .holdTime = shared.profile.holdTime,
         .curve = index == 5 ? shared.profile.customCurve : std::nullopt,
     };
-    const bool confirmed = co_await writer_.importProfile(std::move(import));
+    const profiles::ProgressFn noProgress;
+    const bool confirmed = co_await writer_.importProfile(std::move(import), noProgress);
     co_return confirmed ? std::nullopt : std::optional(NOT_CONFIRMED);
 }
 

@@ -101,7 +101,11 @@ bool isFriendCodeShape(const QString& code) {
 }
 
 QCoro::Task<Result<FriendLists>> Friends::listFriends() {
-    const auto answer = co_await backend_.call(QStringLiteral("list_friends"), {});
+    // Arguments are named before each co_await: g++ 12 destroys temporaries made inside a co_await
+    // expression twice.
+    const QString procedure = QStringLiteral("list_friends");
+    const QJsonObject none;
+    const auto answer = co_await backend_.call(procedure, none);
     if (answer.error)
         co_return failed<FriendLists>(answer);
     co_return Result<FriendLists>::ok(friendListsFromJson(*answer.data));
@@ -114,7 +118,8 @@ QCoro::Task<Result<FriendRequestAnswer>> Friends::requestFriend(QString code) {
     if (!isFriendCodeShape(sent))
         co_return Result<FriendRequestAnswer>::fail(BAD_CODE_TEXT);
     const QJsonObject params{{QStringLiteral("p_code"), sent}};
-    const auto answer = co_await backend_.call(QStringLiteral("request_friend"), params);
+    const QString procedure = QStringLiteral("request_friend");
+    const auto answer = co_await backend_.call(procedure, params);
     if (answer.error)
         co_return failed<FriendRequestAnswer>(answer);
     const QJsonArray rows = answer.data->toArray();
@@ -127,16 +132,22 @@ QCoro::Task<Result<FriendRequestAnswer>> Friends::requestFriend(QString code) {
 
 QCoro::Task<Status> Friends::acceptFriend(QString userId) {
     const QJsonObject params{{QStringLiteral("p_requester"), userId}};
-    co_return statusOf(co_await backend_.call(QStringLiteral("accept_friend"), params));
+    const QString procedure = QStringLiteral("accept_friend");
+    const auto answer = co_await backend_.call(procedure, params);
+    co_return statusOf(answer);
 }
 
 QCoro::Task<Status> Friends::removeFriend(QString userId) {
     const QJsonObject params{{QStringLiteral("p_other"), userId}};
-    co_return statusOf(co_await backend_.call(QStringLiteral("unfriend"), params));
+    const QString procedure = QStringLiteral("unfriend");
+    const auto answer = co_await backend_.call(procedure, params);
+    co_return statusOf(answer);
 }
 
 QCoro::Task<Result<QList<FriendDevice>>> Friends::listFriendDevices() {
-    const auto answer = co_await backend_.call(QStringLiteral("list_friend_devices"), {});
+    const QString procedure = QStringLiteral("list_friend_devices");
+    const QJsonObject none;
+    const auto answer = co_await backend_.call(procedure, none);
     if (answer.error)
         co_return failed<QList<FriendDevice>>(answer);
     co_return Result<QList<FriendDevice>>::ok(friendDevicesFromJson(*answer.data));

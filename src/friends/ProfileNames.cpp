@@ -50,7 +50,10 @@ void ProfileNames::writeCache(const LoadedNames& names) {
 QCoro::Task<Result<std::optional<LoadedNames>>> ProfileNames::load(QString type, std::optional<QString> serial,
                                                                    std::optional<QString> rigName) {
     using R = Result<std::optional<LoadedNames>>;
-    const auto owned = co_await devices_.ownedDevice(social::RigIdentity{rigName, type, serial});
+    // Arguments are named before each co_await: g++ 12 destroys temporaries made inside a co_await
+    // expression twice.
+    const social::RigIdentity rig{rigName, type, serial};
+    const auto owned = co_await devices_.ownedDevice(rig);
     if (!owned)
         co_return R::fail(owned.error());
     if (!owned.value())
@@ -77,7 +80,8 @@ QCoro::Task<Result<std::optional<QString>>> ProfileNames::save(QString deviceId,
     const QJsonObject params{{QStringLiteral("p_device"), deviceId},
                              {QStringLiteral("p_slot"), slot},
                              {QStringLiteral("p_name"), applyProfileNameRules(text)}};
-    const auto answer = co_await backend_.call(QStringLiteral("set_profile_name"), params);
+    const QString procedure = QStringLiteral("set_profile_name");
+    const auto answer = co_await backend_.call(procedure, params);
     if (answer.error)
         co_return R::fail(social::errorDisplayText(*answer.error));
     const QString stored = social::textOf(*answer.data);

@@ -37,7 +37,7 @@ void registerRigsCommands(CommandRegistry& registry, RigsTab& rigs) {
     addAction(registry, "social_rig_rename_cancel", [&rigs] { rigs.cancelRename(); });
     addTask(registry, "social_rig_rename_save", [&rigs] { return rigs.saveRename(); });
     addIdAction(registry, "social_rig_fix",
-                 [&rigs](const QString& id) { spawn(rigs.fixStats(id), QStringLiteral("social_rig_fix")); });
+                [&rigs](const QString& id) { spawn(rigs.fixStats(id), QStringLiteral("social_rig_fix")); });
     addIdAction(registry, "social_rig_remove_open", [&rigs](const QString& id) { rigs.openRemove(id); });
     addAction(registry, "social_rig_remove_cancel", [&rigs] { rigs.cancelRemove(); });
     addTask(registry, "social_rig_remove_confirm", [&rigs] { return rigs.confirmRemove(); });

@@ -76,10 +76,12 @@ std::optional<QString> freshnessText(const QString& freshness) {
 
 QCoro::Task<Result<QList<BoardRow>>> fetchLeaderboard(FriendsBackend& backend, QString window, QString scope,
                                                       int limit) {
-    // Built before the co_await: g++ 12 can't keep string literals' arrays in the coroutine frame.
+    // Arguments are named before the co_await: g++ 12 destroys temporaries made inside a
+    // co_await expression twice.
+    const QString procedure = QStringLiteral("get_leaderboard");
     const QJsonObject params{
         {QStringLiteral("p_window"), window}, {QStringLiteral("p_scope"), scope}, {QStringLiteral("p_limit"), limit}};
-    const auto answer = co_await backend.call(QStringLiteral("get_leaderboard"), params);
+    const auto answer = co_await backend.call(procedure, params);
     if (answer.error)
         co_return Result<QList<BoardRow>>::fail(errorDisplayText(*answer.error));
     co_return Result<QList<BoardRow>>::ok(boardRowsFromJson(*answer.data));

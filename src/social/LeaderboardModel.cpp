@@ -87,8 +87,9 @@ QCoro::Task<> LeaderboardModel::load() {
     loading_ = true;
     error_.reset();
     changed_();
-    auto rows = co_await fetchLeaderboard(backend_, QString::fromLatin1(BOARD_WINDOWS[window_].value),
-                                          QString::fromLatin1(BOARD_SCOPES[scope_].value));
+    const QString window = QString::fromLatin1(BOARD_WINDOWS[window_].value);
+    const QString scope = QString::fromLatin1(BOARD_SCOPES[scope_].value);
+    auto rows = co_await fetchLeaderboard(backend_, window, scope);
     if (!*alive || generation != generation_)
         co_return;
     loading_ = false;

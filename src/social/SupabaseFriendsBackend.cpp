@@ -16,17 +16,19 @@ QCoro::Task<Answer<QJsonValue>> SupabaseFriendsBackend::call(QString procedure, 
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
         co_return Answer<QJsonValue>::fail(notConfiguredError());
-    co_return answerOf(co_await c->rpc(procedure, params).execute());
+    const BackendResponse response = co_await c->rpc(procedure, params).execute();
+    co_return answerOf(response);
 }
 
 QCoro::Task<Answer<QJsonValue>> SupabaseFriendsBackend::readProfileNames(QString deviceId) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
         co_return Answer<QJsonValue>::fail(notConfiguredError());
-    co_return answerOf(co_await c->from(QStringLiteral("device_profile_names"))
-                           .select(QStringLiteral("slot, name"))
-                           .eq(QStringLiteral("device_id"), deviceId)
-                           .execute());
+    const BackendResponse response = co_await c->from(QStringLiteral("device_profile_names"))
+                                         .select(QStringLiteral("slot, name"))
+                                         .eq(QStringLiteral("device_id"), deviceId)
+                                         .execute();
+    co_return answerOf(response);
 }
 
 } // namespace vorpin::social

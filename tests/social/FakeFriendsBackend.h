@@ -36,7 +36,9 @@ public:
 
     QCoro::Task<social::Answer<QJsonValue>> readProfileNames(QString deviceId) override {
         const QJsonObject params{{QStringLiteral("device_id"), deviceId}};
-        co_return co_await call(QStringLiteral("device_profile_names"), params);
+        const QString procedure = QStringLiteral("device_profile_names");
+        auto answer = co_await call(procedure, params);
+        co_return answer;
     }
 
     static social::BackendError error(const char* message, const char* code = "") {
