@@ -205,8 +205,9 @@ void Application::makeSocialSync() {
             .showDeviceNames = [this] { return socialView_->identity() && socialView_->identity()->showDeviceNames; },
             .changed = [&profile] { profile.contentChanged(); },
         });
-    profile.setRigsSection(
-        {.load = [this] { return rigsTab_->load(); }, .toJson = [this] { return QJsonValue(rigsTab_->toJson()); }});
+    profile.setRigsSection({.load = [this] { return rigsTab_->load(); },
+                            .toJson = [this] { return QJsonValue(rigsTab_->toJson()); },
+                            .badge = {}});
 }
 
 // The Friends tab, a friend's rigs (over the Profile screen) and the profile-name row; the
