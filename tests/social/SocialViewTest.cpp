@@ -102,6 +102,7 @@ TEST_F(SocialViewTest, TheLeaderboardOpensEachTimeItsTabShows) {
     EXPECT_EQ(shown().value("board"), (QJsonObject{{"rows", 0}}));
     view.selectTab(SocialViewModel::Tab::Profile);
     EXPECT_FALSE(shown().contains("board"));
+    clock.advance(1000); // the Profile screen finishes loading
     view.selectTab(SocialViewModel::Tab::Board);
     EXPECT_EQ(boardOpened, 2);
 }
