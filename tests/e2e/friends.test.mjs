@@ -73,8 +73,9 @@ test("a friend added by code shares a rig whose profile is copied onto ours, and
     await friend.publishRig(shared.value, "Slow <b>hill</b>");
 
     await turnOnSocial(page);
-    await page.click("::-p-aria([name='Profile'][role='tab'])");
-    await page.click("::-p-aria([name='Friends'][role='tab'])");
+    await page.click("button[data-nav='social']");
+    await clickTab(page, "Profile");
+    await clickTab(page, "Friends");
     await waitForText(page, ".social-view", "Nobody yet. Swap codes with someone.");
     const field = await page.waitForSelector("::-p-aria([name='Friend code'])", LONG);
     await field.type(friend.code.toLowerCase());
@@ -91,8 +92,8 @@ test("a friend added by code shares a rig whose profile is copied onto ours, and
 
     await connectThroughChooserFromSocial(page);
     await page.click("button[data-nav='social']");
-    await page.click("::-p-aria([name='Profile'][role='tab'])");
-    await page.click("::-p-aria([name='Friends'][role='tab'])");
+    await clickTab(page, "Profile");
+    await clickTab(page, "Friends");
     await clickButton(page, "Profiles");
     await waitForText(page, ".friend-rigs", "'s rigs");
     await waitForText(page, ".friend-rigs", "77 cycles · 1h 6m");
@@ -109,7 +110,7 @@ test("a friend added by code shares a rig whose profile is copied onto ours, and
     assert.deepEqual({ tempF: rig[3].tempF, mode: rig[3].mode, holdSecs: rig[3].holdSecs }, { tempF: 455, mode: 225, holdSecs: 40 });
 
     await clickButton(page, "← Back");
-    await page.click("::-p-aria([name='Leaderboard'][role='tab'])");
+    await clickTab(page, "Leaderboard");
     await clickTab(page, "Friends");
     await page.waitForFunction(() => document.querySelectorAll(".social-board-row").length === 2, LONG);
     assert.equal(await page.$$eval(".social-board-me", (rows) => rows.length), 1);

@@ -84,7 +84,7 @@ describe("Friends", () => {
     render(<SocialProfile profile={profile} />);
     expect(screen.getByText("<b>Rae</b>")).toBeTruthy();
     expect(screen.getByRole("tab", { name: "Friends 1 friend request" })).toBeTruthy();
-    expect((screen.getByRole("button", { name: "Refresh" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole("button", { name: "Refresh 7s" }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "Accept" }));
     fireEvent.click(screen.getByRole("button", { name: "Profiles" }));
     await settle();

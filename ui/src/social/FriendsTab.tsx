@@ -98,10 +98,10 @@ export function FriendsTab({ tab, busy }: { tab: FriendsTabState; busy: boolean 
           <button
             type="button"
             class="btn-small"
-            aria-label={tab.refresh.label === "Refresh" ? undefined : "Refresh"}
             disabled={tab.refresh.disabled}
             onClick={() => void social("friends_refresh")}
           >
+            {tab.refresh.label !== "Refresh" && <span class="visually-hidden">Refresh </span>}
             {tab.refresh.label}
           </button>
         </div>
