@@ -31,15 +31,15 @@ bool ClaimQuestion::isCurrent(int generation, int connectionId) const {
     return generation == generation_ && state.connected && state.connectionId == connectionId;
 }
 
-// Reports keep arriving while a lookup runs: only a new lookup makes an older one stale.
 void ClaimQuestion::check() {
+    const int generation = ++generation_;
     const rig::RigState state = rig_.getState();
     if (!hooks_.socialOn() || !linkIdentity(state) || state.postConnectSyncing)
         return;
     if (considered_ == state.connectionId)
         return;
     considered_ = state.connectionId;
-    spawn(consider(++generation_, state), QStringLiteral("claim question"));
+    spawn(consider(generation, state), QStringLiteral("claim question"));
 }
 
 // A failure forgets the connection, so that the next change of the watched fields tries again;

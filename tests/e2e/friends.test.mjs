@@ -123,7 +123,19 @@ test("a friend added by code shares a rig whose profile is copied onto ours, and
 async function connectThroughChooserFromSocial(page) {
   await page.click("button[aria-label='Back to controller']");
   await connectThroughChooser(page);
-  await waitForText(page, ".claim-dialog", "Is this your rig?");
+  // The question comes on its own once the rig has said who it is; the Sync button asks it too.
+  const asked = await page
+    .waitForFunction(() => document.querySelector(".claim-dialog")?.innerText.includes("Is this your rig?"), {
+      timeout: 10000,
+    })
+    .then(() => true, () => false);
+  if (!asked) {
+    await page.click("button[data-nav='social']");
+    await clickTab(page, "Profile");
+    await clickTab(page, "Rigs & Sync");
+    await clickButton(page, "Update my stats and profiles");
+    await waitForText(page, ".claim-dialog", "Is this your rig?");
+  }
   await clickButton(page, "Yes");
   await page.waitForFunction(() => !document.querySelector(".claim-dialog"), LONG);
 }
