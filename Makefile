@@ -2,7 +2,7 @@
 # make test - install what is missing, build, run every test
 # make fuzz - build the fuzzing harnesses with clang, run each FUZZ_SECONDS (default 60)
 # make art  - redraw the pixel art and the skeleton clip from ui/art/make_art.py
-# make package - build the published application and its Debian package into build/release/package
+# make package - build the published application and its Debian package into build/package
 # make backend - run the local backend stand-in in the foreground (Ctrl-C stops it)
 .PHONY: setup build run test bench fuzz format clean backend backend-stop package art
 

@@ -5,7 +5,7 @@
 // for as long. Times are taken inside the page, so the debugger connection's delay is not in them.
 // Run under an X display: xvfb-run -a node bench/rig-sync.mjs [uploads] [--smoke]
 import { connectThroughChooser, invoke, waitFor } from "../tests/e2e/harness.mjs";
-import { clickButton, turnOnSocial } from "../tests/e2e/socialScreens.mjs";
+import { clickButton, openRigsTab, turnOnSocial } from "../tests/e2e/socialScreens.mjs";
 import { startStandIn } from "../tests/e2e/standin.mjs";
 import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { summary } from "./report.mjs";
@@ -67,9 +67,7 @@ try {
     await connectThroughChooser(page);
     await clickButton(page, "Yes");
     await page.waitForFunction(() => !document.querySelector(".claim-dialog"), { timeout: 30000 });
-    await page.click("button[data-nav='social']");
-    await page.click("::-p-aria([name='Profile'][role='tab'])");
-    await page.click("::-p-aria([name='Rigs & Sync'][role='tab'])");
+    await openRigsTab(page);
     await page.waitForSelector(".rig-row", { timeout: 30000 });
 
     const during = [];

@@ -28,6 +28,7 @@ const SCRIPTS = [
   { script: "seasonal.mjs", last: /^christmas, heating:/m },
   { script: "social.mjs", last: /^idle memory \(PSS\)\s+Social off/m },
   { script: "rig-sync.mjs", last: /^longest frame during an upload/m },
+  { script: "remote.mjs", last: /^command -> frame, poll only/m },
   { script: "friends.mjs", last: /^frames over 50 ms while scrolling:/m },
 ];
 // Modules the scripts share; everything else in bench/ ending in .mjs is a benchmark.

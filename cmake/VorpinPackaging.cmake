@@ -1,11 +1,12 @@
 # Installing the application like a desktop application: on Linux the executable, icon, desktop
 # entry, AppStream metadata and manual page in their standard places, packaged as a .deb by
-# CPack (`make package`); on macOS an application bundle (docs/building-macos.md).
+# CPack (`make package`); on macOS an application bundle (docs/building-macos.md). What is
+# installed is the published executable (src/app/CMakeLists.txt).
 set(VORPIN_APP_ID com.vorpin.dabber)
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 
 if(APPLE)
-  set_target_properties(vorpin-controller PROPERTIES
+  set_target_properties(${VORPIN_PUBLISHED_APP} PROPERTIES
     MACOSX_BUNDLE TRUE
     OUTPUT_NAME ${VORPIN_EXECUTABLE}
     MACOSX_BUNDLE_INFO_PLIST ${packaging}/macos/Info.plist.in
@@ -14,14 +15,14 @@ if(APPLE)
     MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
     MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
     MACOSX_BUNDLE_ICON_FILE vorpin.icns)
-  target_sources(vorpin-controller PRIVATE ${packaging}/macos/vorpin.icns)
+  target_sources(${VORPIN_PUBLISHED_APP} PRIVATE ${packaging}/macos/vorpin.icns)
   set_source_files_properties(${packaging}/macos/vorpin.icns PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
-  install(TARGETS vorpin-controller BUNDLE DESTINATION .)
+  install(TARGETS ${VORPIN_PUBLISHED_APP} BUNDLE DESTINATION .)
   return()
 endif()
 
 include(GNUInstallDirs)
-install(TARGETS vorpin-controller RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${VORPIN_PUBLISHED_APP} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging}/linux/${VORPIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/linux/${VORPIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging}/icons/${VORPIN_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -39,6 +40,9 @@ add_custom_command(OUTPUT ${man_page}.gz
   VERBATIM)
 add_custom_target(manual-page ALL DEPENDS ${man_page}.gz)
 install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# `make package` builds just what is installed (scripts/package.sh), not every target of the tree.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorpin-controller)

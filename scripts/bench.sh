@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the C++ benchmarks and the start-up benchmark of the real application.
+# Runs the C++ benchmarks and the benchmarks of the real application.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for b in build/bench_*; do
@@ -24,3 +24,5 @@ echo "=== Friends and the Leaderboard against the seeded stand-in (node backend/
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/friends.mjs
 echo "=== seasonal decorations: CPU with each season and with none"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs
+echo "=== cloud remote: command to frame with the subscription and with the poll, idle CPU"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/remote.mjs

@@ -1,10 +1,10 @@
 // Cost of the rig link's hot paths: one status report decoded and published as a partial
 // update (with and without turning it into the page's JSON), and one settings frame built.
-#include "../../tests/support/RigControllerAccess.h"
 #include "ble/BleTransport.h"
 #include "rig/RigController.h"
 #include "runtime/KeyValueStore.h"
 #include "runtime/VirtualScheduler.h"
+#include "support/RigControllerAccess.h"
 
 #include <QJsonObject>
 

@@ -44,6 +44,9 @@ std::string devicesBody() {
 
 struct LoopbackServer {
     LoopbackServer() {
+        // Headers and body leave as two writes: with Nagle's algorithm the body would wait for the
+        // client's delayed ACK (40 ms on Linux), and that wait, not the client, would be the figure.
+        server.set_tcp_nodelay(true);
         server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(body, "application/json; charset=utf-8");
         });

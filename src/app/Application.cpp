@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppConfig.h"
+#include "app/BuildFlavour.h"
 #include "app/PageStart.h"
 #include "app/ShellServices.h"
 #include "app/SocialSetup.h"
@@ -11,14 +12,13 @@
 #include "page/BleCommands.h"
 #include "page/CurveEditorCommands.h"
 #include "page/FriendsCommands.h"
-#include "page/GattCommands.h"
 #include "page/LeaderboardCommands.h"
 #include "page/ProfileCommands.h"
+#include "page/RemoteCommands.h"
 #include "page/RigCommands.h"
 #include "page/RigControlsCommands.h"
 #include "page/SettingsCommands.h"
 #include "page/ShareCommands.h"
-#include "page/SimCommands.h"
 #include "page/SocialCommands.h"
 #include "page/SocialSyncCommands.h"
 #include "page/StoreCommands.h"
@@ -80,6 +80,7 @@ Application::Application(AppOptions options, DataPaths paths)
             window_.setStartValues(pageStartValues(store_, seasons_));
     });
     localServer_.start();
+    automation_.setCloudSide(&cloudSide_);
     spawn(automation_.reevaluateSocial(), QStringLiteral("social state at start"));
     spawn(reevaluateSocial(false), QStringLiteral("social sync at start"));
     spawn(updates_.checkOnce(), QStringLiteral("update check"));
@@ -88,7 +89,10 @@ Application::Application(AppOptions options, DataPaths paths)
     QObject::connect(&window_, &QWebEngineView::loadStarted, [this] { chooser_.cancelOpen(); });
 }
 
-Application::~Application() = default;
+// The runner stops its cloud side while that still exists.
+Application::~Application() {
+    automation_.setCloudSide(nullptr);
+}
 
 EventSink Application::pageEvents() {
     return [this](const QString& name, const QJsonValue& payload) { bridge_.emitEvent(name, payload); };
@@ -101,9 +105,7 @@ void Application::registerCommands() {
     page::registerStoreCommands(registry_, store_);
     page::registerProfileCommands(registry_, holdDurations_);
     page::publishHoldDurations(holdDurations_, pageEvents());
-    page::registerBleCommands(registry_, bleBridge_, chooser_, pageEvents());
-    if constexpr (config::testHooks) // raw GATT access; the screens never use it
-        page::registerGattCommands(registry_, bleBridge_);
+    page::registerBleCommands(registry_, bleBridge_, chooser_, chooserStatus_, pageEvents());
     page::registerRigCommands(registry_, rigFacade_, profileWriter_, pageEvents());
     page::registerRigControlsCommands(registry_, *controls_);
     page::publishRigControls(*controls_, pageEvents());
@@ -124,10 +126,10 @@ void Application::registerCommands() {
     page::registerLeaderboardCommands(registry_, *board_);
     page::registerFriendsCommands(registry_, *friendsTab_, *friendRigs_);
     page::registerProfileNameCommands(registry_, *nameRow_, pageEvents());
+    page::registerRemoteCommands(registry_, remoteAccess_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
-    if (simulation_ && config::testHooks) // tests steer the simulated rigs; users only connect to them
-        page::registerSimCommands(registry_, *simulation_, transport_);
+    config::registerTestHookCommands(registry_, bleBridge_, simulation_, transport_);
 }
 
 // The low-battery warning (dialog on the page, system notification while the window is not
@@ -252,9 +254,11 @@ void Application::makeFriends() {
 QCoro::Task<> Application::reevaluateSocial(bool leftView) {
     const bool on = co_await social::isSocialOn(store_, credentials_);
     const bool turnedOn = on && !socialOn_;
+    const bool changed = on != socialOn_;
     socialOn_ = on;
     nameRow_->reload();
-    claimQuestion_->check();
+    if (changed)
+        claimQuestion_->check();
     if (turnedOn)
         autoSync_->restart();
     if (on && (turnedOn || leftView))

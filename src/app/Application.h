@@ -3,12 +3,16 @@
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/MainWindow.h"
+#include "app/SocialSetup.h"
 #include "app/UpdateSetup.h"
 #include "app/WindowStateStore.h"
 #include "automation/AutomationRunner.h"
 #include "automation/AutomationSwitches.h"
+#include "automation/CloudSide.h"
 #include "automation/LocalServer.h"
+#include "automation/RemoteAccessModel.h"
 #include "ble/BleBridge.h"
+#include "ble/ChooserStatus.h"
 #include "ble/DeviceChooser.h"
 #include "ble/HostTransport.h"
 #include "bridge/CommandRegistry.h"
@@ -42,6 +46,7 @@
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
 #include "social/LeaderboardModel.h"
+#include "social/RemoteService.h"
 #include "social/SocialAccount.h"
 #include "social/SocialDevices.h"
 #include "social/SocialViewModel.h"
@@ -49,6 +54,7 @@
 #include "social/SupabaseDeviceBackend.h"
 #include "social/SupabaseFriendsBackend.h"
 #include "social/SupabaseProvider.h"
+#include "social/SupabaseRemoteBackend.h"
 #include "socialsync/AutoSync.h"
 #include "socialsync/ClaimQuestion.h"
 #include "socialsync/RigsTab.h"
@@ -102,6 +108,7 @@ private:
     std::unique_ptr<BleBackend> bleBackend_;
     BleBridge bleBridge_;
     DialogDeviceChooser chooser_;
+    ChooserStatus chooserStatus_{chooser_, bleBridge_, scheduler_};
     HostTransport transport_; // the rig controller's BleTransport
     rig::RigController rig_;
     rig::RigFacade rigFacade_{rig_}; // what everything but the profile writes goes through
@@ -139,6 +146,19 @@ private:
     std::optional<socialsync::AutoSync> autoSync_;
     std::optional<socialsync::ClaimQuestion> claimQuestion_;
     std::optional<socialsync::RigsTab> rigsTab_;
+    social::SupabaseRemoteBackend remoteBackend_{supabase_};
+    social::RemoteService remote_{remoteBackend_, scheduler_};
+    automation::CloudSide cloudSide_{remote_, scheduler_, [this] { return automationContext().snapshot(); }};
+    automation::RemoteAccessModel remoteAccess_{remote_,
+                                                automationSwitches_,
+                                                localServer_,
+                                                store_,
+                                                scheduler_,
+                                                automation::RemoteAccessHooks{
+                                                    .copyText = copyToClipboard,
+                                                    .localPort = [this] { return localServer_.boundPort(); },
+                                                    .configured = [this] { return supabase_.isSocialConfigured(); },
+                                                }};
     // Friends, what they share, and the names of the rig's profiles.
     friends::Friends friends_{friendsBackend_};
     friends::ProfileNames profileNames_{friendsBackend_, socialDevices_, store_};

@@ -1,6 +1,7 @@
 #include "app/SocialSetup.h"
 
 #include "app/AppConfig.h"
+#include "app/BuildFlavour.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #include "app/UpdateSetup.h"
 
 #include "app/AppConfig.h"
+#include "app/BuildFlavour.h"
 #include "update/UpdateAddress.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ namespace {
 // published builds always use the compiled-in address.
 QUrl manifestUrl() {
     const QUrl compiledIn(QString::fromUtf8(config::updateUrl));
-    if constexpr (!config::testHooks)
+    if (!config::testHooks)
         return compiledIn;
     const QUrl origin(qEnvironmentVariable("VORPIN_UPDATE_ORIGIN"), QUrl::StrictMode);
     if (origin.isEmpty() || !update::isLoopbackAddress(origin) || !update::isAllowedUpdateAddress(origin, true))

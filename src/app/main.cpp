@@ -1,5 +1,6 @@
 #include "app/AppConfig.h"
 #include "app/Application.h"
+#include "app/BuildFlavour.h"
 #include "app/CommandLine.h"
 #include "app/DataPaths.h"
 #include "app/QuitOnSignal.h"

@@ -37,7 +37,10 @@ struct ChooserRequest {
 // time: a new request ends an open one as cancelled.
 class DialogDeviceChooser final : public DeviceChooser {
 public:
-    void addRequestObserver(std::function<void(const ChooserRequest&)> observer) { requests_.add(std::move(observer)); }
+    quint64 addRequestObserver(std::function<void(const ChooserRequest&)> observer) {
+        return requests_.add(std::move(observer));
+    }
+    void removeRequestObserver(quint64 id) { requests_.remove(id); }
 
     QCoro::Task<Result<BleDevice>> choose(QStringList services) override;
     Status pick(qint64 requestId, BleDevice device);

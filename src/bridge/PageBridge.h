@@ -28,6 +28,10 @@ signals:
     void replied(const QString& callId, bool ok, const QString& payloadJson);
     void event(const QString& name, const QString& payloadJson);
 
+protected:
+    // The page knows the signal above as "event"; QObject's event handler stays as it is.
+    using QObject::event;
+
 private:
     static QCoro::Task<> answer(QPointer<PageBridge> self, QCoro::Task<CommandResult> pending, QString callId);
 

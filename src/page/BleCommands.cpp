@@ -1,6 +1,7 @@
 #include "page/BleCommands.h"
 
 #include "ble/BleBridge.h"
+#include "ble/ChooserStatus.h"
 #include "ble/DeviceChooser.h"
 #include "bridge/CommandRegistry.h"
 #include "page/BleValues.h"
@@ -41,12 +42,15 @@ void forwardEvents(BleBridge& bridge, const EventSink& sink) {
     });
 }
 
-void forwardChooserRequests(DialogDeviceChooser& chooser, const EventSink& sink) {
+void forwardChooserRequests(DialogDeviceChooser& chooser, ChooserStatus& status, const EventSink& sink) {
     chooser.addRequestObserver([sink](const ChooserRequest& request) {
         sink(QStringLiteral("ble:choose"),
              QJsonObject{{QStringLiteral("requestId"), request.requestId},
-                         {QStringLiteral("services"), QJsonArray::fromStringList(request.services)},
-                         {QStringLiteral("nothingFoundAfterMs"), CHOOSER_NOTHING_FOUND_MS}});
+                         {QStringLiteral("services"), QJsonArray::fromStringList(request.services)}});
+    });
+    status.addObserver([sink](qint64 requestId, const QString& text) {
+        sink(QStringLiteral("ble:choose_status"),
+             QJsonObject{{QStringLiteral("requestId"), requestId}, {QStringLiteral("status"), text}});
     });
 }
 
@@ -68,9 +72,10 @@ void registerChooserAnswers(CommandRegistry& registry, DialogDeviceChooser& choo
 
 } // namespace
 
-void registerBleCommands(CommandRegistry& registry, BleBridge& bridge, DialogDeviceChooser& chooser, EventSink sink) {
+void registerBleCommands(CommandRegistry& registry, BleBridge& bridge, DialogDeviceChooser& chooser,
+                         ChooserStatus& status, EventSink sink) {
     forwardEvents(bridge, sink);
-    forwardChooserRequests(chooser, sink);
+    forwardChooserRequests(chooser, status, sink);
     registry.addSync(QStringLiteral("ble_init"), {}, [&bridge](const QJsonObject&) { return done(bridge.init()); });
     registry.addSync(QStringLiteral("ble_scan_start"), {arg(QStringLiteral("services"), ArgType::StringList)},
                      [&bridge](const QJsonObject& a) {

@@ -71,7 +71,7 @@ void LoadingOverlay::publishIfChanged() {
 
 QJsonObject LoadingOverlay::toJson() const {
     const RigState& s = rigState();
-    const auto content = [this, &s](const QString& title, QJsonValue progress, QJsonValue note) {
+    const auto content = [this](const QString& title, QJsonValue progress, QJsonValue note) {
         return QJsonObject{{QStringLiteral("shown"), shown()},
                            {QStringLiteral("title"), title},
                            {QStringLiteral("progress"), progress},

@@ -7,7 +7,7 @@
 
 namespace vorpin::socialsync {
 ClaimQuestion::ClaimQuestion(rig::RigFacade& rig, social::SocialDevices& devices, SocialSync& sync, Hooks hooks)
-    : rig_(rig), devices_(devices), sync_(sync), hooks_(std::move(hooks)) {
+    : rig_(rig), devices_(devices), sync_(sync), hooks_(std::move(hooks)), watched_(watchedOf(rig.getState())) {
     observer_ = rig_.addStateObserver([this](const rig::RigStatePatch& patch) { onPatch(patch); });
 }
 
@@ -16,10 +16,20 @@ ClaimQuestion::~ClaimQuestion() {
     rig_.removeStateObserver(observer_);
 }
 
+ClaimQuestion::Watched ClaimQuestion::watchedOf(const rig::RigState& s) {
+    return {s.connected, s.connectionId, s.linkA3, s.linkSerial, s.postConnectSyncing};
+}
+
+// Only a change of a watched value counts: the rig re-sends some of them with the same value
+// while the ownership check runs, and that must not cancel the check.
 void ClaimQuestion::onPatch(const rig::RigStatePatch& patch) {
     if (!patch.connected && !patch.connectionId && !patch.linkA3 && !patch.linkSerial && !patch.postConnectSyncing)
         return;
     const rig::RigState& state = rig_.getState();
+    Watched now = watchedOf(state);
+    if (now == watched_)
+        return;
+    watched_ = std::move(now);
     // The question belongs to one connection.
     if (question_ && (!state.connected || state.connectionId != question_->connectionId))
         close();

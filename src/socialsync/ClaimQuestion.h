@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace vorpin::social {
 class SocialDevices;
@@ -59,6 +60,8 @@ private:
         std::optional<QString> serial;
     };
 
+    using Watched = std::tuple<bool, int, int, std::optional<QString>, bool>;
+    static Watched watchedOf(const rig::RigState& state);
     void onPatch(const rig::RigStatePatch& patch);
     QCoro::Task<> consider(int generation, rig::RigState state);
     bool isCurrent(int generation, int connectionId) const;
@@ -71,6 +74,7 @@ private:
     Hooks hooks_;
     Observers<> changed_;
     rig::RigFacade::ObserverId observer_;
+    Watched watched_;
     std::optional<int> considered_; // the last connection id looked at
     int generation_ = 0;
     std::optional<Question> question_;

@@ -4,6 +4,7 @@
 #include "app/SupportPromptHold.h"
 
 #include "runtime/VirtualScheduler.h"
+#include "support/EventLoop.h"
 #include "support/TaskProbe.h"
 #include "update/LoopbackHttpServer.h"
 

@@ -5,21 +5,31 @@
 // SOCIAL_SCREENSHOTS=<dir> keeps a picture of each.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { connectThroughChooser, pickFirstRow, withApp } from "./harness.mjs";
+import { connectThroughChooser, pickFirstRow, waitFor, withApp } from "./harness.mjs";
 import { clickByName } from "./sheets.mjs";
-import { checkInBothShapes, clickButton, LONG, turnOnSocial } from "./socialScreens.mjs";
+import { checkInBothShapes, clickButton, LONG, openRigsTab, turnOnSocial } from "./socialScreens.mjs";
 import { startStandIn } from "./standin.mjs";
 
 const waitForText = (page, selector, words) =>
   page.waitForFunction((s, w) => document.querySelector(s)?.innerText.includes(w), LONG, selector, words);
 
-async function openRigsTab(page) {
-  await page.click("button[data-nav='social']");
-  await page.click("::-p-aria([name='Profile'][role='tab'])");
-  await page.click("::-p-aria([name='Rigs & Sync'][role='tab'])");
+async function closeSocial(page) {
+  await page.click("button[aria-label='Back to controller']");
+  await page.waitForFunction(() => !document.querySelector(".social-view"), LONG);
 }
 
-const closeSocial = (page) => page.click("button[aria-label='Back to controller']");
+// The rigs list as loaded when the tab opens, once every claimed rig's upload has ended (an
+// upload still running when the list loads shows as "never synced" there).
+async function rowsOnceSynced(page, count) {
+  return waitFor(async () => {
+    await openRigsTab(page);
+    await page.waitForFunction((n) => document.querySelectorAll(".rig-row").length === n, LONG, count);
+    const lines = await page.$$eval(".rig-row", (rows) => rows.map((r) => r.innerText));
+    if (lines.every((line) => line.includes("synced just now"))) return lines;
+    await closeSocial(page);
+    return false;
+  }, "the uploads after the claims");
+}
 
 async function claimConnectedRig(page, name) {
   await waitForText(page, ".claim-dialog", "Is this your rig?");
@@ -64,16 +74,15 @@ test("rigs are asked about, claimed, listed, refused, fixed and sent up on deman
     await waitForText(page, ".claim-dialog", "Yes adds its sessions to your stats.");
     await checkInBothShapes(page, "claim-question");
     await claimConnectedRig(page, "Switch 2");
+    await rowsOnceSynced(page, 1);
+    await closeSocial(page);
     await clickByName(page, "Disconnect");
     await page.waitForFunction(() => !document.querySelector(".fire-btn"), LONG);
     await clickButton(page, "Switch Go");
     await pickFirstRow(page);
     await claimConnectedRig(page, "Switch Go");
 
-    await openRigsTab(page);
-    await page.waitForFunction(() => document.querySelectorAll(".rig-row").length === 2, LONG);
-    const lines = await page.$$eval(".rig-row", (rows) => rows.map((r) => r.innerText));
-    for (const line of lines) assert.match(line, /42 cycles · 21m · synced just now/);
+    for (const line of await rowsOnceSynced(page, 2)) assert.match(line, /42 cycles · 21m · synced just now/);
     await checkInBothShapes(page, "rigs-two");
 
     await raiseStoredTotals(standIn);

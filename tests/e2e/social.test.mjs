@@ -110,7 +110,7 @@ test("turn on, keep the code, sign out, restore with the code typed loosely, del
       () => document.querySelector("input[type=checkbox]:disabled") !== null,
       LONG,
     );
-    for (const section of ["Rigs & Sync", "Friends", "Advanced"]) {
+    for (const section of ["Rigs & Sync", "Friends"]) {
       await page.click(`::-p-aria([name='${section}'][role='tab'])`);
       await page.waitForSelector(".social-empty", LONG);
     }

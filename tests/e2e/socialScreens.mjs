@@ -41,3 +41,10 @@ export async function turnOnSocial(page) {
   await page.click("button[aria-label='Back to controller']");
   await page.waitForFunction(() => !document.querySelector(".social-view"), LONG);
 }
+
+/** From the controller to the Profile screen's Rigs & Sync tab (Social on and signed in). */
+export async function openRigsTab(page) {
+  await page.click("button[data-nav='social']");
+  await (await page.waitForSelector("::-p-aria([name='Profile'][role='tab'])", LONG)).click();
+  await (await page.waitForSelector("::-p-aria([name='Rigs & Sync'][role='tab'])", LONG)).click();
+}

@@ -12,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 
 const root = path.resolve(import.meta.dirname, "../..");
-const packageDir = path.join(root, "build/release/package");
+const packageDir = path.join(root, "build/package");
 const version = /project\(vorpin-controller VERSION ([\d.]+)/.exec(readFileSync(path.join(root, "CMakeLists.txt"), "utf8"))[1];
 const run = (cmd, args, options = {}) => execFileSync(cmd, args, { encoding: "utf8", ...options });
 const only = (suffix) => {

@@ -1,5 +1,6 @@
 #include "page/BleCommands.h"
 #include "ble/BleBridge.h"
+#include "ble/ChooserStatus.h"
 #include "ble/DeviceChooser.h"
 #include "bridge/CommandRegistry.h"
 #include "page/GattCommands.h"
@@ -22,9 +23,9 @@ namespace {
 class PageCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        page::registerBleCommands(registry, bridge, chooser, [this](const QString& name, const QJsonValue& payload) {
-            events << std::pair(name, payload.toObject());
-        });
+        page::registerBleCommands(
+            registry, bridge, chooser, status,
+            [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload.toObject()); });
         page::registerGattCommands(registry, bridge);
     }
     TaskProbe<CommandResult> call(const QString& name, const char* json) {
@@ -43,6 +44,7 @@ protected:
     BleBridge bridge{radio, clock};
     QList<std::pair<QString, QJsonObject>> events;
     DialogDeviceChooser chooser;
+    ChooserStatus status{chooser, bridge, clock};
     CommandRegistry registry;
 };
 
@@ -54,8 +56,9 @@ TEST(PageBleCommands, RawGattCommandsComeOnlyWithTheirOwnRegistration) {
     SimulatedBluetooth radio{clock};
     BleBridge bridge{radio, clock};
     DialogDeviceChooser chooser;
+    ChooserStatus status{chooser, bridge, clock};
     CommandRegistry registry;
-    page::registerBleCommands(registry, bridge, chooser, [](const QString&, const QJsonValue&) {});
+    page::registerBleCommands(registry, bridge, chooser, status, [](const QString&, const QJsonValue&) {});
     const char* raw[] = {"ble_connect", "ble_disconnect",          "ble_read",
                          "ble_write",   "ble_start_notifications", "ble_stop_notifications"};
     for (const char* name : raw)
@@ -130,8 +133,10 @@ TEST_F(PageCommands, TheChoosersAnswersComeBackAsCommands) {
     TaskProbe<Result<BleDevice>> pick(chooser.choose({rig::SWITCH2_LAYOUT.scanService}));
     const auto asks = eventsNamed("ble:choose");
     ASSERT_EQ(asks.size(), 1);
-    EXPECT_EQ(asks[0].value(QStringLiteral("nothingFoundAfterMs")).toInteger(), CHOOSER_NOTHING_FOUND_MS);
     const qint64 id = asks[0].value(QStringLiteral("requestId")).toInteger();
+    const QList<QJsonObject> lines{
+        QJsonObject{{QStringLiteral("requestId"), id}, {QStringLiteral("status"), CHOOSER_SCANNING}}};
+    EXPECT_EQ(eventsNamed("ble:choose_status"), lines);
     const QByteArray answer =
         QStringLiteral(R"({"requestId":%1,"deviceId":"C0:FF:EE:00:00:02","name":null})").arg(id).toUtf8();
     ASSERT_TRUE(call(QStringLiteral("ble_choose_pick"), answer.constData()).value().isOk());

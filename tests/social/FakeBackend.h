@@ -1,18 +1,11 @@
 #pragma once
 
-#include <httplib.h>
+#include "support/LoopbackServer.h"
 
-#include "support/EventLoop.h"
-
-#include <QString>
-
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A real HTTP server on 127.0.0.1 standing in for the backend where a test needs answers the
@@ -32,7 +25,6 @@ public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     FakeBackend() {
-        server_.set_keep_alive_max_count(1); // each request on its own connection: a quick stop
         const auto route = [this](const httplib::Request& request, httplib::Response& response) {
             Handler handler;
             {
@@ -49,20 +41,11 @@ public:
             else
                 response.status = 404;
         };
-        server_.Get(".*", route);
-        server_.Post(".*", route);
-        server_.Patch(".*", route);
-        server_.Delete(".*", route);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop() that came before the listening loop started would leave it waiting forever.
-        while (!server_.is_running())
-            std::this_thread::yield();
-    }
-    ~FakeBackend() {
-        release();
-        server_.stop();
-        thread_.join();
+        loop_.server().Get(".*", route);
+        loop_.server().Post(".*", route);
+        loop_.server().Patch(".*", route);
+        loop_.server().Delete(".*", route);
+        loop_.start();
     }
 
     // Answers "METHOD /path" with handler from now on.
@@ -80,21 +63,10 @@ public:
     }
     // The handler blocks until release() (or the server's end): a backend that never answers.
     void hold(const std::string& methodAndPath) {
-        on(methodAndPath, [this](const httplib::Request&, httplib::Response&) {
-            std::unique_lock lock(mutex_);
-            ++held_;
-            released_.wait(lock, [this] { return released; });
-        });
+        on(methodAndPath, [this](const httplib::Request&, httplib::Response&) { loop_.holdBack(); });
     }
-    int heldCount() {
-        const std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void release() {
-        const std::lock_guard lock(mutex_);
-        released = true;
-        released_.notify_all();
-    }
+    int heldCount() { return loop_.heldCount(); }
+    void release() { loop_.release(); }
 
     std::vector<Seen> seen() {
         const std::lock_guard lock(mutex_);
@@ -104,16 +76,11 @@ public:
         const std::lock_guard lock(mutex_);
         return seen_.size();
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString url() const { return loop_.url(); }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
-    std::condition_variable released_;
     std::map<std::string, Handler> handlers_;
     std::vector<Seen> seen_;
-    bool released = false;
-    int held_ = 0;
+    LoopbackServer loop_; // last: stopped before the handlers' members go
 };

@@ -6,6 +6,7 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/VirtualScheduler.h"
 #include "social/FakeBackend.h"
+#include "support/EventLoop.h"
 #include "support/TaskProbe.h"
 
 #include <QJsonDocument>

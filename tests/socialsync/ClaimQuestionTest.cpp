@@ -99,6 +99,21 @@ TEST_F(ClaimQuestionTest, AConnectionChangedDuringTheCheckIsNotAsked) {
     EXPECT_TRUE(asked());
 }
 
+TEST_F(ClaimQuestionTest, WatchedFieldsResentUnchangedDuringTheCheckDoNotCancelIt) {
+    setRig(linkedRig(1));
+    clock.advance(50); // the ownership check is under way; the rig reports the same link again
+    patchRig([&](rig::RigStatePatch& p) {
+        const rig::RigState& now = controller.getState();
+        p.connected = now.connected;
+        p.connectionId = now.connectionId;
+        p.linkA3 = now.linkA3;
+        p.linkSerial = now.linkSerial;
+        p.postConnectSyncing = now.postConnectSyncing;
+    });
+    clock.advance(1000);
+    EXPECT_TRUE(asked());
+}
+
 TEST_F(ClaimQuestionTest, AFailedCheckTriesAgainOnTheNextChange) {
     backend.failures.insert(QStringLiteral("findDevice"), FakeDeviceBackend::error("offline", ""));
     connect(1);

@@ -2,6 +2,7 @@
 #include "update/ArchiveUnpack.h"
 
 #include "runtime/VirtualScheduler.h"
+#include "support/EventLoop.h"
 #include "support/TaskProbe.h"
 #include "update/LoopbackHttpServer.h"
 

@@ -8,6 +8,7 @@ import "./styles/chooser.css";
 import "./styles/settings.css";
 import "./styles/seasonal.css";
 import "./styles/social.css";
+import "./styles/remote.css";
 import { render } from "preact";
 import { installKeyboardMarks } from "./shell/keyboardMarks";
 import { App } from "./shell/App";

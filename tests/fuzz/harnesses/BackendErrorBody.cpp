@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(response.status == status, "the answer keeps its status");
     fuzz::require(success || response.error.has_value(), "a failure status is never data");
     fuzz::require(!response.error || response.data.isNull(), "an error carries no data");
-    if (response.ok() && rows == 1)
+    // An empty success body (a "return=minimal" answer) is no data, as the reference client reads it.
+    if (response.ok() && rows == 1 && !body.trimmed().isEmpty())
         fuzz::require(response.data.isObject(), "single() yields one object");
     if (response.ok() && rows == 2)
         fuzz::require(!response.data.isArray(), "maybeSingle() yields one row or null");

@@ -32,7 +32,9 @@ void checkValue(const QJsonValue& value) {
         const int code = modeCodeArgument(value);
         fuzz::require(modeKeyOfCode(code).has_value(), "a mode argument is one of the six codes");
     });
-    for (const auto& [low, high] : {std::pair{250, 650}, std::pair{0, 90}, std::pair{1, 5}, std::pair{0, 100}}) {
+    for (const auto& range : {std::pair{250, 650}, std::pair{0, 90}, std::pair{1, 5}, std::pair{0, 100}}) {
+        const int low = range.first; // named: clang 14 cannot capture structured bindings
+        const int high = range.second;
         checked([&] {
             const int number = wholeNumber(value, low, high, QStringLiteral("value"));
             fuzz::require(number >= low && number <= high, "a whole number is within its range");

@@ -17,7 +17,8 @@ function emit(name: string, payload: unknown) {
 
 function open(services = ["0000FEE7-0000-1000-8000-00805F9B34FB"]) {
   render(<DeviceChooserHost />);
-  emit("ble:choose", { requestId: 7, services, nothingFoundAfterMs: 10000 });
+  emit("ble:choose_status", { requestId: 7, status: "Scanning for Switch..." }); // C++ says it first
+  emit("ble:choose", { requestId: 7, services });
 }
 
 const commands = () => calls.map(([name]) => name);
@@ -46,32 +47,23 @@ afterEach(() => {
 });
 
 test("repeated results merge: the first name stays, the latest known strength shows", () => {
-  let { rows, added } = mergeScan([], { deviceId: "A", name: null, rssi: -80, signal: "Weak", uuids: [] });
-  expect(added).toBe(true);
-  ({ rows, added } = mergeScan(rows, { deviceId: "A", name: "Rig", rssi: null, signal: "", uuids: [] }));
-  expect(added).toBe(false);
+  let rows = mergeScan([], { deviceId: "A", name: null, rssi: -80, signal: "Weak", uuids: [] });
+  rows = mergeScan(rows, { deviceId: "A", name: "Rig", rssi: null, signal: "", uuids: [] });
   expect(rows).toEqual([{ deviceId: "A", name: "Rig", signal: "Weak" }]);
-  ({ rows } = mergeScan(rows, { deviceId: "A", name: "Other", rssi: -50, signal: "Strong", uuids: [] }));
+  rows = mergeScan(rows, { deviceId: "A", name: "Other", rssi: -50, signal: "Strong", uuids: [] });
   expect(rows).toEqual([{ deviceId: "A", name: "Rig", signal: "Strong" }]);
 });
 
 test("scans with the request's services, lists devices and answers with the picked one", async () => {
-  vi.useFakeTimers();
   open();
   expect(screen.getByRole("dialog", { name: "Available devices" })).toBeTruthy();
   expect(screen.getByRole("heading").textContent).toBe("Available devices");
   expect(screen.getByRole("status").textContent).toBe("Scanning for Switch...");
   expect(calls[0]).toEqual(["ble_scan_start", { services: ["0000fee7-0000-1000-8000-00805f9b34fb"] }]);
 
-  act(() => {
-    vi.advanceTimersByTime(10000);
-  });
-  expect(screen.getByRole("status").textContent).toBe("No Switch found. Make sure the device is on.");
-
   emit("ble:scan", { deviceId: "A", name: null, rssi: -80, signal: "Weak", uuids: [] });
   emit("ble:scan", { deviceId: "B", name: "Switch 2", rssi: -55, signal: "Strong", uuids: [] });
   emit("ble:scan", { deviceId: "A", name: "Late name", rssi: -70, signal: "Good", uuids: [] });
-  expect(screen.getByRole("status").textContent).toBe("Pick your rig");
   const rows = screen.getAllByRole("button").filter((b) => b.classList.contains("ble-picker-row"));
   expect(rows.map((r) => r.textContent)).toEqual(["Late nameGood", "Switch 2Strong"]);
 
@@ -83,15 +75,17 @@ test("scans with the request's services, lists devices and answers with the pick
   expect(screen.queryByRole("dialog")).toBeNull();
 });
 
-test("the notice stays away once a device is listed", () => {
-  vi.useFakeTimers();
+test("the status line is the one C++ keeps for this request", () => {
   open();
-  emit("ble:scan", { deviceId: "A", name: null, rssi: null, signal: "", uuids: [] });
-  act(() => {
-    vi.advanceTimersByTime(10000);
-  });
+  emit("ble:choose_status", { requestId: 7, status: "Pick your rig" });
   expect(screen.getByRole("status").textContent).toBe("Pick your rig");
+  emit("ble:scan", { deviceId: "A", name: null, rssi: null, signal: "", uuids: [] });
   expect(screen.getByText("Unnamed device")).toBeTruthy();
+  // The next request's line comes before the request itself: not shown on this one.
+  emit("ble:choose_status", { requestId: 8, status: "Scanning for Switch..." });
+  expect(screen.getByRole("status").textContent).toBe("");
+  emit("ble:choose", { requestId: 8, services: [] });
+  expect(screen.getByRole("status").textContent).toBe("Scanning for Switch...");
 });
 
 test("Escape, Cancel and the backdrop cancel once and stop the scan", () => {

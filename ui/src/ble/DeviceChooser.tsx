@@ -6,39 +6,46 @@ import { Dialog } from "../ui/Dialog";
 interface ChooseRequest {
   requestId: number;
   services: string[];
-  /** When "nothing found" shows if no device has, as C++ sets it. */
-  nothingFoundAfterMs: number;
 }
 
-// Shows the device chooser whenever the application asks for a device ("ble:choose"). A newer
+interface StatusLine {
+  requestId: number;
+  status: string;
+}
+
+// Shows the device chooser whenever the application asks for a device ("ble:choose"), with the
+// status line C++ keeps for that request ("ble:choose_status", which may come first). A newer
 // request replaces an open one; the application has already ended the older one.
 export function DeviceChooserHost() {
   const [request, setRequest] = useState<ChooseRequest | null>(null);
-  useEffect(
-    () =>
-      host().on("ble:choose", (payload: ChooseRequest) =>
-        setRequest({
-          requestId: payload.requestId,
-          services: payload.services ?? [],
-          nothingFoundAfterMs: payload.nothingFoundAfterMs,
-        }),
-      ),
-    [],
-  );
+  const [line, setLine] = useState<StatusLine | null>(null);
+  useEffect(() => {
+    const stopRequests = host().on("ble:choose", (payload: ChooseRequest) =>
+      setRequest({ requestId: payload.requestId, services: payload.services ?? [] }),
+    );
+    const stopLines = host().on("ble:choose_status", (payload: StatusLine) =>
+      setLine({ requestId: payload.requestId, status: payload.status }),
+    );
+    return () => {
+      stopRequests();
+      stopLines();
+    };
+  }, []);
   if (!request) return null;
   const closed = () => setRequest((current) => (current?.requestId === request.requestId ? null : current));
-  return <DeviceChooser key={request.requestId} request={request} onClosed={closed} />;
+  const status = line?.requestId === request.requestId ? line.status : "";
+  return <DeviceChooser key={request.requestId} request={request} status={status} onClosed={closed} />;
 }
 
 interface Props {
   request: ChooseRequest;
+  status: string;
   onClosed: () => void;
 }
 
-function DeviceChooser({ request, onClosed }: Props) {
+function DeviceChooser({ request, status, onClosed }: Props) {
   const { requestId } = request;
   const [rows, setRows] = useState<ChooserRow[]>([]);
-  const [status, setStatus] = useState<string>(TEXTS.scanning);
   const rowsNow = useRef<ChooserRow[]>([]);
   const finished = useRef(false);
   const release = useRef<() => void>(() => {});
@@ -59,20 +66,12 @@ function DeviceChooser({ request, onClosed }: Props) {
   const cancel = () => finish(() => host().invoke("ble_choose_cancel", { requestId }));
 
   useEffect(() => {
-    const timer = setTimeout(() => {
-      if (rowsNow.current.length === 0) setStatus(TEXTS.nothingFound);
-    }, request.nothingFoundAfterMs);
     const stopListening = host().on("ble:scan", (event: ScanEvent) => {
       if (finished.current) return;
-      const { rows: next, added } = mergeScan(rowsNow.current, event);
-      rowsNow.current = next;
-      setRows(next);
-      if (added) setStatus(TEXTS.pick);
+      rowsNow.current = mergeScan(rowsNow.current, event);
+      setRows(rowsNow.current);
     });
-    release.current = () => {
-      clearTimeout(timer);
-      stopListening();
-    };
+    release.current = stopListening;
     host()
       .invoke("ble_scan_start", { services: request.services.map((s) => s.toLowerCase()) })
       .catch((error: Error) => {

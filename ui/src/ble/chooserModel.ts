@@ -17,19 +17,14 @@ export interface ChooserRow {
 
 export const TEXTS = {
   title: "Available devices",
-  scanning: "Scanning for Switch...",
-  nothingFound: "No Switch found. Make sure the device is on.",
-  pick: "Pick your rig",
   unnamed: "Unnamed device",
   cancel: "Cancel",
 } as const;
 
 // A known device keeps its first name and takes each new signal strength; a new one is added.
-export function mergeScan(rows: ChooserRow[], event: ScanEvent): { rows: ChooserRow[]; added: boolean } {
+export function mergeScan(rows: ChooserRow[], event: ScanEvent): ChooserRow[] {
   const index = rows.findIndex((r) => r.deviceId === event.deviceId);
-  if (index < 0) {
-    return { rows: [...rows, { deviceId: event.deviceId, name: event.name, signal: event.signal }], added: true };
-  }
+  if (index < 0) return [...rows, { deviceId: event.deviceId, name: event.name, signal: event.signal }];
   const row = rows[index];
   const updated: ChooserRow = {
     deviceId: row.deviceId,
@@ -38,5 +33,5 @@ export function mergeScan(rows: ChooserRow[], event: ScanEvent): { rows: Chooser
   };
   const next = rows.slice();
   next[index] = updated;
-  return { rows: next, added: false };
+  return next;
 }

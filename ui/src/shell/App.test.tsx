@@ -150,6 +150,8 @@ describe("bottom navigation", () => {
     fireEvent.click(screen.getByRole("button", { name: "Back to controller" }));
     expect(screen.queryByRole("region", { name: "Social" })).toBeNull();
     expect(screen.getByText("Controller").getAttribute("aria-current")).toBe("page");
-    expect(host.sent("social_")).toEqual(["social_view_state", "social_open", "social_close"]);
+    // The claim question, always in the shell, reads its own state beside the view's.
+    const viewCalls = host.sent("social_").filter((name) => name !== "social_claim_state");
+    expect(viewCalls).toEqual(["social_view_state", "social_open", "social_close"]);
   });
 });

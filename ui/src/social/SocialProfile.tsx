@@ -1,40 +1,15 @@
-import { useEffect, useRef } from "preact/hooks";
 import { ErrorLine, PrivacyToggles } from "./PrivacyToggles";
 import { FriendRigs } from "./FriendRigs";
 import { FriendsTab } from "./FriendsTab";
+import { RemoteAccess } from "./RemoteAccess";
 import { RigsSyncTab } from "./RigsSyncTab";
+import { useEchoField } from "./useEchoField";
 import { social, type AccountTab, type ProfileState } from "./socialView";
 
 const setPrivacy = (key: string, value: boolean) => void social("set_privacy", { key, value });
 
-/**
- * The name field sends each change to the application, which publishes the text back. A
- * published text that the field sent is an echo (an older one may arrive after newer typing)
- * and leaves the field alone; any other text was set by the application (emptied after a
- * request), and the field follows it.
- */
-function useNameField(published: string) {
-  const field = useRef<HTMLInputElement>(null);
-  const pending = useRef<string[]>([]);
-  useEffect(() => {
-    const echoed = pending.current.lastIndexOf(published);
-    if (echoed >= 0) {
-      pending.current.splice(0, echoed + 1);
-    } else if (field.current) {
-      field.current.value = published;
-      pending.current = [];
-    }
-  }, [published]);
-  const onInput = (e: Event) => {
-    const text = (e.currentTarget as HTMLInputElement).value;
-    pending.current.push(text);
-    void social("name_input", { text });
-  };
-  return { field, onInput };
-}
-
 function DisplayName({ account, busy }: { account: AccountTab; busy: boolean }) {
-  const { field, onInput } = useNameField(account.nameInput);
+  const { field, onInput } = useEchoField(account.nameInput, (text) => void social("name_input", { text }));
   return (
     <section class="social-section" aria-labelledby="profile-name">
       <h3 id="profile-name">Display name</h3>
@@ -176,6 +151,8 @@ export function SocialProfile({ profile }: { profile: ProfileState }) {
           <RigsSyncTab rigs={profile.rigs} busy={profile.busy} />
         ) : profile.section === "friends" && profile.friends ? (
           <FriendsTab tab={profile.friends} busy={profile.busy} />
+        ) : profile.section === "advanced" ? (
+          <RemoteAccess />
         ) : (
           <p class="social-empty">{profile.emptyText}</p>
         )}
