@@ -7,7 +7,8 @@
 //   scroll:  the Friends tab scrolled top to bottom a step per frame -> the gaps between frames.
 // Times are taken inside the page (performance.now from the press to the DOM). --smoke seeds a
 // few hundred users in a temporary folder instead and takes a few samples.
-// Run under an X display: xvfb-run -a node bench/friends.mjs [--smoke] [--data DIR] [--friends N]
+// Run under an X display:
+//   xvfb-run -a node bench/friends.mjs [--smoke] [--data DIR | --seed-users N] [--friends N]
 import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
@@ -27,8 +28,12 @@ const samples = smoke ? 3 : 30;
 const friendCount = Number(option("friends", smoke ? 20 : 200));
 const LONG = { timeout: 60000 };
 
+// --seed-users N seeds N users (two days of history) in a temporary folder instead of reading
+// the scale benchmark's folder; --smoke does so with a few hundred.
+const seedUsers = Number(option("seed-users", smoke ? 300 : 0));
+
 async function seededData() {
-  if (!smoke) {
+  if (!seedUsers) {
     const data = path.resolve(option("data", path.join(repoRoot, "backend", ".data", "bench")));
     if (!existsSync(path.join(data, "secrets.json"))) {
       console.log(`skipped: ${data} is not seeded (run node backend/bench/scale.js seed first)`);
@@ -37,7 +42,7 @@ async function seededData() {
     return { data, done: () => {} };
   }
   const data = mkdtempSync(path.join(os.tmpdir(), "vorpin-friends-bench-"));
-  const small = ["--users", "300", "--devices-per-user", "1", "--days", "2", "--friends", "5"];
+  const small = ["--users", String(seedUsers), "--devices-per-user", smoke ? "1" : "3", "--days", "2", "--friends", "5"];
   await run(process.execPath, ["bench/scale.js", "seed", ...small, "--data", data], {
     cwd: path.join(repoRoot, "backend"),
     maxBuffer: 16 * 1024 * 1024,
