@@ -58,7 +58,13 @@ BackendResponse pickRow(BackendResponse response, bool singleRow, bool maybeSing
         response.data = QJsonValue::Null;
         return response;
     }
-    response.data = rows.isEmpty() ? QJsonValue(QJsonValue::Null) : rows.first();
+    const QJsonValue row = rows.isEmpty() ? QJsonValue(QJsonValue::Null) : rows.first();
+    if (!row.isNull() && !row.isObject()) { // a table's row is an object: anything else is not an answer
+        response.error = unreadableAnswer(response.status);
+        response.data = QJsonValue::Null;
+        return response;
+    }
+    response.data = row;
     return response;
 }
 

@@ -66,7 +66,8 @@ QCoro::Task<Status> SocialAccount::ensureProfileRow(QString userId) {
 QCoro::Task<Result<SocialIdentity>> SocialAccount::finishSignIn(QString code, QString userId, QString noProfileText) {
     const Status kept = co_await credentials_.write(SOCIAL_RECOVERY_KEY, code);
     if (!kept)
-        qWarning().noquote() << "[social] could not keep the recovery code:" << kept.error();
+        // The store's own text is left out: nothing near the recovery code goes to the log.
+        qWarning() << "[social] the system's credential store did not keep the recovery code";
     const Status row = co_await ensureProfileRow(userId);
     if (!row)
         co_return Result<SocialIdentity>::fail(row.error());
@@ -147,7 +148,7 @@ QCoro::Task<Result<SocialIdentity>> SocialAccount::updatePrivacy(PrivacyChanges 
 QCoro::Task<> SocialAccount::forgetThisDevice() {
     const Status removed = co_await credentials_.remove(SOCIAL_RECOVERY_KEY);
     if (!removed)
-        qWarning().noquote() << "[social] could not remove the recovery code:" << removed.error();
+        qWarning() << "[social] the system's credential store did not remove the recovery code";
     store_.remove(SOCIAL_SETTINGS_SYNC_KEY);
 }
 

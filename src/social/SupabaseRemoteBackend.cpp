@@ -11,9 +11,7 @@ const QString CREATED_AT = QStringLiteral("created_at");
 const QString COMMANDS = QStringLiteral("remote_commands");
 
 BackendResponse notConfigured() {
-    BackendError error;
-    error.message = QStringLiteral("Social is not configured in this build.");
-    return {QJsonValue(), error, 0};
+    return {QJsonValue(), notConfiguredError(), 0};
 }
 
 class SupabaseBroadcast final : public BroadcastChannel {

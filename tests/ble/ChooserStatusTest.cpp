@@ -1,5 +1,5 @@
-#include "ble/BleBridge.h"
 #include "ble/ChooserStatus.h"
+#include "ble/BleBridge.h"
 #include "rig/RigGatt.h"
 #include "runtime/VirtualScheduler.h"
 #include "sim/SimulatedBluetooth.h"
@@ -18,7 +18,8 @@ protected:
     }
     ~ChooserStatusTest() override { chooser.cancelOpen(); } // no choose() left waiting
     qint64 open() {
-        asks.emplace_back(std::make_unique<TaskProbe<Result<BleDevice>>>(chooser.choose({rig::SWITCH2_LAYOUT.scanService})));
+        asks.emplace_back(
+            std::make_unique<TaskProbe<Result<BleDevice>>>(chooser.choose({rig::SWITCH2_LAYOUT.scanService})));
         return chooser.openRequest();
     }
     void scanForAWhile() {

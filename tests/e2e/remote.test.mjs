@@ -73,6 +73,19 @@ async function clickTab(page, name) {
   await tab.evaluate((t) => t.click());
 }
 
+// This test is not about claiming rigs: the question "Is this your rig?", which comes on its own
+// once Social is on with a rig connected, is answered "never ask" whenever it shows, so that it
+// never covers the section.
+async function neverAskAboutRigs(page) {
+  await page.evaluate(() => {
+    const answer = () => {
+      const never = document.querySelector(".claim-dialog .claim-secondary button:last-child");
+      if (never && !never.disabled) never.click();
+    };
+    new MutationObserver(answer).observe(document.body, { childList: true, subtree: true, attributes: true });
+  });
+}
+
 async function openAdvanced(page) {
   await page.click("button[data-nav='social']");
   await page.waitForSelector(".social-view h1", LONG);
@@ -120,6 +133,7 @@ test("both ways of control from the Remote access section, and what the remote A
   let code;
   try {
     await withApp(options, async ({ page }) => {
+      await neverAskAboutRigs(page);
       await connectThroughChooser(page);
       await page.click("button[data-nav='social']");
       await clickButton(page, "Turn on Social");
@@ -221,6 +235,7 @@ test("both ways of control from the Remote access section, and what the remote A
     // Opened again and signed in with the recovery code: the command shows as missed and never
     // reaches the rig.
     await withApp(options, async ({ page }) => {
+      await neverAskAboutRigs(page);
       await connectThroughChooser(page);
       await page.click("button[data-nav='social']");
       await clickButton(page, "I already have a recovery code");

@@ -143,6 +143,8 @@ TEST(ReadRestAnswer, GivesDataOrAnErrorForEveryShape) {
         {200, "[1,", false, false, QJsonValue::Null, ""},
         {200, "[1] [2]", false, false, QJsonValue::Null, ""},
         {200, "[]", true, false, QJsonValue::Null, ""},
+        {200, "[[]]", false, true, QJsonValue::Null, ""}, // one row that is not an object
+        {200, "[5]", false, true, QJsonValue::Null, ""},
     };
     for (const Case& c : cases) {
         const BackendResponse response = readRestAnswer(c.status, c.body, c.single, c.maybeSingle);
