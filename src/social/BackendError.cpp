@@ -81,10 +81,4 @@ BackendError unreadableAnswer(int status) {
     return {QString::fromUtf8(UNREADABLE_TEXT), {}, {}, {}, status};
 }
 
-BackendError notConfiguredError() {
-    BackendError error;
-    error.message = QStringLiteral("Social is not configured in this build.");
-    return error;
-}
-
 } // namespace vorpin::social

@@ -48,7 +48,5 @@ BackendError timeoutError();
 BackendError notConfiguredError();
 // A success status whose body is not the JSON the call expects.
 BackendError unreadableAnswer(int status);
-// The build has no backend settings: every call fails with this before anything is sent.
-BackendError notConfiguredError();
 
 } // namespace vorpin::social
