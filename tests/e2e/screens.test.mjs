@@ -88,7 +88,8 @@ test("a typed 280 °F goes out as 300 °F, and holding + in °C stops at 343 and
     await typeTarget("280");
     await page.keyboard.press("Enter");
     await waitFor(async () => (await lastTempFrame()) === "b30801012c0094b3", "a 300 °F temperature frame");
-    assert.equal(await page.$eval(field, (el) => el.value), "300");
+    // A report the rig sent before taking the new target may still show the old one for a moment.
+    await page.waitForFunction((sel) => document.querySelector(sel).value === "300", LONG, field);
 
     await page.click('.unit-toggle button[aria-pressed="false"]');
     await page.waitForFunction(() => document.querySelector(".temperature-unit")?.textContent === "°C");
