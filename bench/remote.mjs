@@ -4,8 +4,8 @@
 //                     (the application reaches the backend through a proxy that refuses
 //                     WebSocket upgrades, so its subscription never joins);
 //   idle CPU:         the application's process tree, rig connected and idle, Social on, with
-//                     both automation sides off and then both on (the ratio is the cost of the
-//                     sides).
+//                     both automation sides off and then both on (the difference is the cost of
+//                     the sides), then with the sleeping cat hidden (the share of its frames).
 // Frames are read through the simulator's page command every 5 ms, so a figure carries up to
 // about one read of delay.
 // Run under an X display: xvfb-run -a node bench/remote.mjs [commands]
@@ -20,7 +20,7 @@ import { treeCpuPercent } from "./processTree.mjs";
 import { summary } from "./report.mjs";
 
 const commands = Number(positional()[0] ?? scaled(40, 3));
-const cpuWindowMs = scaled(10000, 1000);
+const cpuWindowMs = scaled(30000, 1000);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Forwards plain HTTP to the stand-in and refuses every WebSocket upgrade. */
@@ -115,9 +115,15 @@ async function measure(standIn, name, backendUrl, cpu) {
       await invoke(app.page, "automation_set_local_enabled", { enabled: true });
       await pause(3000);
       const on = await treeCpuPercent(app.proc.pid, cpuWindowMs);
+      // The share of the sleeping cat: a frame every 900 ms, each a whole software-composited
+      // frame of the window on a machine without a GPU.
+      await app.page.evaluate(() => (document.querySelector(".walking-cat").style.visibility = "hidden"));
+      await pause(1000);
+      const still = await treeCpuPercent(app.proc.pid, cpuWindowMs);
       console.log(
         `idle CPU, rig connected      sides off ${off.toFixed(2)} %   both sides on ${on.toFixed(2)} % of a core   difference ${(on - off).toFixed(2)} %`,
       );
+      console.log(`idle CPU, both sides on, the cat's frames left out ${still.toFixed(2)} % of a core`);
     }
   } finally {
     await app.stop();

@@ -29,6 +29,7 @@ const SCRIPTS = [
   { script: "social.mjs", last: /^idle memory \(PSS\)\s+Social off/m },
   { script: "rig-sync.mjs", last: /^longest frame during an upload/m },
   { script: "remote.mjs", last: /^command -> frame, poll only/m },
+  { script: "friends.mjs", last: /^frames over 50 ms while scrolling:/m },
 ];
 // Modules the scripts share; everything else in bench/ ending in .mjs is a benchmark.
 const HELPERS = new Set(["knownState.mjs", "processTree.mjs", "report.mjs", "smoke.test.mjs"]);

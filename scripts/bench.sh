@@ -20,6 +20,8 @@ echo "=== curve editor: pointer move to redrawn path, frame gaps, idle CPU"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/curve-drag.mjs
 echo "=== Social: opening to the Account tab, idle memory with Social off and on"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/social.mjs
+echo "=== Friends and the Leaderboard against the seeded stand-in (node backend/bench/scale.js seed first)"
+xvfb-run -a -s "-screen 0 1280x1024x24" node bench/friends.mjs
 echo "=== seasonal decorations: CPU with each season and with none"
 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/seasonal.mjs
 echo "=== cloud remote: command to frame with the subscription and with the poll, idle CPU"

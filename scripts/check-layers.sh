@@ -18,9 +18,10 @@ declare -A allowed=(
   [rig]="runtime ble profiles"
   [automation]="runtime rig profiles social"
   [socialsync]="runtime rig profiles settings social"
+  [friends]="runtime rig profiles social socialsync"
   [sim]="runtime ble rig"
-  [page]="runtime bridge ble profiles rig automation settings sim update extras social socialsync"
-  [app]="runtime bridge ble profiles rig automation settings sim update extras social socialsync page"
+  [page]="runtime bridge ble profiles rig automation settings sim update extras social socialsync friends"
+  [app]="runtime bridge ble profiles rig automation settings sim update extras social socialsync friends page"
 )
 
 status=0

@@ -11,6 +11,8 @@
 #include "page/AutomationPage.h"
 #include "page/BleCommands.h"
 #include "page/CurveEditorCommands.h"
+#include "page/FriendsCommands.h"
+#include "page/LeaderboardCommands.h"
 #include "page/ProfileCommands.h"
 #include "page/RemoteCommands.h"
 #include "page/RigCommands.h"
@@ -68,6 +70,7 @@ Application::Application(AppOptions options, DataPaths paths)
     makeSettingsParts();
     makeSocialView();
     makeSocialSync();
+    makeFriends();
     registerCommands();
     holdSupportPromptDuringUpdateOffers(updates_, supportPrompt_);
     controls_->applyAutoConnectSetting();
@@ -120,6 +123,9 @@ void Application::registerCommands() {
     page::registerUpdateCommands(registry_, updates_, pageEvents());
     page::registerSocialCommands(registry_, *socialView_, pageEvents());
     page::registerSocialSyncCommands(registry_, *claimQuestion_, *rigsTab_, pageEvents());
+    page::registerLeaderboardCommands(registry_, *board_);
+    page::registerFriendsCommands(registry_, *friendsTab_, *friendRigs_);
+    page::registerProfileNameCommands(registry_, *nameRow_, pageEvents());
     page::registerRemoteCommands(registry_, remoteAccess_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
@@ -164,6 +170,9 @@ void Application::makeSocialView() {
                                     spawn(reevaluateSocial(true), QStringLiteral("social sync state"));
                                 },
                         });
+    board_.emplace(friendsBackend_, [this] { socialView_->contentChanged(); });
+    socialView_->setBoard({.open = [this] { spawn(board_->open(), QStringLiteral("leaderboard")); },
+                           .toJson = [this] { return QJsonValue(board_->toJson()); }});
 }
 
 // Uploads of claimed rigs, the claim question, the synced settings and the Rigs & Sync tab.
@@ -181,7 +190,11 @@ void Application::makeSocialSync() {
                                .socialOn = socialOn,
                                .configured = [this] { return supabase_.isSocialConfigured(); },
                                .signedIn = [this] { return socialBackend_.hasStoredSession(); },
-                               .claimed = [this] { autoSync_->restart(); },
+                               .claimed =
+                                   [this] {
+                                       autoSync_->restart();
+                                       nameRow_->reload();
+                                   },
                            });
     supportPrompt_.onOpenChanged([this](bool open) { claimQuestion_->setHeld(open); });
     claimQuestion_->setHeld(supportPrompt_.isOpen());
@@ -194,8 +207,46 @@ void Application::makeSocialSync() {
             .showDeviceNames = [this] { return socialView_->identity() && socialView_->identity()->showDeviceNames; },
             .changed = [&profile] { profile.contentChanged(); },
         });
-    profile.setRigsSection(
-        {.load = [this] { return rigsTab_->load(); }, .toJson = [this] { return QJsonValue(rigsTab_->toJson()); }});
+    profile.setRigsSection({.load = [this] { return rigsTab_->load(); },
+                            .toJson = [this] { return QJsonValue(rigsTab_->toJson()); },
+                            .badge = {}});
+}
+
+// The Friends tab, a friend's rigs (over the Profile screen) and the profile-name row; the
+// names' cache goes with the sync state.
+void Application::makeFriends() {
+    social::SocialProfileModel& profile = socialView_->profile();
+    const auto changed = [&profile] { profile.contentChanged(); };
+    friendsTab_.emplace(
+        friends_, scheduler_,
+        friends::FriendsTab::Hooks{
+            .busy = [&profile]() -> social::BusyLine& { return profile.busyLine(); },
+            .notice = [&profile](const QString& text) { profile.showNotice(text); },
+            .friendCode = [this] { return socialView_->identity() ? socialView_->identity()->friendCode : QString(); },
+            .copyText = copyToClipboard,
+            .openRigs =
+                [this](const friends::FriendEntry& entry) {
+                    spawn(friendRigs_->open(entry), QStringLiteral("friend's rigs"));
+                },
+            .changed = changed,
+        });
+    nameRow_.emplace(profileNames_, rigFacade_, scheduler_,
+                     friends::ProfileNameRow::Hooks{
+                         .socialOn = [this] { return socialOn_; },
+                         .available = [this]() -> QCoro::Task<bool> {
+                             co_return supabase_.isSocialConfigured() && co_await socialBackend_.hasStoredSession();
+                         },
+                     });
+    friendRigs_.emplace(friends_, rigFacade_, profileWriter_, scheduler_,
+                        friends::FriendRigsView::Hooks{
+                            .myProfileNames = [this] { return nameRow_->namesInUse(); },
+                            .changed = changed,
+                        });
+    profile.setFriendsSection({.load = [this] { return friendsTab_->load(); },
+                               .toJson = [this] { return QJsonValue(friendsTab_->toJson()); },
+                               .badge = [this] { return friendsTab_->badge(); }});
+    profile.setOverlay({.toJson = [this] { return friendRigs_->toJson(); }, .close = [this] { friendRigs_->close(); }});
+    socialSync_.setOnClear([this] { profileNames_.clearCache(); });
 }
 
 // The shell's Social state, read at start and each time the user leaves the Social view: the
@@ -205,6 +256,7 @@ QCoro::Task<> Application::reevaluateSocial(bool leftView) {
     const bool turnedOn = on && !socialOn_;
     const bool changed = on != socialOn_;
     socialOn_ = on;
+    nameRow_->reload();
     if (changed)
         claimQuestion_->check();
     if (turnedOn)
@@ -213,15 +265,22 @@ QCoro::Task<> Application::reevaluateSocial(bool leftView) {
         co_await settingsSync_->download();
 }
 
-// What automation commands read and call. There is no profile naming in the application yet,
-// so profile names read as none.
+// What automation commands read and call; a profile without a name reads as an empty text.
 automation::AutomationContext Application::automationContext() {
     return automation::AutomationContext{
         .rig = rigFacade_,
         .stealth = [this] { return controls_->advancedStealth(); },
         .cleaning = [this] { return cleaning_ && cleaning_->cleaning(); },
         .holdDurations = [this] { return holdDurations_.all(); },
-        .profileNames = [] { return std::optional<QStringList>(); },
+        .profileNames = [this]() -> std::optional<QStringList> {
+            const auto names = nameRow_ ? nameRow_->namesInUse() : std::nullopt;
+            if (!names)
+                return std::nullopt;
+            QStringList list;
+            for (const auto& name : *names)
+                list << name.value_or(QString());
+            return list;
+        },
         .updateHoldDuration = [this](int profile, int seconds) { holdDurations_.updateHoldDuration(profile, seconds); },
         .setStealth =
             [this](bool enabled) { appSettings_.writeAppSetting(settings::AppSetting::AdvancedStealth, enabled); },

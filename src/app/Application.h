@@ -20,6 +20,11 @@
 #include "bridge/PageBridge.h"
 #include "extras/Seasons.h"
 #include "extras/SupportPrompt.h"
+#include "friends/FriendRigsView.h"
+#include "friends/Friends.h"
+#include "friends/FriendsTab.h"
+#include "friends/ProfileNameRow.h"
+#include "friends/ProfileNames.h"
 #include "profiles/CurveEditor.h"
 #include "profiles/HoldDurations.h"
 #include "profiles/ProfileWriter.h"
@@ -40,12 +45,14 @@
 #include "settings/CleaningAssist.h"
 #include "settings/LowBatteryAlert.h"
 #include "settings/SystemNotifier.h"
+#include "social/LeaderboardModel.h"
 #include "social/RemoteService.h"
 #include "social/SocialAccount.h"
 #include "social/SocialDevices.h"
 #include "social/SocialViewModel.h"
 #include "social/SupabaseAccountBackend.h"
 #include "social/SupabaseDeviceBackend.h"
+#include "social/SupabaseFriendsBackend.h"
 #include "social/SupabaseProvider.h"
 #include "social/SupabaseRemoteBackend.h"
 #include "socialsync/AutoSync.h"
@@ -83,6 +90,7 @@ private:
     void makeSettingsParts();
     void makeSocialView();
     void makeSocialSync();
+    void makeFriends();
     QCoro::Task<> reevaluateSocial(bool leftView);
     void restoreWindow();
     void saveWindow() const;
@@ -127,6 +135,8 @@ private:
     social::SupabaseAccountBackend socialBackend_{supabase_, credentials_};
     social::SocialAccount socialAccount_{socialBackend_, store_, credentials_};
     std::optional<social::SocialViewModel> socialView_;
+    social::SupabaseFriendsBackend friendsBackend_{supabase_};
+    std::optional<social::LeaderboardModel> board_;
     // Claimed rigs, their uploads and the synced settings; the shell's Social state gates them.
     bool socialOn_ = false;
     social::SupabaseDeviceBackend deviceBackend_{supabase_};
@@ -149,6 +159,12 @@ private:
                                                     .localPort = [this] { return localServer_.boundPort(); },
                                                     .configured = [this] { return supabase_.isSocialConfigured(); },
                                                 }};
+    // Friends, what they share, and the names of the rig's profiles.
+    friends::Friends friends_{friendsBackend_};
+    friends::ProfileNames profileNames_{friendsBackend_, socialDevices_, store_};
+    std::optional<friends::FriendsTab> friendsTab_;
+    std::optional<friends::FriendRigsView> friendRigs_;
+    std::optional<friends::ProfileNameRow> nameRow_;
     QNetworkAccessManager network_;
     std::unique_ptr<update::PackageInstaller> packageInstaller_{makePackageInstaller(scheduler_)};
     update::UpdateService updates_{scheduler_, network_, packageInstaller_.get(), updateSettings(paths_)};

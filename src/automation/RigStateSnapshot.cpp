@@ -39,8 +39,9 @@ QJsonValue curveOf(const rig::RigState& state, int profile) {
 
 QJsonObject profileEntry(const rig::RigState& state, int n, const QMap<int, int>& holdDurations,
                          const std::optional<QStringList>& profileNames) {
-    const QJsonValue name =
-        profileNames && profileNames->size() >= n ? QJsonValue(profileNames->at(n - 1)) : QJsonValue(QJsonValue::Null);
+    const QJsonValue name = profileNames && profileNames->size() >= n && !profileNames->at(n - 1).isEmpty()
+                                ? QJsonValue(profileNames->at(n - 1))
+                                : QJsonValue(QJsonValue::Null);
     const auto mode = state.profileModes.contains(n) ? modeKeyOfCode(state.profileModes.value(n)) : std::nullopt;
     const QJsonValue holdTime =
         holdDurations.contains(n) ? QJsonValue(holdDurations.value(n)) : mapValue(state.profileHoldTimes, n);

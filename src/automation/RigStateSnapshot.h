@@ -15,7 +15,7 @@ namespace vorpin::automation {
 using RigStateSnapshot = QJsonObject;
 
 // holdDurations: the interface's own hold duration per profile (only profiles that have one);
-// profileNames: the connected rig's five profile names, when known.
+// profileNames: the connected rig's five profile names, when known (an empty text for a profile without one).
 RigStateSnapshot buildSnapshot(const rig::RigState& state, bool stealth, const QMap<int, int>& holdDurations,
                                const std::optional<QStringList>& profileNames);
 

@@ -27,4 +27,14 @@ inline void addTask(CommandRegistry& registry, const char* name, std::function<Q
     });
 }
 
+// A command that acts on one row of a list, named by its id {id}, and answers true.
+inline void addIdAction(CommandRegistry& registry, const char* name, std::function<void(const QString& id)> action) {
+    const QString id = QStringLiteral("id");
+    registry.addSync(QString::fromLatin1(name), {arg(id, ArgType::String)},
+                     [action = std::move(action), id](const QJsonObject& a) {
+                         action(a.value(id).toString());
+                         return CommandResult::ok(true);
+                     });
+}
+
 } // namespace vorpin::page

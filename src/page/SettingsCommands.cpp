@@ -166,7 +166,14 @@ void connectSettings(const SettingsParts& parts, EventSink events) {
             events(QStringLiteral("settings:changed"),
                    QJsonObject{{QStringLiteral("settings"), toJson(s)}, {QStringLiteral("source"), source}});
         });
-    p.cleaning.addChangeObserver([p, events] { events(QStringLiteral("cleaning:state"), p.cleaning.toJson()); });
+    // The rig re-reports its link every second; the page hears the assist only when it changed.
+    p.cleaning.addChangeObserver([p, events, shown = QJsonObject()]() mutable {
+        QJsonObject now = p.cleaning.toJson();
+        if (now == shown)
+            return;
+        shown = now;
+        events(QStringLiteral("cleaning:state"), std::move(now));
+    });
     p.controls.rig().addStateObserver(
         [p, reading = readingOf(p.controls.rig().getState())](const rig::RigStatePatch& patch) mutable {
             if (patch.connected)

@@ -12,20 +12,10 @@ namespace {
 using socialsync::ClaimQuestion;
 using socialsync::RigsTab;
 
-const QString ID = QStringLiteral("id");
 const QString TEXT = QStringLiteral("text");
 
 CommandResult done() {
     return CommandResult::ok(true);
-}
-
-// An action on one rig of the list, named by its id.
-void addRigAction(CommandRegistry& registry, const char* name, std::function<void(const QString& id)> action) {
-    registry.addSync(QString::fromLatin1(name), {arg(ID, ArgType::String)},
-                     [action = std::move(action)](const QJsonObject& a) {
-                         action(a.value(ID).toString());
-                         return done();
-                     });
 }
 
 void registerClaimCommands(CommandRegistry& registry, ClaimQuestion& question) {
@@ -38,7 +28,7 @@ void registerClaimCommands(CommandRegistry& registry, ClaimQuestion& question) {
 
 void registerRigsCommands(CommandRegistry& registry, RigsTab& rigs) {
     addTask(registry, "social_sync_now", [&rigs] { return rigs.syncNow(); });
-    addRigAction(registry, "social_rig_rename_start", [&rigs](const QString& id) { rigs.startRename(id); });
+    addIdAction(registry, "social_rig_rename_start", [&rigs](const QString& id) { rigs.startRename(id); });
     registry.addSync(QStringLiteral("social_rig_rename_input"), {arg(TEXT, ArgType::String)},
                      [&rigs](const QJsonObject& a) {
                          rigs.setRenameInput(a.value(TEXT).toString());
@@ -46,9 +36,9 @@ void registerRigsCommands(CommandRegistry& registry, RigsTab& rigs) {
                      });
     addAction(registry, "social_rig_rename_cancel", [&rigs] { rigs.cancelRename(); });
     addTask(registry, "social_rig_rename_save", [&rigs] { return rigs.saveRename(); });
-    addRigAction(registry, "social_rig_fix",
-                 [&rigs](const QString& id) { spawn(rigs.fixStats(id), QStringLiteral("social_rig_fix")); });
-    addRigAction(registry, "social_rig_remove_open", [&rigs](const QString& id) { rigs.openRemove(id); });
+    addIdAction(registry, "social_rig_fix",
+                [&rigs](const QString& id) { spawn(rigs.fixStats(id), QStringLiteral("social_rig_fix")); });
+    addIdAction(registry, "social_rig_remove_open", [&rigs](const QString& id) { rigs.openRemove(id); });
     addAction(registry, "social_rig_remove_cancel", [&rigs] { rigs.cancelRemove(); });
     addTask(registry, "social_rig_remove_confirm", [&rigs] { return rigs.confirmRemove(); });
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ public:
     QString value(const QString& key, const QString& fallback = {}) const;
     void set(const QString& key, const QString& value);
     void remove(const QString& key);
+    QStringList keys() const { return values_.keys(); }
 
     const QString& filePath() const { return filePath_; }
 

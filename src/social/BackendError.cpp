@@ -67,18 +67,18 @@ BackendError unreachableError(const QString& detail) {
     return {QString::fromUtf8(UNREACHABLE_TEXT), detail, {}, {}, 0};
 }
 
+BackendError notConfiguredError() {
+    BackendError error;
+    error.message = QStringLiteral("Social is not configured in this build.");
+    return error;
+}
+
 BackendError timeoutError() {
     return {QString::fromUtf8(TIMEOUT_TEXT), {}, {}, {}, 0};
 }
 
 BackendError unreadableAnswer(int status) {
     return {QString::fromUtf8(UNREADABLE_TEXT), {}, {}, {}, status};
-}
-
-BackendError notConfiguredError() {
-    BackendError error;
-    error.message = QStringLiteral("Social is not configured in this build.");
-    return error;
 }
 
 } // namespace vorpin::social

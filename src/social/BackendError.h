@@ -44,9 +44,9 @@ BackendError parseErrorBody(int status, const QByteArray& body);
 // No answer at all: the connection failed (detail: the network layer's text).
 BackendError unreachableError(const QString& detail);
 BackendError timeoutError();
+// Social has no backend settings in this build: nothing was sent.
+BackendError notConfiguredError();
 // A success status whose body is not the JSON the call expects.
 BackendError unreadableAnswer(int status);
-// The build has no backend settings: every call fails with this before anything is sent.
-BackendError notConfiguredError();
 
 } // namespace vorpin::social

@@ -4,6 +4,7 @@
 #include "social/DeviceBackend.h"
 #include "social/DeviceKeys.h"
 #include "social/ErrorDisplay.h"
+#include "social/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,18 +27,6 @@ std::optional<QString> deviceIdOf(const QJsonValue& value) {
     if (value.isString() && !value.toString().isEmpty())
         return value.toString();
     return std::nullopt;
-}
-
-qint64 numberOf(const QJsonValue& value) {
-    if (value.isDouble())
-        return static_cast<qint64>(value.toDouble());
-    bool ok = false;
-    const double parsed = value.toString().trimmed().toDouble(&ok);
-    return ok ? static_cast<qint64>(parsed) : 0;
-}
-
-QString textOf(const QJsonValue& value) {
-    return value.isString() ? value.toString() : QString();
 }
 
 QString pendingKey(const QString& type, const QString& serialKey, const std::optional<QString>& nameKey) {

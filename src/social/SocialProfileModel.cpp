@@ -19,7 +19,7 @@ struct SectionInfo {
 const SectionInfo SECTIONS[] = {
     {SocialProfileModel::Section::Account, "account", "Account", ""},
     {SocialProfileModel::Section::Rigs, "rigs", "Rigs & Sync", "No rigs here yet."},
-    {SocialProfileModel::Section::Friends, "friends", "Friends", "No friends here yet."},
+    {SocialProfileModel::Section::Friends, "friends", "Friends", ""},
     {SocialProfileModel::Section::Advanced, "advanced", "Advanced", "Nothing to set up here yet."},
 };
 
@@ -75,19 +75,27 @@ QCoro::Task<> SocialProfileModel::open() {
     recoveryShown_ = false;
     deleteOpen_ = false;
     loading_ = true;
+    if (overlay_.close)
+        overlay_.close();
     changed();
-    // All start at once (tasks run until their first wait) and are awaited in turn: the rigs
-    // load beside the name request and the stored code.
+    // All start at once (tasks run until their first wait) and are awaited in turn: the rigs and
+    // the friends load beside the name request and the stored code.
     std::optional<QCoro::Task<Status>> rigs;
+    std::optional<QCoro::Task<Status>> friends;
     if (rigsSection_.load)
         rigs.emplace(rigsSection_.load());
+    if (friendsSection_.load)
+        friends.emplace(friendsSection_.load());
     auto requestLoad = account_.loadNameRequest();
     auto codeRead = account_.readRecoveryCode();
     auto request = co_await requestLoad;
     std::optional<QString> code = co_await codeRead;
     Status rigsLoaded = Status::ok();
+    Status friendsLoaded = Status::ok();
     if (rigs)
         rigsLoaded = co_await std::move(*rigs);
+    if (friends)
+        friendsLoaded = co_await std::move(*friends);
     if (!*alive || generation != generation_)
         co_return;
     if (request)
@@ -96,6 +104,8 @@ QCoro::Task<> SocialProfileModel::open() {
         busy_.showError(request.error());
     if (!rigsLoaded)
         busy_.showError(rigsLoaded.error());
+    if (!friendsLoaded)
+        busy_.showError(friendsLoaded.error());
     recoveryCode_ = std::move(code);
     loading_ = false;
     changed();
@@ -223,7 +233,10 @@ QJsonObject SocialProfileModel::toJson() const {
     for (const SectionInfo& info : SECTIONS)
         sections.append(QJsonObject{{QStringLiteral("key"), QLatin1String(info.key)},
                                     {QStringLiteral("label"), QString::fromUtf8(info.label)},
-                                    {QStringLiteral("selected"), info.section == section_}});
+                                    {QStringLiteral("selected"), info.section == section_},
+                                    {QStringLiteral("badge"), info.section == Section::Friends && friendsSection_.badge
+                                                                  ? friendsSection_.badge()
+                                                                  : QJsonValue(QJsonValue::Null)}});
     const SectionInfo& current = infoOf(section_);
     const auto& identity = hooks_.identity();
     return {
@@ -237,6 +250,8 @@ QJsonObject SocialProfileModel::toJson() const {
         {QStringLiteral("emptyText"), QString::fromUtf8(current.emptyText)},
         {QStringLiteral("account"), accountJson()},
         {QStringLiteral("rigs"), rigsSection_.toJson ? rigsSection_.toJson() : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("friends"), friendsSection_.toJson ? friendsSection_.toJson() : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("friendRigs"), overlay_.toJson ? overlay_.toJson() : QJsonValue(QJsonValue::Null)},
     };
 }
 

@@ -18,7 +18,7 @@ class SocialAccount;
 
 // The Profile screen: its section bar, error line and notice, and the Account tab (display
 // name and its request, privacy, the recovery code kept on this device, signing out and
-// deleting the account). The other sections show their empty state.
+// deleting the account). The other sections' content comes from their own areas.
 class SocialProfileModel {
 public:
     enum class Section { Account, Rigs, Friends, Advanced };
@@ -59,8 +59,17 @@ public:
     struct SectionContent {
         std::function<QCoro::Task<Status>()> load;
         std::function<QJsonValue()> toJson;
+        std::function<QJsonValue()> badge; // the section bar's mark, or null; may be empty
     };
     void setRigsSection(SectionContent content) { rigsSection_ = std::move(content); }
+    void setFriendsSection(SectionContent content) { friendsSection_ = std::move(content); }
+    // A view that replaces the whole screen while it is open (a friend's rigs): its state, null
+    // while closed, and how to close it when the screen opens afresh.
+    struct Overlay {
+        std::function<QJsonValue()> toJson;
+        std::function<void()> close;
+    };
+    void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
     BusyLine& busyLine() { return busy_; }
     void showNotice(const QString& text) { notice_.show(text); }
     void contentChanged() const { changed(); }
@@ -88,6 +97,8 @@ private:
     bool recoveryShown_ = false;
     bool deleteOpen_ = false;
     SectionContent rigsSection_;
+    SectionContent friendsSection_;
+    Overlay overlay_;
 };
 
 // The five privacy choices as the page shows them: label, value, and whether each can be

@@ -115,6 +115,13 @@ void SocialViewModel::enterSignedIn(SocialIdentity identity) {
     pane_ = Pane::SignedIn;
     if (tab_ == Tab::Profile)
         spawnProfile();
+    else
+        openBoard();
+}
+
+void SocialViewModel::openBoard() {
+    if (board_.open)
+        board_.open();
 }
 
 void SocialViewModel::spawnProfile() {
@@ -202,6 +209,8 @@ void SocialViewModel::selectTab(Tab tab) {
     tab_ = tab;
     if (tab_ == Tab::Profile)
         spawnProfile();
+    else
+        openBoard();
     changed();
 }
 
@@ -252,7 +261,8 @@ QJsonObject SocialViewModel::toJson() const {
     if (shown == Pane::SignedIn) {
         out.insert(QStringLiteral("tab"), tab_ == Tab::Board ? QStringLiteral("board") : QStringLiteral("profile"));
         out.insert(QStringLiteral("loading"), tab_ == Tab::Profile && profile_.loading());
-        out.insert(QStringLiteral("boardEmptyText"), QStringLiteral("No leaderboard here yet."));
+        if (tab_ == Tab::Board && board_.toJson)
+            out.insert(QStringLiteral("board"), board_.toJson());
         if (tab_ == Tab::Profile)
             out.insert(QStringLiteral("profile"), profile_.toJson());
     }

@@ -61,6 +61,14 @@ public:
     QCoro::Task<> setPrivacy(Privacy field, bool value);
 
     SocialProfileModel& profile() { return profile_; }
+    // The Leaderboard tab's content: opened each time the tab shows, published inside the view.
+    struct BoardContent {
+        std::function<void()> open;
+        std::function<QJsonValue()> toJson;
+    };
+    void setBoard(BoardContent board) { board_ = std::move(board); }
+    // Content that other models show inside the view has changed.
+    void contentChanged() { changed(); }
     Pane pane() const;
     Tab tab() const { return tab_; }
     const std::optional<SocialIdentity>& identity() const { return identity_; }
@@ -75,6 +83,7 @@ private:
     void signedOut();
     void markEnabled();
     void spawnProfile();
+    void openBoard();
 
     SocialAccount& account_;
     KeyValueStore& store_;
@@ -83,6 +92,7 @@ private:
     BusyLine busy_;
     TimedText copied_;
     SocialProfileModel profile_;
+    BoardContent board_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     bool open_ = false;

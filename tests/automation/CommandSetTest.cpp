@@ -45,8 +45,8 @@ TEST(Snapshot, FieldsFollowTheRigAndTheInterfaceSettings) {
           "1": {"name": "Morning", "temp": 400, "mode": "custom", "hold_time": 20,
                 "curve": [{"temp": 400, "time": 0}, {"temp": 450, "time": 15}]},
           "2": {"name": "Evening", "temp": 470, "mode": "valley", "hold_time": 60, "curve": null},
-          "3": {"name": "", "temp": null, "mode": "custom", "hold_time": null, "curve": []},
-          "4": {"name": "", "temp": null, "mode": null, "hold_time": null, "curve": null},
+          "3": {"name": null, "temp": null, "mode": "custom", "hold_time": null, "curve": []},
+          "4": {"name": null, "temp": null, "mode": null, "hold_time": null, "curve": null},
           "5": {"name": "Late", "temp": null, "mode": null, "hold_time": null, "curve": null}}
     })")
                                      .object();

@@ -112,17 +112,26 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
         window.__watchedFrom = performance.now();
       });
       await page.evaluate(() => window.dispatchEvent(new Event("vorpin:spooky")));
-      // The cat sits centred over the current view's button, and switching views moves it there at once.
-      const offset = () =>
-        page.evaluate(() => {
+      // The cat sits centred over the current view's button, and switching views moves it there at
+      // once: on the page's next render, so within a couple of frames, never by running there.
+      await page.evaluate(() => {
+        window.__catOffset = () => {
           const cat = document.querySelector(".walking-cat").getBoundingClientRect();
           const button = document.querySelector(".nav-btn.active").getBoundingClientRect();
           return cat.left + cat.width / 2 - (button.left + button.width / 2);
-        });
-      assert.ok(Math.abs(await offset()) < 1, `${season}: cat off its button by ${await offset()} px`);
+        };
+      });
+      const centred = async (when) => {
+        const settled = await page
+          .waitForFunction(() => Math.abs(window.__catOffset()) < 1, { timeout: 2000 })
+          .then(() => true, () => false);
+        const off = await page.evaluate(() => window.__catOffset());
+        assert.ok(settled, `${season}: ${when}, cat off its button by ${off} px`);
+      };
+      await centred("at start");
       await (await page.waitForSelector('[data-nav="social"]', LONG)).click();
       await page.waitForFunction(() => document.querySelector(".nav-btn.active")?.dataset.nav === "social", LONG);
-      assert.ok(Math.abs(await offset()) < 1, `${season}: after the view change, off by ${await offset()} px`);
+      await centred("after the view change");
       assert.equal(await page.$eval(".walking-cat", (el) => el.dataset.catState), "sleep");
       assert.equal(await count(page, ".spooky-video"), 0, season);
       assert.equal(await page.evaluate(() => document.getAnimations().length), 0, season);

@@ -8,13 +8,20 @@ import { repoRoot } from "./harness.mjs";
 
 const backend = path.join(repoRoot, "backend");
 
-/** Resolves { url, settingsFile, env, serviceKey, stop() }; pass env to launchApp. The service
- * key stands for an operator: tests use it to put the backend into a state a user can't reach. */
-export async function startStandIn() {
-  const data = process.env.VORPIN_BACKEND_E2E_DATA || path.join(backend, ".data", "e2e");
+/**
+ * Resolves { url, settingsFile, env, serviceKey, stop() }; pass env to launchApp. The service
+ * key stands for an operator: tests use it to put the backend into a state a user can't reach.
+ * `data` and `fresh: false` serve a data folder as it is (a seeded one, for the benchmarks).
+ */
+export async function startStandIn({ data, fresh = true } = {}) {
+  data ??= process.env.VORPIN_BACKEND_E2E_DATA || path.join(backend, ".data", "e2e");
   const child = spawn(
     process.execPath,
-    [path.join(backend, "local", "main.js"), "--data", data, "--port", "0", "--fresh", "--password-cost", "4"],
+    [
+      path.join(backend, "local", "main.js"),
+      ...["--data", data, "--port", "0", "--password-cost", "4"],
+      ...(fresh ? ["--fresh"] : []),
+    ],
     { stdio: ["ignore", "pipe", "inherit"] },
   );
   const url = await new Promise((resolve, reject) => {

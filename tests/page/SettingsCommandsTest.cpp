@@ -132,6 +132,19 @@ TEST_F(SettingsCommandsTest, CleaningStartsOnTheRigCountsDownFromTheReportedTemp
     EXPECT_EQ(payloadsOf("cleaning:state").back()[QStringLiteral("phase")], QStringLiteral("complete"));
 }
 
+TEST_F(SettingsCommandsTest, TheCleaningStateReachesThePageOnlyWhenItChanges) {
+    linkAndReport(StatusFrame{.temp = 120});
+    const qsizetype shown = payloadsOf("cleaning:state").size();
+    for (int i = 0; i < 3; ++i) // the rig's status report, re-sent every second while idle
+        service->handleNotificationData(StatusFrame{.temp = 120}.bytes());
+    EXPECT_EQ(payloadsOf("cleaning:state").size(), shown);
+    rig::RigStatePatch dropped;
+    dropped.connected = false;
+    setState(dropped);
+    ASSERT_EQ(payloadsOf("cleaning:state").size(), shown + 1);
+    EXPECT_FALSE(payloadsOf("cleaning:state").back()[QStringLiteral("canStart")].toBool());
+}
+
 TEST_F(SettingsCommandsTest, PreviewAnswersRowsOrTheTextToShow) {
     struct Case {
         const char* code;

@@ -93,6 +93,20 @@ TEST_F(SocialViewTest, OpeningChecksForTheAccount) {
     EXPECT_TRUE(finish(isSocialOn(store, credentials)));
 }
 
+TEST_F(SocialViewTest, TheLeaderboardOpensEachTimeItsTabShows) {
+    int boardOpened = 0;
+    view.setBoard({.open = [&] { ++boardOpened; }, .toJson = [] { return QJsonValue(QJsonObject{{"rows", 0}}); }});
+    backend.seedSignedIn();
+    finish(view.open());
+    EXPECT_EQ(boardOpened, 1);
+    EXPECT_EQ(shown().value("board"), (QJsonObject{{"rows", 0}}));
+    view.selectTab(SocialViewModel::Tab::Profile);
+    EXPECT_FALSE(shown().contains("board"));
+    clock.advance(1000); // the Profile screen finishes loading
+    view.selectTab(SocialViewModel::Tab::Board);
+    EXPECT_EQ(boardOpened, 2);
+}
+
 TEST_F(SocialViewTest, ACheckThatEndsAfterTheViewWasLeftChangesNothing) {
     backend.seedSignedIn();
     TaskProbe<void> opening(view.open());

@@ -107,4 +107,17 @@ struct StandInDevice {
     social::SocialAccount account{accountBackend, store, credentials};
 };
 
+// A tool of the PostgreSQL client (pg_dump, psql) run against the stand-in's cluster through its
+// private socket, as the database's owner; its standard output.
+inline QString standInDatabase(const QString& dataDir, const QString& tool, const QStringList& args) {
+    QFile record(dataDir + QStringLiteral("/cluster-home"));
+    const QString home = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()).trimmed() : dataDir;
+    QProcess client;
+    client.start(tool, QStringList{QStringLiteral("-h"), home + QStringLiteral("/run"), QStringLiteral("-p"),
+                                   QStringLiteral("5432"), QStringLiteral("-U"), QStringLiteral("postgres")} +
+                           args + QStringList{QStringLiteral("vorpin")});
+    client.waitForFinished(60000);
+    return QString::fromUtf8(client.readAllStandardOutput());
+}
+
 } // namespace vorpin::test

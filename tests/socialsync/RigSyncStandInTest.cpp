@@ -24,14 +24,7 @@ struct Device : StandInDevice {
 
 // Everything the database holds, as text (the stand-in's cluster, through its private socket).
 QString databaseDump(const QString& dataDir) {
-    QFile record(dataDir + QStringLiteral("/cluster-home"));
-    const QString home = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()).trimmed() : dataDir;
-    QProcess dump;
-    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), home + QStringLiteral("/run"), QStringLiteral("-p"),
-                                           QStringLiteral("5432"), QStringLiteral("-U"), QStringLiteral("postgres"),
-                                           QStringLiteral("--data-only"), QStringLiteral("vorpin")});
-    dump.waitForFinished(60000);
-    return QString::fromUtf8(dump.readAllStandardOutput());
+    return standInDatabase(dataDir, QStringLiteral("pg_dump"), {QStringLiteral("--data-only")});
 }
 
 } // namespace

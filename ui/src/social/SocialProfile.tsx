@@ -1,4 +1,6 @@
 import { ErrorLine, PrivacyToggles } from "./PrivacyToggles";
+import { FriendRigs } from "./FriendRigs";
+import { FriendsTab } from "./FriendsTab";
 import { RemoteAccess } from "./RemoteAccess";
 import { RigsSyncTab } from "./RigsSyncTab";
 import { useEchoField } from "./useEchoField";
@@ -110,6 +112,7 @@ function Account({ profile }: { profile: ProfileState }) {
 
 /** The Profile screen: its section bar, the error line and notice, and the chosen section. */
 export function SocialProfile({ profile }: { profile: ProfileState }) {
+  if (profile.friendRigs) return <FriendRigs view={profile.friendRigs} />;
   return (
     <div class="social-profile">
       <h2 class="profile-title">{profile.title}</h2>
@@ -124,6 +127,14 @@ export function SocialProfile({ profile }: { profile: ProfileState }) {
             onClick={() => void social("profile_section", { section: s.key })}
           >
             {s.label}
+            {s.badge && (
+              <>
+                <span class="tab-badge" aria-hidden="true">
+                  {s.badge.count}
+                </span>
+                <span class="visually-hidden">{s.badge.label}</span>
+              </>
+            )}
           </button>
         ))}
       </div>
@@ -138,6 +149,8 @@ export function SocialProfile({ profile }: { profile: ProfileState }) {
           <Account profile={profile} />
         ) : profile.section === "rigs" && profile.rigs ? (
           <RigsSyncTab rigs={profile.rigs} busy={profile.busy} />
+        ) : profile.section === "friends" && profile.friends ? (
+          <FriendsTab tab={profile.friends} busy={profile.busy} />
         ) : profile.section === "advanced" ? (
           <RemoteAccess />
         ) : (

@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/preact";
 import { describe, expect, test } from "vitest";
 import { installFakeHost, settle } from "../test/fakeHost";
 import { SocialView } from "./SocialView";
-import type { SocialViewState } from "./socialView";
+import type { BoardState, SocialViewState } from "./socialView";
 
 const base: SocialViewState = {
   pane: "gate",
@@ -19,6 +19,48 @@ const toggles = [
   { key: "publishProfiles", label: "Let friends see my device profiles", checked: true, disabled: false },
   { key: "showProfileNames", label: "Let friends see what I named my profiles", checked: true, disabled: true },
 ];
+
+const board: BoardState = {
+  scopes: [
+    { key: "global", label: "Global", selected: true },
+    { key: "friends", label: "Friends", selected: false },
+  ],
+  windows: [
+    { key: "lifetime", label: "All time", selected: false },
+    { key: "weekly", label: "This week", selected: true },
+  ],
+  note: "Counted from daily snapshots.",
+  error: null,
+  loading: null,
+  empty: null,
+  rows: [
+    {
+      userId: "u1",
+      rank: 1,
+      name: "<img src=x onerror=alert(1)>",
+      me: false,
+      summary: "Switch 2 · Switch Go",
+      freshness: { value: "fresh", text: "Synced in the last week" },
+      toggle: { label: "Total", expanded: true },
+      totals: null,
+      devices: [
+        { label: "Switch 2", cycles: "30 cycles", duration: "2h 30m" },
+        { label: "Switch Go", cycles: "10 cycles", duration: "35m" },
+      ],
+    },
+    {
+      userId: "me",
+      rank: 2,
+      name: "Anonymous #1001",
+      me: true,
+      summary: null,
+      freshness: null,
+      toggle: null,
+      totals: { cycles: "7 cycles", duration: "45s" },
+      devices: [],
+    },
+  ],
+};
 
 function setup(state: Partial<SocialViewState>, answers = {}) {
   const host = installFakeHost({
@@ -82,11 +124,34 @@ describe("SocialView", () => {
   });
 
   test("signed in shows the tab bar; the Profile tab its sections", async () => {
-    const { host } = setup({ pane: "signedIn", tab: "board", boardEmptyText: "No leaderboard here yet." });
+    const { host } = setup({ pane: "signedIn", tab: "board", board: { ...board, rows: [], empty: "Nothing here yet. Be the first." } });
     await settle();
+    expect(screen.getByText("Nothing here yet. Be the first.")).toBeTruthy();
     expect(screen.getByRole("tablist", { name: "Social sections" })).toBeTruthy();
     expect(screen.getByRole("tab", { name: "Leaderboard" }).getAttribute("aria-selected")).toBe("true");
     fireEvent.click(screen.getByRole("tab", { name: "Profile" }));
     expect(host.argsOf("social_select_tab")).toEqual([{ tab: "profile" }]);
+  });
+
+  test("the board shows rows as text, marks me and the freshness, and asks for choices and toggles", async () => {
+    const { host } = setup(
+      { pane: "signedIn", tab: "board", board },
+      { social_board_scope: () => true, social_board_toggle: () => true },
+    );
+    await settle();
+    const rows = document.querySelectorAll(".social-board-row");
+    expect(rows.length).toBe(2);
+    expect(rows[0].querySelector("img")).toBeNull();
+    expect(screen.getByText("<img src=x onerror=alert(1)>")).toBeTruthy();
+    expect(rows[1].classList.contains("social-board-me")).toBe(true);
+    expect(screen.getByRole("img", { name: "Synced in the last week" }).className).toBe(
+      "social-board-fresh social-board-fresh-fresh",
+    );
+    expect(screen.getByText("Counted from daily snapshots.")).toBeTruthy();
+    expect(screen.getByText("35m")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Total" }));
+    fireEvent.click(screen.getByRole("tab", { name: "Friends" }));
+    expect(host.argsOf("social_board_toggle")).toEqual([{ id: "u1" }]);
+    expect(host.argsOf("social_board_scope")).toEqual([{ scope: "friends" }]);
   });
 });

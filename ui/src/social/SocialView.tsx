@@ -1,6 +1,7 @@
 import { useEffect } from "preact/hooks";
 import { LoadingBar } from "./LoadingBar";
 import { ErrorLine, PrivacyToggles } from "./PrivacyToggles";
+import { SocialLeaderboard } from "./SocialLeaderboard";
 import { SocialProfile } from "./SocialProfile";
 import { social, useSocialView, type SocialViewState } from "./socialView";
 
@@ -119,11 +120,7 @@ function ShowCode({ view }: { view: SocialViewState }) {
 function SignedIn({ view }: { view: SocialViewState }) {
   if (view.loading) return <LoadingBar />;
   if (view.tab === "profile" && view.profile) return <SocialProfile profile={view.profile} />;
-  return (
-    <div class="social-pane" id="social-tab-panel" role="tabpanel" aria-label="Leaderboard">
-      <p class="social-empty">{view.boardEmptyText}</p>
-    </div>
-  );
+  return view.board ? <SocialLeaderboard board={view.board} /> : null;
 }
 
 function Tabs({ tab }: { tab: "board" | "profile" }) {

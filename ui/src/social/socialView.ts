@@ -14,6 +14,7 @@ export interface SectionTab {
   key: string;
   label: string;
   selected: boolean;
+  badge?: { count: number; label: string } | null;
 }
 
 export interface RecoveryState {
@@ -63,6 +64,75 @@ export interface RigsTab {
   footnote: string;
 }
 
+export interface FriendRow {
+  id: string;
+  name: string;
+}
+
+export interface FriendList {
+  heading: string;
+  rows: FriendRow[];
+}
+
+export interface FriendsTabState {
+  code: { value: string; copyLabel: string; note: string };
+  codeInput: string;
+  codeMaxLength: number;
+  canAdd: boolean;
+  loading: string | null;
+  requests: FriendList | null;
+  heading: string;
+  refresh: { label: string; disabled: boolean };
+  friends: FriendRow[];
+  empty: string | null;
+  sent: FriendList | null;
+}
+
+export interface CurvePreviewState {
+  height: number;
+  compact: boolean;
+  note: string | null;
+  empty: string | null;
+  viewBox?: string;
+  label?: string;
+  gradientId?: string;
+  grid?: string[];
+  line?: string;
+  area?: string;
+  circles?: { cx: string; cy: string }[];
+}
+
+export interface FriendProfileState {
+  slot: number;
+  name: string;
+  named: boolean;
+  summary: string;
+  copyLabel: string;
+  copyDisabled: boolean;
+  pickerOpen: boolean;
+  preview: CurvePreviewState;
+  points: { time: string; temperature: string }[];
+  picker: { label: string; slots: { slot: number; name: string | null; tooltip: string; disabled: boolean }[] } | null;
+}
+
+export interface FriendDeviceState {
+  id: string;
+  title: string;
+  line: string;
+  open: boolean;
+  warning: string | null;
+  decodeNote: string | null;
+  profiles: FriendProfileState[];
+}
+
+export interface FriendRigsState {
+  title: string;
+  error: string | null;
+  loading: string | null;
+  empty: string | null;
+  devices: FriendDeviceState[];
+}
+
 export interface ProfileState {
   title: string;
   loading: boolean;
@@ -74,6 +144,41 @@ export interface ProfileState {
   emptyText: string;
   account: AccountTab;
   rigs?: RigsTab | null;
+  friends?: FriendsTabState | null;
+  friendRigs?: FriendRigsState | null;
+}
+
+export interface BoardTab {
+  key: string;
+  label: string;
+  selected: boolean;
+}
+
+export interface BoardNumbers {
+  cycles: string;
+  duration: string;
+}
+
+export interface BoardRowView {
+  userId: string;
+  rank: number;
+  name: string;
+  me: boolean;
+  summary: string | null;
+  freshness: { value: string; text: string } | null;
+  toggle: { label: string; expanded: boolean } | null;
+  totals: BoardNumbers | null;
+  devices: (BoardNumbers & { label: string })[];
+}
+
+export interface BoardState {
+  scopes: BoardTab[];
+  windows: BoardTab[];
+  note: string | null;
+  error: string | null;
+  loading: string | null;
+  empty: string | null;
+  rows: BoardRowView[];
 }
 
 /** The Social view as the application publishes it: every text chosen by state is in here. */
@@ -90,7 +195,7 @@ export interface SocialViewState {
   privacy?: PrivacyToggle[];
   tab?: "board" | "profile";
   loading?: boolean;
-  boardEmptyText?: string;
+  board?: BoardState;
   profile?: ProfileState;
 }
 

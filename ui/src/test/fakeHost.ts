@@ -28,6 +28,7 @@ export function installFakeHost(answers: Record<string, Answer> = {}, start?: St
     rig_models: () => modelsFixture,
     rig_screen_state: () => screenFixture("before any rig"),
     update_state: () => null,
+    profile_name_row_state: () => ({ visible: false, tooltips: [null, null, null, null, null] }),
     ...answers,
   };
   window.vorpinHost = {

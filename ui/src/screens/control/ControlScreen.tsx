@@ -7,6 +7,7 @@ import { DeviceCurveEditor } from "./curve/DeviceCurveEditor";
 import { FireControl } from "./FireControl";
 import { HeatModes } from "./HeatModes";
 import { HoldSlot } from "./HoldSlot";
+import { ProfileNameRow, useProfileNames } from "./ProfileNameRow";
 import { ProfilePicker } from "./ProfilePicker";
 import { TargetRow } from "./TargetRow";
 import { TemperatureRow } from "./TemperatureRow";
@@ -24,6 +25,7 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
   const unit = screen?.unit ?? "F";
   const custom = screen?.custom ?? false;
   const colors = colorsOfProfile(vocabulary, s.profile);
+  const names = useProfileNames();
 
   const sendHold = (seconds: number) => {
     if (connected.current) void rigOps.setHoldTime(seconds, s.profile);
@@ -33,7 +35,13 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
   return (
     <div class="control" style={style}>
       <section class="ctl-upper card">
-        <ProfilePicker profile={s.profile} vocabulary={vocabulary} onSelect={(n) => void rigOps.setProfile(n)} />
+        <ProfilePicker
+          profile={s.profile}
+          vocabulary={vocabulary}
+          onSelect={(n) => void rigOps.setProfile(n)}
+          names={names?.tooltips}
+        />
+        {names?.visible && <ProfileNameRow row={names} profile={s.profile} />}
         <TemperatureRow
           temperature={screen?.temperature ?? null}
           unit={unit}

@@ -6,9 +6,11 @@ interface Props {
   profile: number;
   vocabulary: Vocabulary | null;
   onSelect: (profile: number) => void;
+  /** Each profile's name, shown as its button's tooltip. */
+  names?: (string | null)[];
 }
 
-export function ProfilePicker({ profile, vocabulary, onSelect }: Props) {
+export function ProfilePicker({ profile, vocabulary, onSelect, names }: Props) {
   return (
     <div class="profile-picker">
       <span class="field-label">Profile</span>
@@ -24,6 +26,7 @@ export function ProfilePicker({ profile, vocabulary, onSelect }: Props) {
               class={`profile-btn${active ? " active" : ""}${outlined ? " outlined" : ""}`}
               style={colors ? { "--own-fill": colors.fill } : undefined}
               aria-pressed={active}
+              title={names?.[n - 1] ?? undefined}
               onClick={() => onSelect(n)}
             >
               {n}
