@@ -13,12 +13,12 @@ using namespace vorpin::test;
 
 namespace {
 
-QJsonArray json(const char* text) {
+QJsonArray jsonArray(const char* text) {
     return QJsonDocument::fromJson(QByteArray(text)).array();
 }
 
 QJsonArray twoRows(const char* firstName) {
-    QJsonArray rows = json(R"([
+    QJsonArray rows = jsonArray(R"([
         {"user_id": "u1", "name": "", "cycles": 40, "seconds": 11100, "is_me": false,
          "device_types": ["switch2", "switchgo"], "freshness": "fresh",
          "devices": [{"type": "switch2", "cycles": 30, "seconds": 9000},
@@ -35,7 +35,7 @@ QJsonArray twoRows(const char* firstName) {
 } // namespace
 
 TEST(LeaderboardRows, FieldsNumbersAndMarksAsTheBackendSendsThem) {
-    const auto rows = boardRowsFromJson(json(R"([
+    const auto rows = boardRowsFromJson(jsonArray(R"([
         {"user_id": "a", "name": "<b>Zed</b>", "cycles": "12", "seconds": 3600.0, "is_me": true,
          "device_types": ["switchgo", 5], "freshness": "aging",
          "devices": [{"type": "switchgo", "cycles": "3", "seconds": "x"}, {"type": "switch3"}, 7]},
