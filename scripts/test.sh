@@ -6,7 +6,9 @@
 #
 # Each step builds only what it needs. The end-to-end tests spend much of their time waiting
 # on the real clock (reconnect quiet time, a warming rig), so they run beside the sanitizer
-# build and ctest, which yield the processor to them (nice); the page tests follow.
+# build and ctest, which yield the processor to them (nice); the short steps follow as soon as
+# the end-to-end tests are done (they need only the application those built), while the
+# sanitizer step may still run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -84,8 +86,11 @@ run_together() {
   wait "${pids[@]}"
 }
 
-run_together cpp_tests e2e_tests
+run_step cpp_tests &
+cpp_step=$!
+run_step e2e_tests
 run_together page_tests backend_tests package_tests bench_smoke
+wait "$cpp_step"
 for i in "${!steps[@]}"; do
   step=${steps[$i]}
   name=${names[$i]}

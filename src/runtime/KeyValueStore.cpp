@@ -68,8 +68,13 @@ void KeyValueStore::load() {
 
 // A damaged store is kept for inspection, never deleted; the app starts from defaults.
 void KeyValueStore::moveAside(const QString& reason) {
-    const QString aside = filePath_ + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    // Two damaged stores met within one millisecond must not share a name: the second would
+    // stay in place and be overwritten by the next save.
+    const QString stamped = filePath_ + QStringLiteral(".corrupt-") +
+                            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    QString aside = stamped;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = stamped + QLatin1Char('-') + QString::number(n);
     const bool moved = QFile::rename(filePath_, aside);
     qWarning().noquote() << "store" << filePath_ << "unreadable (" + reason + "), starting with defaults;"
                          << (moved ? "moved to " + aside : QStringLiteral("could not move it aside"));

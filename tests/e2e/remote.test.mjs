@@ -87,8 +87,16 @@ async function neverAskAboutRigs(page) {
 }
 
 async function openAdvanced(page) {
-  await page.click("button[data-nav='social']");
-  await page.waitForSelector(".social-view h1", LONG);
+  // The rig question can come up at any moment once Social is on; a press on the navigation while
+  // it shows lands on its backdrop, so press again once it has been answered.
+  await page.waitForFunction(
+    () => {
+      if (document.querySelector(".social-view h1")) return true;
+      if (!document.querySelector(".claim-dialog")) document.querySelector("button[data-nav='social']")?.click();
+      return false;
+    },
+    { ...LONG, polling: 250 },
+  );
   await clickTab(page, "Profile");
   await clickTab(page, "Advanced");
   await sectionText(page, "Not for most people");

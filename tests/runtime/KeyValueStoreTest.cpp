@@ -41,7 +41,7 @@ TEST(KeyValueStore, CorruptFileIsMovedAsideAndDefaultsApply) {
         QFile::remove(path);
     }
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.json.corrupt-*")});
-    EXPECT_GE(aside.size(), 1) << "damaged files are kept for inspection";
+    EXPECT_EQ(aside.size(), 3) << "every damaged file is kept for inspection, even two within a millisecond";
 }
 
 TEST(KeyValueStore, FailedWriteKeepsTheValueForThisRun) {
