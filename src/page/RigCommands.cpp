@@ -239,16 +239,27 @@ rig::RigStatePatch changesTo(const rig::RigState& state, const rig::RigStatePatc
     return changes;
 }
 
+// Whether changes holds nothing but the link's report counters, which move with every report.
+bool onlyReportCounters(rig::RigStatePatch changes) {
+    changes.a3ReceivedCount.reset();
+    changes.a9ReceivedCount.reset();
+    changes.linkA3.reset();
+    return rig::isEmpty(changes);
+}
+
 } // namespace
 
 void publishRigState(RigFacade& rig, EventSink events) {
     // The page already holds what it was sent: only fields with a new value go out (a status
-    // report repeats every setting each second).
+    // report repeats every setting each second). The report counters count every report and
+    // the page shows none of them: alone they would redraw the window each second for nothing,
+    // so they travel with the next change of something else.
     rig.addStateObserver([events = std::move(events), sent = rig::RigState{}](const rig::RigStatePatch& patch) mutable {
-        if (const rig::RigStatePatch changes = changesTo(sent, patch); !rig::isEmpty(changes)) {
-            rig::merge(sent, changes);
-            events(QStringLiteral("rig:state"), rig::toJson(changes));
-        }
+        const rig::RigStatePatch changes = changesTo(sent, patch);
+        if (rig::isEmpty(changes) || onlyReportCounters(changes))
+            return;
+        rig::merge(sent, changes);
+        events(QStringLiteral("rig:state"), rig::toJson(changes));
     });
 }
 

@@ -125,6 +125,23 @@ TEST_F(RigCommandsTest, ARepeatedStatusReportSendsOnlyWhatChanged) {
     EXPECT_EQ(invoke("rig_get_state").value().toObject().value(QStringLiteral("temperature")).toInt(), 425);
 }
 
+TEST_F(RigCommandsTest, ReportsThatOnlyCountThemselvesReachThePageWithTheNextChange) {
+    StatusFrame status{.temp = 400};
+    linkAndReport(status);
+    service->handleNotificationData(status.bytes()); // the heat mode follows the second report
+    events.clear();
+    for (int i = 0; i < 3; ++i)
+        service->handleNotificationData(status.bytes());
+    EXPECT_TRUE(payloadsOf("rig:state").isEmpty()) << "nothing the page shows changed";
+
+    status.temp = 401;
+    service->handleNotificationData(status.bytes());
+    const QList<QJsonValue> states = payloadsOf("rig:state");
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states[0].toObject(), object(R"({"temperature":401,"a9ReceivedCount":6})"));
+    EXPECT_EQ(invoke("rig_get_state").value().toObject().value(QStringLiteral("a9ReceivedCount")).toInt(), 6);
+}
+
 TEST_F(RigCommandsTest, ProfileImportWritesTheClampedProfileAndReportsEachStep) {
     linkAndReport();
     transport.writes.clear();

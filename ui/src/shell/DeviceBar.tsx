@@ -72,7 +72,7 @@ export function DeviceBar(props: Props) {
             <span class="link-dot" aria-hidden="true" />
             <span class="link-model">{models.find((m) => m.deviceType === state.deviceType)?.name ?? ""}</span>
             <span class="link-battery" style={{ color: batteryColor ?? undefined }}>
-              {state.charging ? "⚡" : ""}
+              {state.charging && "⚡"}
               {state.battery}%
             </span>
           </span>

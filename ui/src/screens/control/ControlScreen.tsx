@@ -69,8 +69,9 @@ export function ControlScreen({ state: s, screen, vocabulary }: Props) {
       </section>
       <div class="ctl-lower">
         {custom && <DeviceCurveEditor />}
+        {/* No child rather than "": Preact writes an empty text node again on every render. */}
         <p class="countdown-line" aria-live="polite">
-          {s.heating && s.countdown > 0 ? `${s.countdown}s remaining` : ""}
+          {s.heating && s.countdown > 0 ? `${s.countdown}s remaining` : null}
         </p>
       </div>
       <section class="ctl-right">
