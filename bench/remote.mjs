@@ -5,7 +5,9 @@
 //                     WebSocket upgrades, so its subscription never joins);
 //   idle CPU:         the application's process tree, rig connected and idle, Social on, with
 //                     both automation sides off and then both on (the difference is the cost of
-//                     the sides), then with the sleeping cat hidden (the share of its frames).
+//                     the sides), then with the sleeping cat hidden (the share of its frames);
+//                     the benchmark lets go of the page's debugger while it measures, as the
+//                     application runs for its users.
 // Frames are read through the simulator's page command every 5 ms, so a figure carries up to
 // about one read of delay.
 // Run under an X display: xvfb-run -a node bench/remote.mjs [commands]
@@ -13,7 +15,7 @@ import { readFileSync, rmSync, writeFileSync, mkdtempSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { connectThroughChooser, invoke, simRig, waitFor } from "../tests/e2e/harness.mjs";
+import { attachToApp, connectThroughChooser, invoke, simRig, waitFor } from "../tests/e2e/harness.mjs";
 import { startStandIn } from "../tests/e2e/standin.mjs";
 import { launchKnownApp, positional, scaled } from "./knownState.mjs";
 import { treeCpuPercent } from "./processTree.mjs";
@@ -89,6 +91,15 @@ async function commandToFrame(page, api, key, count) {
   return times;
 }
 
+/** The tree's share of a core with no debugger attached; app.browser and app.page are new afterwards. */
+async function idleCpuAlone(app) {
+  await app.browser.disconnect();
+  await pause(2000);
+  const percent = await treeCpuPercent(app.proc.pid, cpuWindowMs);
+  ({ browser: app.browser, page: app.page } = await attachToApp(app.port));
+  return percent;
+}
+
 async function measure(standIn, name, backendUrl, cpu) {
   const settings = settingsThrough(standIn, backendUrl);
   const app = await launchKnownApp({
@@ -109,23 +120,22 @@ async function measure(standIn, name, backendUrl, cpu) {
     summary(`command -> frame, ${name}`, await commandToFrame(app.page, api, key, commands), 40);
     if (cpu) {
       await invoke(app.page, "automation_set_remote_enabled", { enabled: false });
-      await pause(2000);
-      const off = await treeCpuPercent(app.proc.pid, cpuWindowMs);
+      const off = await idleCpuAlone(app);
       await invoke(app.page, "automation_set_remote_enabled", { enabled: true });
       await invoke(app.page, "automation_set_local_enabled", { enabled: true });
-      await pause(3000);
-      const on = await treeCpuPercent(app.proc.pid, cpuWindowMs);
+      await pause(1000);
+      const on = await idleCpuAlone(app);
       // The share of the sleeping cat: a frame every 900 ms, each a whole software-composited
       // frame of the window on a machine without a GPU.
       await app.page.evaluate(() => (document.querySelector(".walking-cat").style.visibility = "hidden"));
-      await pause(1000);
-      const still = await treeCpuPercent(app.proc.pid, cpuWindowMs);
+      const still = await idleCpuAlone(app);
       console.log(
         `idle CPU, rig connected      sides off ${off.toFixed(2)} %   both sides on ${on.toFixed(2)} % of a core   difference ${(on - off).toFixed(2)} %`,
       );
       console.log(`idle CPU, both sides on, the cat's frames left out ${still.toFixed(2)} % of a core`);
     }
   } finally {
+    await app.browser.disconnect().catch(() => {});
     await app.stop();
     settings.remove();
   }

@@ -92,23 +92,32 @@ export async function launchApp(options = {}) {
   };
 
   try {
-    const browserURL = `http://127.0.0.1:${port}`;
     await waitFor(async () => {
       if (proc.exitCode !== null) throw new Error(`the app exited early:\n${output}`);
-      const res = await fetch(`${browserURL}/json/version`);
+      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
       return res.ok;
     }, "the remote debugger");
-    browser = await puppeteer.connect({ browserURL, defaultViewport: null });
-    const page = await waitFor(async () => {
-      const pages = await browser.pages();
-      return pages.find((p) => p.url().startsWith("app://ui/"));
-    }, "the page");
-    await page.waitForFunction(() => document.readyState === "complete" && !!window.vorpinHost, { timeout: 30000 });
+    let page;
+    ({ browser, page } = await attachToApp(port));
     return { page, browser, proc, dataDir, port, output: () => output, stop };
   } catch (error) {
     await stop();
     throw error;
   }
+}
+
+/**
+ * Attaches puppeteer-core to the page of an application whose remote debugger listens on port
+ * (again, after a benchmark let go of it to measure the application alone). Returns { browser, page }.
+ */
+export async function attachToApp(port) {
+  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+  const page = await waitFor(async () => {
+    const pages = await browser.pages();
+    return pages.find((p) => p.url().startsWith("app://ui/"));
+  }, "the page");
+  await page.waitForFunction(() => document.readyState === "complete" && !!window.vorpinHost, { timeout: 30000 });
+  return { browser, page };
 }
 
 /** Runs fn(app) with a launched app and stops it afterwards, also when fn throws. */
