@@ -239,11 +239,17 @@ rig::RigStatePatch changesTo(const rig::RigState& state, const rig::RigStatePatc
     return changes;
 }
 
-// Whether changes holds nothing but the link's report counters, which move with every report.
-bool onlyReportCounters(rig::RigStatePatch changes) {
-    changes.a3ReceivedCount.reset();
-    changes.a9ReceivedCount.reset();
-    changes.linkA3.reset();
+// Whether changes only counts further reports of a link that has reported before. The counters
+// move with every report and the page shows none of them: alone they are no news. A counter going
+// to 0 (a new link) or leaving it (the link's first report of that kind) is.
+bool onlyCountsOn(const rig::RigState& sent, rig::RigStatePatch changes) {
+    const auto countsOn = [&](auto stateField, auto patchField) {
+        if (const auto& now = changes.*patchField; now && *now != 0 && sent.*stateField != 0)
+            (changes.*patchField).reset();
+    };
+    countsOn(&rig::RigState::a3ReceivedCount, &rig::RigStatePatch::a3ReceivedCount);
+    countsOn(&rig::RigState::a9ReceivedCount, &rig::RigStatePatch::a9ReceivedCount);
+    countsOn(&rig::RigState::linkA3, &rig::RigStatePatch::linkA3);
     return rig::isEmpty(changes);
 }
 
@@ -251,12 +257,11 @@ bool onlyReportCounters(rig::RigStatePatch changes) {
 
 void publishRigState(RigFacade& rig, EventSink events) {
     // The page already holds what it was sent: only fields with a new value go out (a status
-    // report repeats every setting each second). The report counters count every report and
-    // the page shows none of them: alone they would redraw the window each second for nothing,
-    // so they travel with the next change of something else.
+    // report repeats every setting each second). A report that only counts itself would redraw
+    // the window each second for nothing: its counters travel with the next change.
     rig.addStateObserver([events = std::move(events), sent = rig::RigState{}](const rig::RigStatePatch& patch) mutable {
         const rig::RigStatePatch changes = changesTo(sent, patch);
-        if (rig::isEmpty(changes) || onlyReportCounters(changes))
+        if (rig::isEmpty(changes) || onlyCountsOn(sent, changes))
             return;
         rig::merge(sent, changes);
         events(QStringLiteral("rig:state"), rig::toJson(changes));

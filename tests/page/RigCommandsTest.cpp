@@ -140,6 +140,15 @@ TEST_F(RigCommandsTest, ReportsThatOnlyCountThemselvesReachThePageWithTheNextCha
     ASSERT_EQ(states.size(), 1);
     EXPECT_EQ(states[0].toObject(), object(R"({"temperature":401,"a9ReceivedCount":6})"));
     EXPECT_EQ(invoke("rig_get_state").value().toObject().value(QStringLiteral("a9ReceivedCount")).toInt(), 6);
+
+    // A new link starts counting again, and its first report is news even if nothing else moved.
+    events.clear();
+    RigStatePatch reset;
+    reset.a9ReceivedCount = 0;
+    setState(reset);
+    service->handleNotificationData(status.bytes());
+    EXPECT_EQ(payloadsOf("rig:state"),
+              (QList<QJsonValue>{object(R"({"a9ReceivedCount":0})"), object(R"({"a9ReceivedCount":1})")}));
 }
 
 TEST_F(RigCommandsTest, ProfileImportWritesTheClampedProfileAndReportsEachStep) {
