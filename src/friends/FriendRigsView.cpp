@@ -13,7 +13,7 @@
 namespace vorpin::friends {
 namespace {
 
-constexpr qint64 COPIED_MS = 2200;
+constexpr qint64 PROFILE_COPIED_MS = 2200; // the profile copied onto the rig
 constexpr int PREVIEW_HEIGHT = 72;
 const QString NOT_CONFIRMED = QStringLiteral("The device didn't confirm the write. Try again.");
 const QString NO_LONGER_SHARED = QStringLiteral("This rig isn't shared with you any more.");
@@ -60,7 +60,7 @@ QJsonArray pointsJson(const profiles::SharedProfile& p) {
 FriendRigsView::FriendRigsView(Friends& friends, rig::RigFacade& rig, profiles::ProfileWriter& writer,
                                Scheduler& scheduler, Hooks hooks)
     : friends_(friends), rig_(rig), writer_(writer), scheduler_(scheduler), hooks_(std::move(hooks)),
-      copied_(scheduler, COPIED_MS, [this] { changed(); }) {}
+      copied_(scheduler, PROFILE_COPIED_MS, [this] { changed(); }) {}
 
 FriendRigsView::~FriendRigsView() {
     *alive_ = false;

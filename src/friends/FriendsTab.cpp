@@ -10,7 +10,6 @@
 namespace vorpin::friends {
 namespace {
 
-constexpr qint64 COPIED_MS = 1800;
 const QString SPOOKY = QStringLiteral("SPOOKY");
 
 QJsonArray entriesJson(const QList<FriendEntry>& entries) {
@@ -37,7 +36,7 @@ QJsonValue namedList(const char* title, const QList<FriendEntry>& entries) {
 
 FriendsTab::FriendsTab(Friends& friends, Scheduler& scheduler, Hooks hooks)
     : friends_(friends), hooks_(std::move(hooks)), wait_(scheduler, [this] { changed(); }),
-      copied_(scheduler, COPIED_MS, [this] { changed(); }) {}
+      copied_(scheduler, social::COPIED_FEEDBACK_MS, [this] { changed(); }) {}
 
 FriendsTab::~FriendsTab() {
     *alive_ = false;

@@ -5,6 +5,7 @@
 #include "ble/DeviceChooser.h"
 #include "bridge/CommandRegistry.h"
 #include "page/BleValues.h"
+#include "page/PageActions.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,13 +14,6 @@ namespace vorpin::page {
 namespace {
 
 using namespace ble_values;
-
-QJsonValue orNull(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue();
-}
-QJsonValue orNull(const std::optional<int>& value) {
-    return value ? QJsonValue(*value) : QJsonValue();
-}
 
 void forwardEvents(BleBridge& bridge, const EventSink& sink) {
     QObject::connect(&bridge, &BleBridge::scanResult, &bridge, [sink](const BleScanEvent& e) {

@@ -1,6 +1,7 @@
 #include "page/CurveEditorCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "profiles/CurveEditor.h"
 #include "profiles/ProfileJson.h"
 #include "rig/CurveEditorLink.h"
@@ -14,7 +15,6 @@ namespace {
 const QString INDEX = QStringLiteral("index");
 const QString TIME = QStringLiteral("time");
 const QString TEMP = QStringLiteral("temp");
-const QString TEXT = QStringLiteral("text");
 
 int index(const QJsonObject& args) {
     return profiles::readIndex(args.value(INDEX));

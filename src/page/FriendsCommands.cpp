@@ -13,12 +13,7 @@ namespace {
 using friends::FriendsTab;
 
 const QString ID = QStringLiteral("id");
-const QString TEXT = QStringLiteral("text");
 const QString SLOT = QStringLiteral("slot");
-
-CommandResult done() {
-    return CommandResult::ok(true);
-}
 
 const char* addOutcomeName(FriendsTab::AddOutcome outcome) {
     switch (outcome) {
@@ -51,7 +46,7 @@ void registerTabCommands(CommandRegistry& registry, FriendsTab& tab) {
     addIdAction(registry, "social_friend_rigs_open", [&tab](const QString& id) { tab.openRigs(id); });
 }
 
-void registerRigsCommands(CommandRegistry& registry, friends::FriendRigsView& rigs) {
+void registerFriendRigsCommands(CommandRegistry& registry, friends::FriendRigsView& rigs) {
     addAction(registry, "social_friend_rigs_back", [&rigs] { rigs.close(); });
     addIdAction(registry, "social_friend_rig_toggle", [&rigs](const QString& id) { rigs.toggleDevice(id); });
     registry.addSync(QStringLiteral("social_friend_picker"), {arg(ID, ArgType::String), arg(SLOT, ArgType::Integer)},
@@ -74,7 +69,7 @@ void registerRigsCommands(CommandRegistry& registry, friends::FriendRigsView& ri
 
 void registerFriendsCommands(CommandRegistry& registry, friends::FriendsTab& tab, friends::FriendRigsView& rigs) {
     registerTabCommands(registry, tab);
-    registerRigsCommands(registry, rigs);
+    registerFriendRigsCommands(registry, rigs);
 }
 
 void registerProfileNameCommands(CommandRegistry& registry, friends::ProfileNameRow& row, EventSink events) {

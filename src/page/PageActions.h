@@ -6,8 +6,36 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace vorpin::page {
+
+// Argument names that several commands share.
+inline const QString TEXT = QStringLiteral("text");
+inline const QString VALUE = QStringLiteral("value");
+
+inline QString text(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
+
+// A curve's points as the page sends them: [{tempF, timeSecs}, ...].
+inline ArgSpec pointsArg() {
+    return arg(QStringLiteral("points"), ArgType::Array);
+}
+
+// The answer of a command that has nothing to tell but that it ran.
+inline CommandResult done() {
+    return CommandResult::ok(true);
+}
+
+// The answer of a command that is the operation's outcome (a write the rig confirmed or not).
+inline QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
+    co_return CommandResult::ok(co_await operation);
+}
+
+template <class T> QJsonValue orNull(const std::optional<T>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
 
 // A command without arguments that calls one action and answers true.
 inline void addAction(CommandRegistry& registry, const char* name, std::function<void()> action) {

@@ -1,6 +1,7 @@
 #include "page/ProfileCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "profiles/HeatCurve.h"
 #include "profiles/HeatModes.h"
 #include "profiles/HoldDurations.h"
@@ -17,10 +18,6 @@ using namespace vorpin::profiles;
 namespace {
 
 const QString POINTS = QStringLiteral("points");
-
-QString text(const char* s) {
-    return QString::fromLatin1(s);
-}
 
 // Runs a curve transformation on the "points" argument and answers with the resulting points.
 template <class Transform> CommandResult onPoints(const char* command, const QJsonObject& args, Transform transform) {
@@ -152,9 +149,6 @@ CommandResult vocabulary(const QJsonObject&) {
                                          {QStringLiteral("ranges"), ranges}});
 }
 
-ArgSpec points() {
-    return arg(POINTS, ArgType::Array);
-}
 ArgSpec numberArg(const char* name) {
     return arg(QLatin1String(name), ArgType::Number);
 }
@@ -170,16 +164,17 @@ ArgSpec arrayArg(const char* name) {
 void registerProfileCommands(CommandRegistry& registry, HoldDurations& holdDurations) {
     registry.addSync(text("share_encode"), {arg(QStringLiteral("profiles"), ArgType::Array)}, shareEncode);
     registry.addSync(text("share_decode"), {arg(QStringLiteral("code"), ArgType::String)}, shareDecode);
-    registry.addSync(text("curve_normalize"), {points()}, curveNormalize);
-    registry.addSync(text("curve_cap_rates"), {points()}, curveCapRates);
-    registry.addSync(text("curve_add_point"), {points()}, curveAddPoint);
-    registry.addSync(text("curve_shift"), {points(), integerArg("index"), numberArg("temp")}, curveShift);
-    registry.addSync(text("curve_stretch"), {points(), numberArg("endTime")}, curveStretch);
-    registry.addSync(text("curve_insert_at"), {points(), numberArg("time"), numberArg("temp")}, curveInsertAt);
-    registry.addSync(text("curve_remove_point"), {points(), integerArg("index")}, curveRemovePoint);
+    registry.addSync(text("curve_normalize"), {pointsArg()}, curveNormalize);
+    registry.addSync(text("curve_cap_rates"), {pointsArg()}, curveCapRates);
+    registry.addSync(text("curve_add_point"), {pointsArg()}, curveAddPoint);
+    registry.addSync(text("curve_shift"), {pointsArg(), integerArg("index"), numberArg("temp")}, curveShift);
+    registry.addSync(text("curve_stretch"), {pointsArg(), numberArg("endTime")}, curveStretch);
+    registry.addSync(text("curve_insert_at"), {pointsArg(), numberArg("time"), numberArg("temp")}, curveInsertAt);
+    registry.addSync(text("curve_remove_point"), {pointsArg(), integerArg("index")}, curveRemovePoint);
     registry.addSync(text("curve_rebuild"), {arrayArg("times"), arrayArg("temps")}, curveRebuild);
-    registry.addSync(text("curve_violations"), {points()}, curveViolations);
-    registry.addSync(text("curve_point_bounds"), {points(), integerArg("index"), numberArg("time")}, curvePointBounds);
+    registry.addSync(text("curve_violations"), {pointsArg()}, curveViolations);
+    registry.addSync(text("curve_point_bounds"), {pointsArg(), integerArg("index"), numberArg("time")},
+                     curvePointBounds);
     registry.addSync(text("profile_vocabulary"), {}, vocabulary);
     registry.addSync(text("profile_hold_durations"), {},
                      [&h = holdDurations](const QJsonObject&) { return holdDurationsResult(h); });

@@ -2,15 +2,15 @@
 
 #include "automation/RemoteAccessModel.h"
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "runtime/Spawn.h"
 
 namespace vorpin::page {
 namespace {
 
 using automation::RemoteAccessModel;
-using Handler = std::function<CommandResult(RemoteAccessModel& section, const QJsonObject& args)>;
+using SectionHandler = std::function<CommandResult(RemoteAccessModel& section, const QJsonObject& args)>;
 
-const QString VALUE = QStringLiteral("value");
 constexpr qsizetype ID_MAX_CHARS = 64; // key ids are UUIDs
 
 // A text argument that must be one of these words.
@@ -24,7 +24,7 @@ ArgSpec oneOf(const QString& name, std::initializer_list<const char*> words) {
 }
 
 void add(CommandRegistry& registry, RemoteAccessModel& section, const char* name, QList<ArgSpec> args,
-         Handler handler) {
+         SectionHandler handler) {
     registry.addSync(QString::fromLatin1(name), std::move(args),
                      [&section, handler = std::move(handler)](const QJsonObject& a) { return handler(section, a); });
 }

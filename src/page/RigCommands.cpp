@@ -1,6 +1,7 @@
 #include "page/RigCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "profiles/HeatModes.h"
 #include "profiles/ProfileJson.h"
 #include "profiles/ProfileLimits.h"
@@ -22,9 +23,6 @@ namespace {
 using Args = QJsonObject;
 using Handler = CommandRegistry::AsyncHandler;
 
-QString text(const char* s) {
-    return QString::fromLatin1(s);
-}
 ArgSpec whole(const char* name) {
     return arg(text(name), ArgType::Integer);
 }
@@ -36,9 +34,6 @@ ArgSpec flag(const char* name) {
 }
 ArgSpec string(const char* name) {
     return arg(text(name), ArgType::String);
-}
-ArgSpec points() {
-    return arg(QStringLiteral("points"), ArgType::Array);
 }
 // The page's numbers keep the same limits as automation's: a profile the rig has, a heat mode of
 // the table, a percent, the rig's longest auto shut-off.
@@ -66,13 +61,7 @@ bool flagOf(const Args& a, const char* name) {
 QString stringOf(const Args& a, const char* name) {
     return a.value(text(name)).toString();
 }
-QJsonValue orNull(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
 
-QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
-    co_return CommandResult::ok(co_await operation);
-}
 QCoro::Task<CommandResult> answerNull(QCoro::Task<> operation) {
     co_await operation;
     co_return CommandResult::ok(QJsonValue::Null);
@@ -179,8 +168,8 @@ void registerRigCommands(CommandRegistry& registry, RigFacade& rig, profiles::Pr
         writes([&r](const Args& a) { return r.setHeatMode(intOf(a, "mode")); }));
     add("rig_set_profile_mode", {profileNumber(whole("profile")), heatMode("mode")},
         writes([&r](const Args& a) { return r.setProfileMode(intOf(a, "profile"), intOf(a, "mode")); }));
-    add("rig_set_custom_curve", {points()}, setCurve(r, false));
-    add("rig_set_profile_custom_curve", {profileNumber(whole("profile")), points()}, setCurve(r, true));
+    add("rig_set_custom_curve", {pointsArg()}, setCurve(r, false));
+    add("rig_set_profile_custom_curve", {profileNumber(whole("profile")), pointsArg()}, setCurve(r, true));
     add("rig_set_hold_time", {number("seconds"), profileNumber(optionalArg(text("profile"), ArgType::Integer))},
         writes([&r](const Args& a) {
             const std::optional<int> profile = a.contains(text("profile")) && !a.value(text("profile")).isNull()

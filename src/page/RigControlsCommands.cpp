@@ -1,6 +1,7 @@
 #include "page/RigControlsCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "profiles/Rounding.h"
 #include "rig/ControlScreenModel.h"
 #include "rig/FirmwareVersion.h"
@@ -22,10 +23,6 @@ QCoro::Task<CommandResult> connectAndAnswer(RigControls& controls, QString devic
             QStringLiteral("rig_connect: argument \"deviceType\" must be \"switch2\" or \"switchgo\""));
     co_await controls.connect(deviceType);
     co_return CommandResult::ok(controls.rig().getState().connected);
-}
-
-QCoro::Task<CommandResult> answer(QCoro::Task<bool> operation) {
-    co_return CommandResult::ok(co_await operation);
 }
 
 // rig_set_brightness: kept at 0 while Advanced stealth is on, as automation's set_brightness.

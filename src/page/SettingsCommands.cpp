@@ -1,6 +1,7 @@
 #include "page/SettingsCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "profiles/Rounding.h"
 #include "rig/RigControls.h"
 #include "rig/RigFacade.h"
@@ -21,7 +22,6 @@ using namespace vorpin::settings;
 namespace {
 
 const QString NAME = QStringLiteral("name");
-const QString VALUE = QStringLiteral("value");
 
 struct Limit {
     int lowest;
@@ -96,7 +96,7 @@ QCoro::Task<CommandResult> saveDeviceName(rig::RigFacade& rig, QString typed) {
     co_return CommandResult::ok(co_await rig.setDeviceName(name));
 }
 
-QCoro::Task<CommandResult> setBrightness(rig::RigControls& controls, int percent) {
+QCoro::Task<CommandResult> setLightsBrightness(rig::RigControls& controls, int percent) {
     co_return CommandResult::ok(co_await controls.setBrightness(percent));
 }
 
@@ -123,11 +123,12 @@ void registerSettingsCommands(CommandRegistry& registry, const SettingsParts& pa
                      commitNumber);
     registry.add(QStringLiteral("settings_save_device_name"), {arg(NAME, ArgType::String)},
                  [p](const QJsonObject& a) { return saveDeviceName(p.controls.rig(), a.value(NAME).toString()); });
-    registry.add(
-        QStringLiteral("lights_set_brightness"),
-        {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)}, [p](const QJsonObject& a) {
-            return setBrightness(p.controls, profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
-        });
+    registry.add(QStringLiteral("lights_set_brightness"),
+                 {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)},
+                 [p](const QJsonObject& a) {
+                     return setLightsBrightness(
+                         p.controls, profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
+                 });
     registry.addSync(QStringLiteral("cleaning_state"), {},
                      [p](const QJsonObject&) { return CommandResult::ok(p.cleaning.toJson()); });
     registry.add(QStringLiteral("cleaning_start"), {}, [p](const QJsonObject&) { return startCleaning(p.cleaning); });

@@ -2,6 +2,7 @@
 
 #include "ble/BleTransport.h"
 #include "bridge/CommandRegistry.h"
+#include "page/BleValues.h"
 #include "sim/SimControl.h"
 #include "sim/SimulatedBluetooth.h"
 
@@ -14,7 +15,7 @@ using namespace vorpin::sim;
 
 namespace {
 
-const QString DEVICE_ID = QStringLiteral("deviceId");
+using ble_values::DEVICE_ID;
 
 CommandResult state(const SimulatedBluetooth& radio) {
     QJsonArray rigs;

@@ -11,12 +11,6 @@ namespace {
 using social::SocialProfileModel;
 using social::SocialViewModel;
 
-const QString TEXT = QStringLiteral("text");
-
-CommandResult done() {
-    return CommandResult::ok(true);
-}
-
 void registerViewCommands(CommandRegistry& registry, SocialViewModel& view) {
     registry.addSync(QStringLiteral("social_view_state"), {},
                      [&view](const QJsonObject&) { return CommandResult::ok(view.toJson()); });

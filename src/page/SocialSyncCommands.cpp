@@ -12,12 +12,6 @@ namespace {
 using socialsync::ClaimQuestion;
 using socialsync::RigsTab;
 
-const QString TEXT = QStringLiteral("text");
-
-CommandResult done() {
-    return CommandResult::ok(true);
-}
-
 void registerClaimCommands(CommandRegistry& registry, ClaimQuestion& question) {
     registry.addSync(QStringLiteral("social_claim_state"), {},
                      [&question](const QJsonObject&) { return CommandResult::ok(question.toJson()); });

@@ -1,13 +1,13 @@
 #include "page/StoreCommands.h"
 
 #include "bridge/CommandRegistry.h"
+#include "page/PageActions.h"
 #include "runtime/KeyValueStore.h"
 
 namespace vorpin::page {
 namespace {
 
 const QString KEY = QStringLiteral("key");
-const QString VALUE = QStringLiteral("value");
 
 CommandResult refuse(const QString& command, const QString& key) {
     return CommandResult::fail(QStringLiteral("%1: key \"%2\" is not a page key").arg(command, key));

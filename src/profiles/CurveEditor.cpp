@@ -81,10 +81,6 @@ Curve movePoint(const Curve& curve, int index, double timeSecs, double tempF) {
     return rebuildCurve(times, temps);
 }
 
-bool validIndex(const Curve& curve, int index) {
-    return index >= 0 && index < curve.size();
-}
-
 } // namespace
 
 CurveEditor::CurveEditor(KeyValueStore& store, Scheduler& scheduler) : store_(store), scheduler_(scheduler) {
@@ -174,7 +170,7 @@ void CurveEditor::toggleCollapsed() {
 }
 
 void CurveEditor::select(int index, bool toggle) {
-    if (!validIndex(curve_, index) || (toggle && selected_ == index))
+    if (!isPointIndex(curve_, index) || (toggle && selected_ == index))
         selected_.reset();
     else
         selected_ = index;
@@ -183,7 +179,7 @@ void CurveEditor::select(int index, bool toggle) {
 
 void CurveEditor::drag(int index, double timeSecs, double tempF, bool stretch, const Curve& grabbed) {
     const Curve from = normalizeCurve(grabbed);
-    if (inputs_.disabled || !validIndex(from, index))
+    if (inputs_.disabled || !isPointIndex(from, index))
         return;
     const bool last = index > 0 && index == from.size() - 1;
     if (!locked())
@@ -228,7 +224,7 @@ void CurveEditor::removePoint(int index) {
 
 void CurveEditor::typeTemperature(int index, QStringView text) {
     const std::optional<int> typed = readTemperatureEntry(text, inputs_.unit);
-    if (!typed || !validIndex(curve_, index))
+    if (!typed || !isPointIndex(curve_, index))
         return changed(); // the field shows the curve's value again
     if (locked()) {
         edit(shiftCurve(curve_, index, *typed));
@@ -244,7 +240,7 @@ void CurveEditor::typeTemperature(int index, QStringView text) {
 void CurveEditor::typeTime(int index, QStringView text) {
     const std::optional<double> typed = readLeadingInteger(text);
     const bool last = index == curve_.size() - 1;
-    if (!typed || index <= 0 || !validIndex(curve_, index) || inputs_.disabled || (locked() && !last))
+    if (!typed || index <= 0 || !isPointIndex(curve_, index) || inputs_.disabled || (locked() && !last))
         return changed();
     if (locked()) {
         edit(stretchCurve(curve_, *typed));

@@ -12,10 +12,6 @@ namespace {
 // A slope that is unchanged must never count as steeper (floating-point noise).
 constexpr double STEEPER_TOLERANCE = 1e-9;
 
-bool validIndex(const Curve& curve, int index) {
-    return index >= 0 && index < curve.size();
-}
-
 CurvePoint clampPoint(double tempF, double timeSecs) {
     return {roundClamp(tempF, MIN_TEMP_F, MAX_TEMP_F), roundClamp(timeSecs, 0, CURVE_MAX_TIME_SECS)};
 }
@@ -92,7 +88,7 @@ Curve normalizeCurve(const Curve& curve) {
 
 PointBounds pointBounds(const Curve& curve, int index, double candidateTime) {
     PointBounds bounds;
-    if (!validIndex(curve, index))
+    if (!isPointIndex(curve, index))
         return bounds;
     const bool hasPrevious = index > 0;
     const bool hasNext = index + 1 < curve.size();
@@ -150,7 +146,7 @@ Curve capCurveRates(const Curve& curve) {
 }
 
 Curve shiftCurve(const Curve& curve, int index, double targetTempF) {
-    if (!validIndex(curve, index) || std::isnan(targetTempF))
+    if (!isPointIndex(curve, index) || std::isnan(targetTempF))
         return curve;
     const auto [lowest, highest] = std::minmax_element(
         curve.begin(), curve.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.tempF < b.tempF; });

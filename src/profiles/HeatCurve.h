@@ -16,6 +16,10 @@ struct CurvePoint {
 
 using Curve = QList<CurvePoint>;
 
+inline bool isPointIndex(const Curve& curve, int index) {
+    return index >= 0 && index < curve.size();
+}
+
 // A point as it comes in from storage, a report or the page, before rounding and clamping.
 struct RawCurvePoint {
     double tempF = 0;

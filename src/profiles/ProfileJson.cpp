@@ -1,5 +1,6 @@
 #include "profiles/ProfileJson.h"
 
+#include "profiles/ProfileLimits.h"
 #include "profiles/Rounding.h"
 
 #include <algorithm>
@@ -8,14 +9,13 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr double SATURATION = 1'000'000;
-
 bool isFiniteNumber(const QJsonValue& value) {
     return value.isDouble() && std::isfinite(value.toDouble());
 }
 
 double saturated(double value) {
-    return std::clamp(value, -SATURATION, SATURATION);
+    constexpr double limit = SATURATION_LIMIT;
+    return std::clamp(value, -limit, limit);
 }
 
 QString pointsProblem(const QString& command, const QString& argument, qsizetype index) {

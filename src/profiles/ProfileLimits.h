@@ -22,4 +22,8 @@ inline constexpr int TARGET_MAX_F = MAX_TEMP_F;
 // A profile's hold time on the rig, seconds.
 inline constexpr int MAX_HOLD_TIME_SECS = 90;
 
+// Numbers from outside (stored JSON, typed text) are saturated to +-this first, so no
+// arithmetic on them can overflow an int.
+inline constexpr int SATURATION_LIMIT = 1'000'000;
+
 } // namespace vorpin::profiles

@@ -10,10 +10,8 @@
 namespace vorpin::profiles {
 namespace {
 
-constexpr int SATURATION = 1'000'000;
-
 int saturate(double value) {
-    return roundClamp(value, -SATURATION, SATURATION);
+    return roundClamp(value, -SATURATION_LIMIT, SATURATION_LIMIT);
 }
 
 } // namespace

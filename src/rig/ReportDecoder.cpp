@@ -28,10 +28,6 @@ StatusReport withinRanges(StatusReport r) {
     return r;
 }
 
-int extensionsAllowed(int holdTimeSecs) {
-    return std::max(0, (SESSION_CEILING_SECS - holdTimeSecs) / EXTENSION_SECS);
-}
-
 // The map with one entry set; shares the original when the entry already has that value.
 ProfileValues withEntry(const ProfileValues& map, int profile, int value) {
     auto it = map.constFind(profile);

@@ -5,6 +5,7 @@
 #include "rig/ControlDecisions.h"
 #include "rig/FirmwareVersion.h"
 #include "rig/RigEncoding.h"
+#include "rig/RigLimits.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -13,13 +14,6 @@
 #include <cstdlib>
 
 namespace vorpin::rig {
-namespace {
-
-int extensionsAllowed(int holdTime) {
-    return std::max(0, (SESSION_CEILING_SECS - holdTime) / EXTENSION_SECS);
-}
-
-} // namespace
 
 // ---- Temperatures and profiles ------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 
 #include "profiles/ProfileLimits.h"
 
+#include <algorithm>
+
 namespace vorpin::rig {
 
 // The limits of a session and of the device settings, each defined once: the controller, the
@@ -12,6 +14,11 @@ inline constexpr int SESSION_CEILING_SECS = 90;
 inline constexpr int EXTENSION_SECS = 10;
 inline constexpr int ADD_TIME_MAX_COUNTDOWN = 80;
 inline constexpr int MAX_SESSION_EXTENSIONS = 9; // what the 0xB9 extension byte can carry
+
+// How many "+10"s a session of this hold time has room for.
+inline constexpr int extensionsAllowed(int holdTimeSecs) {
+    return std::max(0, (SESSION_CEILING_SECS - holdTimeSecs) / EXTENSION_SECS);
+}
 
 // Quick adjust: one nudge moves the session's offset by this much, never beyond +-MAX_OFFSET_F.
 inline constexpr int NUDGE_STEP_F = 5;

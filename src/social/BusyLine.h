@@ -70,6 +70,9 @@ private:
     std::optional<QString> error_;
 };
 
+// How long a "Copy" button reads "Copied" (the TimedText given to copyWithFeedback).
+inline constexpr qint64 COPIED_FEEDBACK_MS = 1800;
+
 // A "Copy" button's press: the text goes to the clipboard and the button reads "Copied" for a
 // while, or the failure text shows in the error line.
 inline void copyWithFeedback(const std::function<bool(const QString&)>& copyText, const QString& text,

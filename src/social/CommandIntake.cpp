@@ -9,7 +9,7 @@
 namespace vorpin::social {
 namespace {
 
-const QString ID = QStringLiteral("id");
+const QString COMMAND_ID = QStringLiteral("id");
 const QString OK = QStringLiteral("ok");
 const QString ERROR = QStringLiteral("error");
 const QString RESULT = QStringLiteral("result");
@@ -21,7 +21,7 @@ std::optional<QJsonObject> claimedRow(const BackendResponse& answer) {
     QJsonValue row = answer.data;
     if (row.isArray())
         row = row.toArray().isEmpty() ? QJsonValue() : row.toArray().first();
-    if (!row.isObject() || commandIdText(row.toObject().value(ID)).isEmpty())
+    if (!row.isObject() || commandIdText(row.toObject().value(COMMAND_ID)).isEmpty())
         return std::nullopt;
     return row.toObject();
 }
@@ -49,7 +49,7 @@ QCoro::Task<> CommandIntake::start() {
     std::weak_ptr<CommandIntake> weak = self;
     RemoteBackend::InsertCallback onInsert = [weak](const QJsonObject& row) {
         if (auto intake = weak.lock())
-            intake->take(commandIdText(row.value(ID)));
+            intake->take(commandIdText(row.value(COMMAND_ID)));
     };
     auto unwatch = co_await backend_.watchCommands(userId_, std::move(onInsert));
     if (stopped_) { // stopped while the subscription was being made
@@ -94,7 +94,7 @@ QCoro::Task<> CommandIntake::pollOnce() {
     if (!rows.ok() || !rows.data.isArray())
         co_return; // a failed read counts as no rows
     for (const QJsonValue& row : rows.data.toArray())
-        take(commandIdText(row.toObject().value(ID)));
+        take(commandIdText(row.toObject().value(COMMAND_ID)));
 }
 
 void CommandIntake::take(const QString& id) {
@@ -128,7 +128,7 @@ QCoro::Task<> CommandIntake::claimAndRun(QString id) {
     if (!row)
         co_return; // another listener took it, or it is no longer pending
     // Claimed just as the switch went off: it is reported, never run.
-    const QJsonValue rowId = row->value(ID);
+    const QJsonValue rowId = row->value(COMMAND_ID);
     if (stopped_) {
         const QJsonObject turnedOff = failed(QStringLiteral("Remote control was turned off in the app."));
         co_await finish(rowId, turnedOff);

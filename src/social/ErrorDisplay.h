@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Result.h"
 #include "social/BackendError.h"
 
 #include <QJsonValue>
@@ -23,5 +24,10 @@ QString errorDisplayText(const BackendError& error);
 // string unchanged, anything else in its text form; "Something went wrong." when nothing can
 // be shown.
 QString errorDisplayText(const QJsonValue& value);
+
+// A failed result carrying the error as a screen shows it.
+template <class T> Result<T> displayedFailure(const BackendError& error) {
+    return Result<T>::fail(errorDisplayText(error));
+}
 
 } // namespace vorpin::social

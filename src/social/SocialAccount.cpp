@@ -13,10 +13,6 @@ namespace {
 
 const QString NOT_SIGNED_IN = QStringLiteral("Not signed in.");
 
-template <class T> Result<T> failed(const BackendError& error) {
-    return Result<T>::fail(errorDisplayText(error));
-}
-
 bool mentions(const BackendError& error, const char* words) {
     return error.message.contains(QLatin1String(words), Qt::CaseInsensitive);
 }
@@ -42,10 +38,10 @@ QCoro::Task<Result<std::optional<SocialIdentity>>> SocialAccount::loadIdentity()
         co_return Out::ok(std::nullopt);
     const Answer<QJsonObject> row = co_await backend_.readProfile(*userId);
     if (row.error)
-        co_return failed<std::optional<SocialIdentity>>(*row.error);
+        co_return displayedFailure<std::optional<SocialIdentity>>(*row.error);
     const Answer<QJsonValue> code = co_await backend_.myFriendCode();
     if (code.error)
-        co_return failed<std::optional<SocialIdentity>>(*code.error);
+        co_return displayedFailure<std::optional<SocialIdentity>>(*code.error);
     SocialIdentity identity = identityFromProfile(*row.data, *code.data);
     store_.set(SOCIAL_SETTINGS_SYNC_KEY, identity.syncAppSettings ? QStringLiteral("1") : QStringLiteral("0"));
     co_return Out::ok(std::move(identity));
@@ -87,7 +83,7 @@ QCoro::Task<Result<NewAccount>> SocialAccount::createAccount() {
         if (mentions(*answer.error, "already registered"))
             co_return Result<NewAccount>::fail(
                 QStringLiteral("Code collision, freak accident. Try turning it on again."));
-        co_return failed<NewAccount>(*answer.error);
+        co_return displayedFailure<NewAccount>(*answer.error);
     }
     if (!answer.data->userId)
         co_return Result<NewAccount>::fail(QStringLiteral("Sign up returned no user."));
@@ -111,7 +107,7 @@ QCoro::Task<Result<SocialIdentity>> SocialAccount::signInWithRecoveryCode(QStrin
     if (answer.error) {
         if (mentions(*answer.error, "invalid login credentials"))
             co_return Result<SocialIdentity>::fail(QStringLiteral("No account for that code. Check it and try again."));
-        co_return failed<SocialIdentity>(*answer.error);
+        co_return displayedFailure<SocialIdentity>(*answer.error);
     }
     if (!answer.data->userId)
         co_return Result<SocialIdentity>::fail(QStringLiteral("Sign in returned no user."));
@@ -130,11 +126,11 @@ QCoro::Task<Result<SocialIdentity>> SocialAccount::updatePrivacy(PrivacyChanges 
     if (sync == false) {
         const Answer<Done> removed = co_await backend_.deleteAppSettings(*userId);
         if (removed.error)
-            co_return failed<SocialIdentity>(*removed.error);
+            co_return displayedFailure<SocialIdentity>(*removed.error);
     }
     const Answer<Done> updated = co_await backend_.updateProfile(*userId, changes.columns());
     if (updated.error)
-        co_return failed<SocialIdentity>(*updated.error);
+        co_return displayedFailure<SocialIdentity>(*updated.error);
     if (sync == true && settingsUpload_)
         co_await settingsUpload_();
     auto identity = co_await loadIdentity();
@@ -189,7 +185,7 @@ QCoro::Task<Result<std::optional<NameRequest>>> SocialAccount::loadNameRequest()
         co_return Out::ok(std::nullopt);
     const Answer<std::optional<QJsonObject>> row = co_await backend_.readNameRequest(*userId);
     if (row.error)
-        co_return failed<std::optional<NameRequest>>(*row.error);
+        co_return displayedFailure<std::optional<NameRequest>>(*row.error);
     if (!*row.data)
         co_return Out::ok(std::nullopt);
     co_return Out::ok(nameRequestFromRow(**row.data));
@@ -203,10 +199,10 @@ QCoro::Task<Result<NameRequest>> SocialAccount::requestDisplayName(QString name)
         co_return Result<NameRequest>::fail(NOT_SIGNED_IN);
     const Answer<Done> saved = co_await backend_.upsertNameRequest(*userId, name.trimmed());
     if (saved.error)
-        co_return failed<NameRequest>(*saved.error);
+        co_return displayedFailure<NameRequest>(*saved.error);
     const Answer<std::optional<QJsonObject>> row = co_await backend_.readNameRequest(*userId);
     if (row.error)
-        co_return failed<NameRequest>(*row.error);
+        co_return displayedFailure<NameRequest>(*row.error);
     if (!*row.data)
         co_return Result<NameRequest>::fail(QStringLiteral("Request saved but didn't load back."));
     co_return Result<NameRequest>::ok(nameRequestFromRow(**row.data));

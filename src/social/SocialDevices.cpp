@@ -14,10 +14,6 @@ namespace {
 
 const QString NOT_FOUND_PROCEDURE = QStringLiteral("PGRST202");
 
-template <class T> Result<T> failed(const BackendError& error) {
-    return Result<T>::fail(errorDisplayText(error));
-}
-
 Status statusOf(const Answer<Done>& answer) {
     return answer.error ? Status::fail(errorDisplayText(*answer.error)) : Status::ok();
 }
@@ -94,7 +90,7 @@ QCoro::Task<Result<QString>> SocialDevices::matchDevice(RigIdentity rig) {
 QCoro::Task<Result<QString>> SocialDevices::callMatch(QString serialKey, std::optional<QString> nameKey, QString type) {
     const Answer<QJsonValue> answer = co_await backend_.matchDevice(serialKey, nameKey, type);
     if (answer.error)
-        co_return failed<QString>(*answer.error);
+        co_return displayedFailure<QString>(*answer.error);
     const auto id = deviceIdOf(answer.data.value_or(QJsonValue()));
     if (!id)
         co_return Result<QString>::fail(QString::fromUtf8(UNREADABLE_TEXT));
@@ -112,7 +108,7 @@ QCoro::Task<Result<std::optional<QString>>> SocialDevices::findDevice(RigIdentit
         // A backend without the procedure knows no device.
         if (answer.error->code == NOT_FOUND_PROCEDURE)
             co_return R::ok(std::nullopt);
-        co_return failed<std::optional<QString>>(*answer.error);
+        co_return displayedFailure<std::optional<QString>>(*answer.error);
     }
     co_return R::ok(deviceIdOf(answer.data.value_or(QJsonValue())));
 }
@@ -178,7 +174,7 @@ QCoro::Task<Result<QList<ClaimedRig>>> SocialDevices::listDevices() {
     if (rows.error)
         rows = co_await backend_.readDevices(*userId, false);
     if (rows.error)
-        co_return failed<QList<ClaimedRig>>(*rows.error);
+        co_return displayedFailure<QList<ClaimedRig>>(*rows.error);
     QList<ClaimedRig> rigs;
     for (const QJsonValue& row : rows.data.value_or(QJsonValue()).toArray())
         if (row.isObject())

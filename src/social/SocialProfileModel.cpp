@@ -7,7 +7,6 @@ namespace vorpin::social {
 namespace {
 
 constexpr qint64 NOTICE_MS = 2500;
-constexpr qint64 COPIED_MS = 1800;
 
 struct SectionInfo {
     SocialProfileModel::Section section;
@@ -57,7 +56,8 @@ QJsonArray privacyToggles(const SocialIdentity& identity, bool busy) {
 
 SocialProfileModel::SocialProfileModel(SocialAccount& account, Scheduler& scheduler, Hooks hooks)
     : account_(account), hooks_(std::move(hooks)), busy_([this] { changed(); }),
-      notice_(scheduler, NOTICE_MS, [this] { changed(); }), copied_(scheduler, COPIED_MS, [this] { changed(); }) {}
+      notice_(scheduler, NOTICE_MS, [this] { changed(); }),
+      copied_(scheduler, COPIED_FEEDBACK_MS, [this] { changed(); }) {}
 
 SocialProfileModel::~SocialProfileModel() {
     *alive_ = false;

@@ -9,8 +9,6 @@
 namespace vorpin::social {
 namespace {
 
-constexpr qint64 COPIED_MS = 1800;
-
 QJsonValue orNull(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue::Null;
 }
@@ -38,7 +36,7 @@ const char* paneName(SocialViewModel::Pane pane) {
 SocialViewModel::SocialViewModel(SocialAccount& account, KeyValueStore& store, Scheduler& scheduler,
                                  SocialViewHooks hooks)
     : account_(account), store_(store), hooks_(std::move(hooks)), busy_([this] { changed(); }),
-      copied_(scheduler, COPIED_MS, [this] { changed(); }),
+      copied_(scheduler, COPIED_FEEDBACK_MS, [this] { changed(); }),
       profile_(account, scheduler,
                SocialProfileModel::Hooks{
                    .identity = [this]() -> const std::optional<SocialIdentity>& { return identity_; },

@@ -9,7 +9,7 @@
 namespace vorpin::social {
 namespace {
 
-const QString ID = QStringLiteral("id");
+const QString PROFILE_ID = QStringLiteral("id");
 const QString USER_ID = QStringLiteral("user_id");
 
 template <class T> Answer<T> failedWith(const BackendError& error) {
@@ -117,7 +117,7 @@ QCoro::Task<Answer<std::optional<QJsonObject>>> SupabaseAccountBackend::findProf
     if (!c)
         co_return failedWith<std::optional<QJsonObject>>(notConfiguredError());
     const BackendResponse response =
-        co_await c->from(QStringLiteral("profiles")).select(ID).eq(ID, userId).maybeSingle().execute();
+        co_await c->from(QStringLiteral("profiles")).select(PROFILE_ID).eq(PROFILE_ID, userId).maybeSingle().execute();
     co_return maybeRow(response);
 }
 
@@ -125,7 +125,7 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::insertProfile(QString userId) 
     SupabaseClient* c = co_await client();
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
-    const QJsonObject row{{ID, userId}};
+    const QJsonObject row{{PROFILE_ID, userId}};
     const BackendResponse response = co_await c->from(QStringLiteral("profiles")).insert(row).execute();
     co_return doneOrError(response);
 }
@@ -136,7 +136,7 @@ QCoro::Task<Answer<QJsonObject>> SupabaseAccountBackend::readProfile(QString use
         co_return failedWith<QJsonObject>(notConfiguredError());
     const BackendResponse row = co_await c->from(QStringLiteral("profiles"))
                                     .select(QString::fromLatin1(PROFILE_COLUMNS))
-                                    .eq(ID, userId)
+                                    .eq(PROFILE_ID, userId)
                                     .single()
                                     .execute();
     if (row.error)
@@ -151,7 +151,7 @@ QCoro::Task<Answer<Done>> SupabaseAccountBackend::updateProfile(QString userId, 
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
     const BackendResponse response =
-        co_await c->from(QStringLiteral("profiles")).update(columns).eq(ID, userId).execute();
+        co_await c->from(QStringLiteral("profiles")).update(columns).eq(PROFILE_ID, userId).execute();
     co_return doneOrError(response);
 }
 

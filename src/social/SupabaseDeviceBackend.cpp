@@ -6,7 +6,7 @@
 namespace vorpin::social {
 namespace {
 
-const QString ID = QStringLiteral("id");
+const QString DEVICE_ID = QStringLiteral("id");
 const QString DEVICES = QStringLiteral("devices");
 const QString DEVICE_COLUMNS = QStringLiteral("id, device_type, nickname, share_code, profiles_updated_at, created_at");
 const QString STATS_EMBED = QStringLiteral(", device_stats(total_cycles, total_seconds)");
@@ -79,14 +79,14 @@ QCoro::Task<Answer<Done>> SupabaseDeviceBackend::updateDevice(QString deviceId, 
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
-    co_return doneOf(co_await c->from(DEVICES).update(columns).eq(ID, deviceId).execute());
+    co_return doneOf(co_await c->from(DEVICES).update(columns).eq(DEVICE_ID, deviceId).execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::deleteDevice(QString deviceId) {
     SupabaseClient* c = co_await provider_.getSupabase();
     if (!c)
         co_return Answer<Done>::fail(notConfiguredError());
-    co_return doneOf(co_await c->from(DEVICES).deleteRows().eq(ID, deviceId).execute());
+    co_return doneOf(co_await c->from(DEVICES).deleteRows().eq(DEVICE_ID, deviceId).execute());
 }
 
 QCoro::Task<Answer<Done>> SupabaseDeviceBackend::upsertDeviceStats(QJsonObject row) {
