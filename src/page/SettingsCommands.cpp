@@ -96,14 +96,6 @@ QCoro::Task<CommandResult> saveDeviceName(rig::RigFacade& rig, QString typed) {
     co_return CommandResult::ok(co_await rig.setDeviceName(name));
 }
 
-QCoro::Task<CommandResult> setLightsBrightness(rig::RigControls& controls, int percent) {
-    co_return CommandResult::ok(co_await controls.setBrightness(percent));
-}
-
-QCoro::Task<CommandResult> startCleaning(CleaningAssist& cleaning) {
-    co_return CommandResult::ok(co_await cleaning.start());
-}
-
 QCoro::Task<CommandResult> cancelCleaning(CleaningAssist& cleaning) {
     co_await cleaning.cancel();
     co_return CommandResult::ok(cleaning.toJson());
@@ -126,12 +118,12 @@ void registerSettingsCommands(CommandRegistry& registry, const SettingsParts& pa
     registry.add(QStringLiteral("lights_set_brightness"),
                  {arg(QStringLiteral("percent"), ArgType::Number).from(0, rig::MAX_BRIGHTNESS)},
                  [p](const QJsonObject& a) {
-                     return setLightsBrightness(
-                         p.controls, profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble()));
+                     return answer(p.controls.setBrightness(
+                         profiles::toIntSaturated(a.value(QStringLiteral("percent")).toDouble())));
                  });
     registry.addSync(QStringLiteral("cleaning_state"), {},
                      [p](const QJsonObject&) { return CommandResult::ok(p.cleaning.toJson()); });
-    registry.add(QStringLiteral("cleaning_start"), {}, [p](const QJsonObject&) { return startCleaning(p.cleaning); });
+    registry.add(QStringLiteral("cleaning_start"), {}, [p](const QJsonObject&) { return answer(p.cleaning.start()); });
     registry.add(QStringLiteral("cleaning_cancel"), {}, [p](const QJsonObject&) { return cancelCleaning(p.cleaning); });
     registry.addSync(QStringLiteral("cleaning_close"), {}, [p](const QJsonObject&) {
         p.cleaning.close();
