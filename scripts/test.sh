@@ -27,6 +27,7 @@ cpp_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORPIN_SANITIZE=ON -DVORPIN_BUILD_APP=OFF \
     -DVORPIN_BUILD_BENCH=OFF >/dev/null &&
     nice -n 10 cmake --build build/asan -j "$jobs" &&
+    rm -rf build/asan/tests/gtest-results &&
     nice -n 10 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 }
 page_tests() { (cd ui && npx vitest run); }
@@ -46,16 +47,34 @@ package_tests() {
 # benchmarks): no figure is judged, but every one must reach its end.
 bench_smoke() { xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency=1 bench/smoke.test.mjs; }
 
+# The C++ count from ctest's closing line, with each test suite's entry (one process for the
+# suite) counted as its tests from the results the process wrote; a suite that left no results
+# (its process died) counts all its tests failed. Prints "passed failed".
+cpp_count() {
+  local line=$1 dir=build/asan/tests entries failed suites=0 suites_failed=0 p=0 f=0 file tests t fl
+  failed=$(sed -E 's/.*passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  entries=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  while read -r file tests; do
+    suites=$((suites + 1))
+    read -r t fl < <(sed -nE 's/^<testsuites tests="([0-9]+)" failures="([0-9]+)".*/\1 \2/p' \
+      "$dir/gtest-results/$file.xml" 2>/dev/null) || { t=$tests fl=$tests; }
+    p=$((p + t - fl))
+    f=$((f + fl))
+    [ "$fl" -eq 0 ] || suites_failed=$((suites_failed + 1))
+  done <"$dir/gtest-suites.txt"
+  # The other entries (scripts, the stand-in client, the fuzz corpora) count one each; a suite
+  # whose results passed but whose process failed (a leak at exit) is one of the failed entries.
+  local others_failed=$((failed > suites_failed ? failed - suites_failed : 0))
+  echo "$((p + entries - suites - others_failed)) $((f + others_failed))"
+}
+
 # Counts from each runner's own closing lines.
 count() {
   local name=$1 log=$2 p=0 f=0 line
   case "$name" in
   "C++ tests")
     line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-    if [ -n "$line" ]; then
-      f=$(sed -E 's/.*passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-      p=$(($(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line") - f))
-    fi ;;
+    [ -z "$line" ] || read -r p f < <(cpp_count "$line") ;;
   "page tests")
     line=$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^\s+Tests\s' | tail -1)
     p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
