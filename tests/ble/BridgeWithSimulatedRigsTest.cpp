@@ -1,3 +1,4 @@
+#include "SimulatedRigIds.h"
 #include "ble/BleBridge.h"
 #include "rig/RigGatt.h"
 #include "runtime/VirtualScheduler.h"
@@ -7,12 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace vorpin;
+using namespace vorpin::test;
 using sim::SimulatedBluetooth;
 
 namespace {
-
-const QString SWITCH2 = SimulatedBluetooth::SWITCH2_ID;
-const QString GO = SimulatedBluetooth::SWITCH_GO_ID;
 
 struct Notified {
     QString deviceId, service, characteristic;

@@ -1,4 +1,5 @@
 #include "ble/HostTransport.h"
+#include "SimulatedRigIds.h"
 #include "rig/RigGatt.h"
 #include "runtime/VirtualScheduler.h"
 #include "sim/SimulatedBluetooth.h"
@@ -10,12 +11,11 @@
 #include <gtest/gtest.h>
 
 using namespace vorpin;
+using namespace vorpin::test;
 using sim::SimulatedBluetooth;
 
 namespace {
 
-const QString SWITCH2 = SimulatedBluetooth::SWITCH2_ID;
-const QString GO = SimulatedBluetooth::SWITCH_GO_ID;
 const rig::GattLayout& S2 = rig::SWITCH2_LAYOUT;
 const rig::GattLayout& S_GO = rig::SWITCH_GO_LAYOUT;
 

@@ -12,7 +12,6 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString RIG = QStringLiteral("AA:BB:CC:00:00:01");
 const QString OTHER = QStringLiteral("AA:BB:CC:00:00:99");
 const QString S2_SCAN = QStringLiteral("0000fee7-0000-1000-8000-00805f9b34fb");
 const QString GO_SCAN = QStringLiteral("000055e4-0000-1000-8000-00805f9b34fb");

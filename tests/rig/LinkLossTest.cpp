@@ -12,8 +12,6 @@ using namespace vorpin::test;
 
 namespace {
 
-const QString RIG = QStringLiteral("AA:BB:CC:00:00:01");
-
 class LinkLossTest : public RigTest {
 protected:
     LinkLossTest() { transport.reachable << RIG; }

@@ -16,6 +16,9 @@
 
 namespace vorpin::test {
 
+// The rig most tests of this folder connect to.
+inline const QString RIG = QStringLiteral("AA:BB:CC:00:00:01");
+
 // A status report 0xA9 with readable defaults: profile 1 on Steady at 400 °F, not heating.
 struct StatusFrame {
     int offset = 0;
