@@ -19,7 +19,8 @@ build: setup
 run: build
 	@scripts/run.sh
 
-test: setup
+test:
+	@scripts/setup.sh packages
 	@scripts/test.sh
 
 backend: setup

@@ -1,9 +1,10 @@
-# The sanitizer tree is built once from clean and rarely incrementally, so there the files of an
-# area are compiled together (CMake unity builds): the Qt, QCoro and sanitizer code that every
-# file instantiates is generated once per batch instead of once per file. The development tree
-# keeps one file per compile so that a change recompiles only that file. Files of one batch share
-# one scope: file-local helpers need names that differ across the area (docs/testing.md).
-option(VORPIN_UNITY_SOURCES "Compile the areas' files in batches in the sanitizer tree" ON)
+# The files of an area are compiled together in batches (CMake unity builds): the Qt, QCoro and
+# sanitizer code that every file instantiates is generated once per batch instead of once per
+# file. From clean that saves about a third of the areas' compile time in both trees; an edit
+# recompiles its whole batch (configure with -DVORPIN_UNITY_SOURCES=OFF for one file per compile).
+# Files of one batch share one scope: file-local helpers need names that differ across the area
+# (docs/testing.md).
+option(VORPIN_UNITY_SOURCES "Compile the areas' files in batches" ON)
 set(VORPIN_UNITY_SOURCES_BATCH_SIZE 8 CACHE STRING "Files per batch of VORPIN_UNITY_SOURCES (0: the whole area)")
 
 # vorpin_area(<name> [DEPS <targets>...])
@@ -18,7 +19,7 @@ function(vorpin_area name)
     target_include_directories(vorpin_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(vorpin_${name} PUBLIC ${ARG_DEPS})
     vorpin_use_pch(vorpin_${name})
-    if(VORPIN_SANITIZE AND VORPIN_UNITY_SOURCES)
+    if(VORPIN_UNITY_SOURCES)
       set_target_properties(vorpin_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
         UNITY_BUILD_BATCH_SIZE ${VORPIN_UNITY_SOURCES_BATCH_SIZE})
       # A type in a file's anonymous namespace is the file's own, also inside a batch; g++

@@ -18,7 +18,11 @@ command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 [ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev) # make fuzz: clang with libFuzzer
 [ "${1:-}" != art ] || packages+=(ffmpeg python3)         # make art: encodes the skeleton clip
 
+# setup.sh [fuzz | art | packages | npm]: "packages" installs only the Debian packages and "npm"
+# only the npm packages (make test starts its C++ build meanwhile, see scripts/test.sh).
+mode=${1:-}
 missing=()
+[ "$mode" != npm ] || packages=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -30,7 +34,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# npm ci only when the lock changed since the last install.
+[ "$mode" != packages ] || exit 0
+
+# npm ci only when the lock changed since the last install; one caller at a time.
+mkdir -p build
+exec 9>build/.npm-setup.lock
+flock 9
 for dir in ui tests/e2e backend bench/local-api; do
   stamp="$dir/node_modules/.vorpin-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then

@@ -8,7 +8,8 @@
 # on the real clock (reconnect quiet time, a warming rig), so they run beside the sanitizer
 # build and ctest, which yield the processor to them (nice); the short steps follow as soon as
 # the end-to-end tests are done (they need only the application those built), while the
-# sanitizer step may still run.
+# sanitizer step may still run. The npm packages are installed at the start of the end-to-end
+# step: the sanitizer build does not wait for them (its ctest does, for the backend stand-in).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -27,12 +28,12 @@ cpp_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORPIN_SANITIZE=ON -DVORPIN_BUILD_APP=OFF \
     -DVORPIN_BUILD_BENCH=OFF >/dev/null &&
     nice -n 10 cmake --build build/asan -j "$jobs" &&
-    rm -rf build/asan/tests/gtest-results &&
+    scripts/setup.sh npm && rm -rf build/asan/tests/gtest-results &&
     nice -n 10 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 }
 page_tests() { (cd ui && npx vitest run); }
 e2e_tests() {
-  build_app &&
+  scripts/setup.sh npm && build_app &&
     (cd tests/e2e && xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 --test-timeout=180000 .)
 }
 
