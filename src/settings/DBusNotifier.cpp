@@ -23,7 +23,7 @@ void DBusNotifier::showLowBattery(const QString& title, const QString& body) {
     const QVariantMap hints{{QStringLiteral("category"), QStringLiteral("device")},
                             {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
     call << appName_ << *lastId_ << appIcon_ << title << body << QStringList() << hints << DEFAULT_EXPIRY;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), &pending_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [lastId = lastId_](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;
         if (!reply.isError())

@@ -3,6 +3,7 @@
 #include "settings/SystemNotifier.h"
 
 #include <QDBusConnection>
+#include <QObject>
 
 namespace vorpin::settings {
 
@@ -22,6 +23,8 @@ private:
     QString appIcon_;
     QDBusConnection bus_;
     std::shared_ptr<uint> lastId_ = std::make_shared<uint>(0);
+    // The answers still awaited: they go with the notifier instead of outliving it unowned.
+    QObject pending_;
 };
 
 } // namespace vorpin::settings
