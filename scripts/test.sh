@@ -6,9 +6,9 @@
 #
 # Each step builds only what it needs. The end-to-end tests spend much of their time waiting
 # on the real clock (reconnect quiet time, a warming rig), so they run beside the sanitizer
-# build and ctest, which yield the processor to them (nice); the short steps follow as soon as
-# the end-to-end tests are done (they need only the application those built), while the
-# sanitizer step may still run. The npm packages are installed at the start of the end-to-end
+# build and ctest, which yield the processor to them (nice) until they end; the short steps
+# follow as soon as the end-to-end tests are done (they need only the application those built),
+# while the sanitizer step may still run. The npm packages are installed at the start of the end-to-end
 # step: the sanitizer build does not wait for them (its ctest does, for the backend stand-in).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -24,12 +24,21 @@ build_app() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPIN_BUILD_TESTS=OFF >/dev/null &&
     cmake --build build -j "$jobs"
 }
+# The C++ step yields the processor only while the end-to-end tests run.
+cpp_niceness() { if [ -e "$logs/e2e_tests.rc" ]; then echo 0; else echo 10; fi; }
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
 cpp_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORPIN_SANITIZE=ON -DVORPIN_BUILD_APP=OFF \
     -DVORPIN_BUILD_BENCH=OFF >/dev/null &&
     nice -n 10 cmake --build build/asan -j "$jobs" &&
     scripts/setup.sh npm && rm -rf build/asan/tests/gtest-results &&
-    nice -n 10 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+    nice -n "$(cpp_niceness)" ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 }
 page_tests() { (cd ui && npx vitest run); }
 e2e_tests() {
@@ -109,6 +118,9 @@ run_together() {
 run_step cpp_tests &
 cpp_step=$!
 run_step e2e_tests
+# The rest shares the processor evenly (raising a priority back needs root: elsewhere the C++
+# step goes on yielding).
+renice -n 0 -p $(descendants "$cpp_step") >/dev/null 2>&1
 run_together page_tests backend_tests package_tests bench_smoke
 wait "$cpp_step"
 for i in "${!steps[@]}"; do
