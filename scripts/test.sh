@@ -8,8 +8,8 @@
 # on the real clock (reconnect quiet time, a warming rig), so they run beside the sanitizer
 # build and ctest, which yield the processor to them (nice) until they end; the short steps
 # follow as soon as the end-to-end tests are done (they need only the application those built),
-# while the sanitizer step may still run. The npm packages are installed at the start of the end-to-end
-# step: the sanitizer build does not wait for them (its ctest does, for the backend stand-in).
+# while the sanitizer step may still run. The npm packages are installed at the start of the
+# end-to-end step: the sanitizer build does not wait for them (its ctest does, for the stand-in).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -118,8 +118,8 @@ run_together() {
 run_step cpp_tests &
 cpp_step=$!
 run_step e2e_tests
-# The rest shares the processor evenly (raising a priority back needs root: elsewhere the C++
-# step goes on yielding).
+# The rest shares the processor evenly: ctest starts without yielding, and the build still
+# running is given its priority back (that needs root; elsewhere the build goes on yielding).
 renice -n 0 -p $(descendants "$cpp_step") >/dev/null 2>&1
 run_together page_tests backend_tests package_tests bench_smoke
 wait "$cpp_step"
