@@ -209,7 +209,8 @@ test("both ways of control from the Remote access section, and what the remote A
       await clickButton(page, "Delete Overlay");
       await clickButton(page, "Keep");
       await clickButton(page, "Delete Overlay");
-      await page.click(".remote-key .btn-danger");
+      // The confirmation comes with the section's next state: wait for it, then confirm.
+      await (await page.waitForSelector(".remote-key .btn-danger", LONG)).click();
       await page.waitForFunction(() => !document.querySelector(".remote-keys")?.innerText.includes("Overlay"), LONG);
       assert.equal((await curl(`${api}/v1/state`, readKey)).status, 401);
 
