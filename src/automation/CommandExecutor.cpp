@@ -231,7 +231,7 @@ Action findAction(const QString& name) {
 } // namespace
 
 RigStateSnapshot AutomationContext::snapshot() const {
-    return buildSnapshot(rig.getState(), stealth(), holdDurations(), profileNames());
+    return snapshots->get(rig.getState(), stealth(), holdDurations(), profileNames());
 }
 
 QCoro::Task<QJsonObject> executeCommand(QString action, QJsonValue args, const AutomationContext& context) {

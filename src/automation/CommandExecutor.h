@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorpin::rig {
@@ -27,6 +28,7 @@ struct AutomationContext {
     std::function<std::optional<QStringList>()> profileNames; // the rig's five, when known
     std::function<void(int profile, int seconds)> updateHoldDuration;
     std::function<void(bool enabled)> setStealth; // turns the setting on or off
+    std::shared_ptr<SnapshotCache> snapshots = std::make_shared<SnapshotCache>();
 
     RigStateSnapshot snapshot() const;
 };

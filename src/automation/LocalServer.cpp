@@ -130,7 +130,11 @@ void LocalServer::configure(const QString& token) {
 }
 
 void LocalServer::publishState(bool enabled, const QJsonValue& state, const QString& updatedAt) {
-    PublishedState next = makePublishedState(enabled, state, updatedAt, now());
+    if (state != lastState_) {
+        lastState_ = state;
+        lastStateText_ = publishedStateText(state);
+    }
+    PublishedState next = makePublishedState(enabled, lastStateText_, updatedAt, now());
     const std::lock_guard lock(publishedMutex_);
     published_ = std::move(next);
 }

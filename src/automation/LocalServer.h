@@ -92,6 +92,9 @@ private:
     QByteArray token_;
     mutable std::mutex publishedMutex_;
     PublishedState published_;
+    // The publishing thread's last state and its text: most publishes repeat the state.
+    QJsonValue lastState_;
+    QByteArray lastStateText_;
     std::mutex pendingMutex_;
     QHash<QString, std::shared_ptr<Reply>> pendingReplies_;
 

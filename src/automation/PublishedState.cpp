@@ -21,12 +21,15 @@ bool isOnline(const PublishedState& published, std::chrono::steady_clock::time_p
 
 } // namespace
 
-PublishedState makePublishedState(bool enabled, const QJsonValue& state, const QString& updatedAt,
+QByteArray publishedStateText(const QJsonValue& state) {
+    return state.isNull() || state.isUndefined() ? QByteArray() : jsonText(state);
+}
+
+PublishedState makePublishedState(bool enabled, QByteArray stateText, const QString& updatedAt,
                                   std::chrono::steady_clock::time_point now) {
     PublishedState published;
     published.enabled = enabled;
-    if (!state.isNull() && !state.isUndefined())
-        published.state = jsonText(state);
+    published.state = std::move(stateText);
     if (!updatedAt.isEmpty())
         published.updatedAt = jsonText(updatedAt);
     published.publishedAt = now;

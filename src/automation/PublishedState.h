@@ -21,8 +21,11 @@ struct PublishedState {
 // A published state counts as current for readers while it is under 10 whole seconds old.
 inline constexpr std::chrono::seconds PUBLISHED_STATE_FRESH_FOR{10};
 
-// A publish: a null state stores none.
-PublishedState makePublishedState(bool enabled, const QJsonValue& state, const QString& updatedAt,
+// A state as the text a publish stores: compact JSON, or empty for a null state (none).
+QByteArray publishedStateText(const QJsonValue& state);
+
+// A publish of a state already made text by publishedStateText.
+PublishedState makePublishedState(bool enabled, QByteArray stateText, const QString& updatedAt,
                                   std::chrono::steady_clock::time_point now);
 
 // The body of GET /state: {online, remote_enabled, updated_at, state}.

@@ -84,4 +84,14 @@ RigStateSnapshot buildSnapshot(const rig::RigState& state, bool stealth, const Q
             {QStringLiteral("auto_off"), state.autoShutOff}};
 }
 
+RigStateSnapshot SnapshotCache::get(const rig::RigState& state, bool stealth, const QMap<int, int>& holdDurations,
+                                    const std::optional<QStringList>& profileNames) {
+    Inputs now{state, stealth, holdDurations, profileNames};
+    if (inputs_ != now) {
+        snapshot_ = buildSnapshot(state, stealth, holdDurations, profileNames);
+        inputs_ = std::move(now);
+    }
+    return snapshot_;
+}
+
 } // namespace vorpin::automation

@@ -19,4 +19,23 @@ using RigStateSnapshot = QJsonObject;
 RigStateSnapshot buildSnapshot(const rig::RigState& state, bool stealth, const QMap<int, int>& holdDurations,
                                const std::optional<QStringList>& profileNames);
 
+// buildSnapshot that keeps its last answer: the local side asks four times a second, nearly
+// always for the same inputs, and comparing them costs a fraction of building the object again.
+class SnapshotCache {
+public:
+    RigStateSnapshot get(const rig::RigState& state, bool stealth, const QMap<int, int>& holdDurations,
+                         const std::optional<QStringList>& profileNames);
+
+private:
+    struct Inputs {
+        rig::RigState state;
+        bool stealth = false;
+        QMap<int, int> holdDurations;
+        std::optional<QStringList> profileNames;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
+    std::optional<Inputs> inputs_;
+    RigStateSnapshot snapshot_;
+};
+
 } // namespace vorpin::automation

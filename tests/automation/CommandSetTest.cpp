@@ -53,6 +53,38 @@ TEST(Snapshot, FieldsFollowTheRigAndTheInterfaceSettings) {
     EXPECT_EQ(s, expected) << QJsonDocument(s).toJson().toStdString();
 }
 
+TEST(Snapshot, TheCacheAnswersForTheNewestInputsWhicheverOfThemChanged) {
+    struct Inputs {
+        rig::RigState state = heatingRig();
+        bool stealth = false;
+        QMap<int, int> holds{{2, 60}};
+        std::optional<QStringList> names;
+    };
+    const std::vector<std::pair<const char*, std::function<void(Inputs&)>>> changes = {
+        {"nothing", [](Inputs&) {}},
+        {"temperature", [](Inputs& i) { i.state.temperature = 457; }},
+        {"a profile's curve",
+         [](Inputs& i) {
+             i.state.profileCustomCurves[1] = {{400, 0}, {460, 20}};
+         }},
+        {"stealth", [](Inputs& i) { i.stealth = true; }},
+        {"a hold duration", [](Inputs& i) { i.holds[3] = 45; }},
+        {"the names",
+         [](Inputs& i) {
+             i.names = QStringList{"A", "B", "C", "D", "E"};
+         }},
+        {"back to the first", [](Inputs& i) { i = Inputs{}; }},
+    };
+    automation::SnapshotCache cache;
+    Inputs inputs;
+    for (const auto& [what, change] : changes) {
+        change(inputs);
+        EXPECT_EQ(cache.get(inputs.state, inputs.stealth, inputs.holds, inputs.names),
+                  buildSnapshot(inputs.state, inputs.stealth, inputs.holds, inputs.names))
+            << what;
+    }
+}
+
 TEST(Snapshot, StealthOldFirmwareIdleAndUnknownCodesReadAsNull) {
     rig::RigState r = heatingRig();
     r.linkFirmware = QStringLiteral("2.1-260101-b");

@@ -264,6 +264,25 @@ TEST_F(LocalServerTest, PublishedStateAgesOutAfterTenSeconds) {
     EXPECT_EQ(call("GET", "/state").body, R"({"online":false,"remote_enabled":true,"updated_at":null,"state":null})");
 }
 
+TEST_F(LocalServerTest, EachPublishIsServedAsSentWhenTheSameStateRepeats) {
+    start();
+    const QJsonObject warm{{"temperature", 400}};
+    const auto served = [](const char* state, const char* at) {
+        return std::string(R"({"online":true,"remote_enabled":true,"updated_at":")") + at + R"(","state":)" + state +
+               "}";
+    };
+    const std::vector<std::tuple<QJsonValue, const char*, const char*>> publishes = {
+        {warm, "t1", R"({"temperature":400})"},
+        {warm, "t2", R"({"temperature":400})"},
+        {QJsonObject{{"temperature", 402}}, "t3", R"({"temperature":402})"},
+        {warm, "t4", R"({"temperature":400})"},
+    };
+    for (const auto& [state, at, text] : publishes) {
+        server->publishState(true, state, QString::fromLatin1(at));
+        EXPECT_EQ(call("GET", "/state").body, served(text, at)) << at;
+    }
+}
+
 TEST_F(LocalServerTest, CommandsGetConsecutiveIdsAndTheirOwnAnswers) {
     LocalServerOptions options;
     options.commandWait = 300ms;

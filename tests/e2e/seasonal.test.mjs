@@ -22,6 +22,13 @@ async function waitForMotion(page, selector, what) {
 }
 // What the snow's canvas shows now, as one text: it changes when a flake moves.
 const snowPicture = (page) => page.$eval("canvas.snowfall", (el) => el.toDataURL());
+// What the sleeping cat shows now: its breathing is an animated image, which no style or script
+// change reveals, so it is watched on screen.
+const catPicture = async (page) => (await (await page.$(".walking-cat")).screenshot({ encoding: "base64" }));
+async function waitForCatToBreathe(page) {
+  const before = await catPicture(page);
+  await waitFor(async () => (await catPicture(page)) !== before, "the sleeping cat to breathe");
+}
 async function waitForSnowToFall(page, what) {
   const before = await snowPicture(page);
   await waitFor(async () => (await snowPicture(page)) !== before, what);
@@ -46,8 +53,10 @@ test("--season christmas shows the lights under the bar, 34 snowflakes, the tree
     assert.equal(await count(page, ".brand-tree"), 1);
     assert.equal(await count(page, ".toggle-reindeer"), 1);
     assert.equal(await count(page, ".nav-pumpkins"), 0);
-    const cat = await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage);
-    assert.match(cat, /cat-santa/);
+    const cat = await page.$eval(".walking-cat", (el) => [el.dataset.catState, getComputedStyle(el).backgroundImage]);
+    assert.equal(cat[0], "sleep");
+    assert.match(cat[1], /cat-santa-sleep/);
+    await waitForCatToBreathe(page);
     assert.equal(await page.$eval("h1", (el) => el.textContent), "Connect your Switch");
     // The lights twinkle and the snow falls, still long after the start: it never stops.
     await waitForMotion(page, ".xmas-bulb", "the lights to twinkle");
@@ -133,6 +142,8 @@ test("with reduced motion nothing animates: the cat sleeps over its button and n
       await page.waitForFunction(() => document.querySelector(".nav-btn.active")?.dataset.nav === "social", LONG);
       await centred("after the view change");
       assert.equal(await page.$eval(".walking-cat", (el) => el.dataset.catState), "sleep");
+      // lying still: the sheet's frame, not the breathing image
+      assert.doesNotMatch(await page.$eval(".walking-cat", (el) => getComputedStyle(el).backgroundImage), /-sleep/);
       assert.equal(await count(page, ".spooky-video"), 0, season);
       assert.equal(await page.evaluate(() => document.getAnimations().length), 0, season);
       // Stillness can only be watched for: past a few of the decorations' slowest ticks (500 ms).

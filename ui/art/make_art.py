@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the page's pixel art from the readable maps below and writes the PNG files.
+"""Draws the page's pixel art from the readable maps below and writes the PNG files (the sleeping
+cat's breathing as animated PNGs).
 
 Each map is a list of equal-length rows; every character is one pixel, named in PALETTE
 ('.' is transparent). Maps are drawn at SCALE, so a 16 x 18 map gives a 32 x 36 cat frame.
@@ -129,6 +130,10 @@ def mirror(rows):
     return [r[::-1] for r in rows]
 
 
+# The sheet's sleeping frames and how long each shows (the page's catMachine.ts has the same
+# numbers; its tests read the animated images back to check them).
+SLEEP1_INDEX, SLEEP2_INDEX = 5, 6
+SLEEP_FRAME_MS = 900
 CAT_FRAMES = [AWAKE, RUN_LEFT1, RUN_LEFT2, mirror(RUN_LEFT1), mirror(RUN_LEFT2), SLEEP1, SLEEP2, SIT_FRAME, YAWN, WASH, SCRATCH1, SCRATCH2]
 
 # Hats sit on the head; (row, column) of their top-left corner in each frame.
@@ -286,12 +291,11 @@ SKELETON2 = with_rows(
 )
 
 
-def png(rows, scale, path, background=None):
-    height = len(rows) * scale
-    width = len(rows[0]) * scale
+def pixels(rows, scale, background=None):
+    """The rows as PNG scanlines (filter byte 0, then RGBA), deflated."""
     raw = bytearray()
     for row in rows:
-        assert len(row) == len(rows[0]), (path, row)
+        assert len(row) == len(rows[0]), row
         line = bytearray()
         for ch in row:
             colour = PALETTE[ch]
@@ -302,15 +306,41 @@ def png(rows, scale, path, background=None):
             line += bytes(pixel) * scale
         for _ in range(scale):
             raw += b"\x00" + line
+    return zlib.compress(bytes(raw), 9)
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png_header(rows, scale):
+    header = struct.pack(">IIBBBBB", len(rows[0]) * scale, len(rows) * scale, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+
+
+def png(rows, scale, path, background=None):
+    data = png_header(rows, scale) + chunk(b"IDAT", pixels(rows, scale, background)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(data)
+
+
+def animated_png(frames, scale, delay_ms, path):
+    """An APNG that shows each frame for delay_ms, looping forever; each frame replaces the last."""
+    width, height = len(frames[0][0]) * scale, len(frames[0]) * scale
+    data = png_header(frames[0], scale) + chunk(b"acTL", struct.pack(">II", len(frames), 0))
+    sequence = 0
+    for i, rows in enumerate(frames):
+        control = struct.pack(">IIIIIHHBB", sequence, width, height, 0, 0, delay_ms, 1000, 0, 0)
+        data += chunk(b"fcTL", control)
+        sequence += 1
+        if i == 0:
+            data += chunk(b"IDAT", pixels(rows, scale))
+        else:
+            data += chunk(b"fdAT", struct.pack(">I", sequence) + pixels(rows, scale))
+            sequence += 1
+    with open(path, "wb") as f:
+        f.write(data + chunk(b"IEND", b""))
 
 
 def side_by_side(frames):
@@ -320,7 +350,12 @@ def side_by_side(frames):
 def write_art():
     os.makedirs(OUT, exist_ok=True)
     for name, hat in (("cat", None), ("cat-witch", WITCH_HAT), ("cat-santa", SANTA_HAT)):
-        png(side_by_side(hatted(CAT_FRAMES, hat)), SCALE, os.path.join(OUT, f"{name}.png"))
+        frames = hatted(CAT_FRAMES, hat)
+        png(side_by_side(frames), SCALE, os.path.join(OUT, f"{name}.png"))
+        # The sleeping cat's breathing as an animated image: the browser flips its frames without
+        # the page doing any work, where a timed change of the sheet's frame costs a whole
+        # re-rendered window frame each time.
+        animated_png([frames[SLEEP1_INDEX], frames[SLEEP2_INDEX]], SCALE, SLEEP_FRAME_MS, os.path.join(OUT, f"{name}-sleep.png"))
     for name, rows in (("pumpkin", PUMPKIN), ("spider", SPIDER), ("tree", TREE), ("gift", GIFT), ("angry", ANGRY)):
         png(rows, SCALE, os.path.join(OUT, f"{name}.png"))
     png(side_by_side([SNOWMAN1, SNOWMAN2]), SCALE, os.path.join(OUT, "snowman.png"))

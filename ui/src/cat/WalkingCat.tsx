@@ -1,6 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import plainSleep from "../seasonal/art/cat-sleep.png";
 import plainSheet from "../seasonal/art/cat.png";
+import santaSleep from "../seasonal/art/cat-santa-sleep.png";
 import santaSheet from "../seasonal/art/cat-santa.png";
+import witchSleep from "../seasonal/art/cat-witch-sleep.png";
 import witchSheet from "../seasonal/art/cat-witch.png";
 import { useReducedMotion } from "../seasonal/motion";
 import type { Seasons } from "../seasonal/season";
@@ -26,10 +29,22 @@ function targetIn(bar: HTMLElement, view: string): number {
   return b.left + b.width / 2 - bar.getBoundingClientRect().left - bar.clientLeft;
 }
 
-function sheetFor(seasons: Seasons): string {
-  if (seasons.halloween) return witchSheet;
-  if (seasons.christmas) return santaSheet;
-  return plainSheet;
+const ART = {
+  plain: { sheet: plainSheet, sleeping: plainSleep },
+  witch: { sheet: witchSheet, sleeping: witchSleep },
+  santa: { sheet: santaSheet, sleeping: santaSleep },
+};
+
+function artFor(seasons: Seasons) {
+  if (seasons.halloween) return ART.witch;
+  if (seasons.christmas) return ART.santa;
+  return ART.plain;
+}
+
+/** The image and offset that draw the cat's current frame: breathing is its own animated image. */
+function picture(cat: CatView, seasons: Seasons): { image: string; offset: number } {
+  const art = artFor(seasons);
+  return cat.breathing ? { image: art.sleeping, offset: 0 } : { image: art.sheet, offset: -cat.frame * FRAME_WIDTH };
 }
 
 /** The pixel cat on the navigation bar: it sleeps over the current view's button, runs after it. */
@@ -74,14 +89,15 @@ export function WalkingCat({ bar, view, seasons }: Props) {
 
   if (!cat) return null;
   const asleep = cat.state === "sleep";
+  const { image, offset } = picture(cat, seasons);
   return (
     <div
       class="walking-cat"
       data-cat-state={cat.state}
       style={{
         transform: `translateX(${cat.x - FRAME_WIDTH / 2}px)`,
-        backgroundImage: `url(${sheetFor(seasons)})`,
-        backgroundPosition: `${-cat.frame * FRAME_WIDTH}px 0`,
+        backgroundImage: `url(${image})`,
+        backgroundPosition: `${offset}px 0`,
       }}
       aria-hidden="true"
       onPointerDown={() => machine.current?.poke()}

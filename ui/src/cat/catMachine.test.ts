@@ -72,7 +72,7 @@ describe("the cat", () => {
   it("starts asleep at its target and wakes only by chance after 30 to 70 s", () => {
     // first wait at 0.5 → 50 s; the coin says "stay asleep" (0.9); next wait at 0 → 30 s; then wakes (0.1)
     const { clock, cat } = make(scripted(0.5, 0.9, 0, 0.1, 0.2));
-    expect(cat.current).toEqual({ state: "sleep", x: 100, frame: FRAME.sleep1 });
+    expect(cat.current).toEqual({ state: "sleep", x: 100, frame: FRAME.sleep1, breathing: true });
     clock.advance(WAKE_MIN_MS + 0.5 * (WAKE_MAX_MS - WAKE_MIN_MS) - 1);
     expect(cat.current.state).toBe("sleep");
     clock.advance(1);
@@ -177,22 +177,22 @@ describe("the cat", () => {
       [1650, "settle", FRAME.sit],
       [2100, "sleep", FRAME.sleep1],
     ]);
-    // left asleep: the chance to wake and the next breath
-    expect(clock.pending).toBe(2);
+    expect(log[log.length - 1].view.breathing).toBe(true);
+    // left asleep: only the chance to wake is timed
+    expect(clock.pending).toBe(1);
   });
 
-  it("breathes while asleep, sleep1 and sleep2 every 900 ms, and stops breathing when it wakes", () => {
+  it("breathes while asleep with nothing timed for it, and stops breathing when it wakes", () => {
     const { clock, cat, log } = make(scripted(0.5, 0.1, 0.9), 100);
+    expect(cat.current.breathing).toBe(true);
+    expect(clock.pending).toBe(1);
     clock.advance(SLEEP_FRAME_MS * 3);
-    expect(log.map((l) => [l.t, l.view.frame])).toEqual([
-      [900, FRAME.sleep2],
-      [1800, FRAME.sleep1],
-      [2700, FRAME.sleep2],
-    ]);
+    expect(log).toEqual([]);
     cat.setTarget(200);
-    const before = log.length;
-    clock.advance(SLEEP_FRAME_MS * 2);
-    expect(log.slice(before).some((l) => l.view.frame === FRAME.sleep1 || l.view.frame === FRAME.sleep2)).toBe(false);
+    expect(cat.current).toMatchObject({ state: "startle", breathing: false });
+    cat.poke();
+    clock.advance(STARTLE_MS);
+    expect(log.every((l) => !l.view.breathing)).toBe(true);
   });
 
   it("cannot be poked while startled or running", () => {
@@ -221,17 +221,18 @@ describe("the cat", () => {
     const { clock, cat } = make(seededRandom(7), 100, true);
     expect(clock.pending).toBe(0);
     cat.setTarget(250);
-    expect(cat.current).toEqual({ state: "sleep", x: 250, frame: FRAME.sleep1 });
+    expect(cat.current).toEqual({ state: "sleep", x: 250, frame: FRAME.sleep1, breathing: false });
     cat.poke();
     expect(cat.current.state).toBe("sleep");
     expect(clock.pending).toBe(0);
     // asked for while running: it stops asleep at the target at once
     cat.setReducedMotion(false);
+    expect(cat.current.breathing).toBe(true);
     cat.setTarget(50);
     clock.advance(STARTLE_MS);
     cat.step(0.05);
     cat.setReducedMotion(true);
-    expect(cat.current).toEqual({ state: "sleep", x: 50, frame: FRAME.sleep1 });
+    expect(cat.current).toEqual({ state: "sleep", x: 50, frame: FRAME.sleep1, breathing: false });
     expect(clock.pending).toBe(0);
   });
 });

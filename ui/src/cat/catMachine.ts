@@ -39,6 +39,11 @@ export interface CatView {
   state: CatState;
   x: number;
   frame: number;
+  /**
+   * Asleep with motion allowed: frame sleep1 alternates with sleep2 every SLEEP_FRAME_MS, drawn by
+   * the sheet's animated sleeping image (ui/art/make_art.py), so nothing is timed for it here.
+   */
+  breathing: boolean;
 }
 
 interface Step {
@@ -71,7 +76,6 @@ export class CatMachine {
   private view: CatView;
   private target: number;
   private timers: unknown[] = [];
-  private breath: unknown;
   private runMs = 0;
   private reduced: boolean;
 
@@ -84,7 +88,7 @@ export class CatMachine {
   ) {
     this.target = target;
     this.reduced = reducedMotion;
-    this.view = { state: "sleep", x: target, frame: FRAME.sleep1 };
+    this.view = { state: "sleep", x: target, frame: FRAME.sleep1, breathing: !reducedMotion };
     this.sleep();
   }
 
@@ -117,7 +121,7 @@ export class CatMachine {
     const { state } = this.view;
     if (this.reduced || state === "run" || state === "startle") return;
     this.clearTimers();
-    this.show({ state: "poke", frame: FRAME.awake });
+    this.show({ state: "poke", frame: FRAME.awake, breathing: false });
     this.after(POKE_MS, () => this.settle(this.random() < 0.5));
   }
 
@@ -152,32 +156,24 @@ export class CatMachine {
 
   private sleepAt(x: number): void {
     this.clearTimers();
-    this.show({ state: "sleep", x, frame: FRAME.sleep1 });
+    this.show({ state: "sleep", x, frame: FRAME.sleep1, breathing: !this.reduced });
     this.sleep();
   }
 
-  // Asleep: the two sleeping frames alternate every 900 ms until the next chance to wake. One
-  // timer a frame and nothing in between: a page that repaints only then costs next to nothing.
-  // Under reduced motion nothing is timed at all.
+  // Asleep: breathing (the animated image) until the next chance to wake, the only timer. Even a
+  // timed frame change every 900 ms cost a re-rendered window frame each time, most of the idle
+  // application's processor. Under reduced motion the cat lies still and nothing is timed.
   private sleep(): void {
     this.clearTimers();
-    this.show({ state: "sleep", frame: FRAME.sleep1 });
+    this.show({ state: "sleep", frame: FRAME.sleep1, breathing: !this.reduced });
     if (this.reduced) return;
     const wait = WAKE_MIN_MS + this.random() * (WAKE_MAX_MS - WAKE_MIN_MS);
     this.after(wait, () => (this.random() < 0.5 ? this.settle(true) : this.sleep()));
-    this.breathe();
-  }
-
-  private breathe(): void {
-    this.breath = this.clock.setTimeout(() => {
-      this.show({ frame: this.view.frame === FRAME.sleep1 ? FRAME.sleep2 : FRAME.sleep1 });
-      this.breathe();
-    }, SLEEP_FRAME_MS);
   }
 
   private startle(): void {
     this.clearTimers();
-    this.show({ state: "startle", frame: FRAME.awake });
+    this.show({ state: "startle", frame: FRAME.awake, breathing: false });
     this.after(STARTLE_MS, () => {
       this.runMs = 0;
       this.show({ state: "run" });
@@ -187,7 +183,7 @@ export class CatMachine {
 
   private settle(grooming: boolean): void {
     this.clearTimers();
-    this.show({ state: "settle", frame: FRAME.sit });
+    this.show({ state: "settle", frame: FRAME.sit, breathing: false });
     const { steps, sleepAt } = settleSteps(grooming, this.random);
     for (const s of steps) this.after(s.at, () => this.show({ frame: s.frame }));
     this.after(sleepAt, () => this.sleep());
@@ -200,13 +196,12 @@ export class CatMachine {
   private clearTimers(): void {
     for (const id of this.timers) this.clock.clearTimeout(id);
     this.timers = [];
-    this.clock.clearTimeout(this.breath);
-    this.breath = undefined;
   }
 
   private show(change: Partial<CatView>): void {
     const next = { ...this.view, ...change };
-    if (next.state === this.view.state && next.x === this.view.x && next.frame === this.view.frame) return;
+    const same = (Object.keys(next) as (keyof CatView)[]).every((key) => next[key] === this.view[key]);
+    if (same) return;
     this.view = next;
     this.onChange(next);
   }
