@@ -143,8 +143,7 @@ void CloudSide::publish(bool forced) {
     if (channel_)
         channel_->send(QStringLiteral("state"), {{QStringLiteral("online"), true},
                                                  {QStringLiteral("state"), snapshot},
-                                                 {QStringLiteral("updated_at"),
-                                                  scheduler_.localDateTime().toUTC().toString(Qt::ISODateWithMs)}});
+                                                 {QStringLiteral("updated_at"), scheduler_.utcTimestamp()}});
 }
 
 void CloudSide::send(Publish publish) {

@@ -4,8 +4,6 @@
 #include "automation/LocalToken.h"
 #include "runtime/Spawn.h"
 
-#include <QDateTime>
-
 namespace vorpin::automation {
 
 LocalSide::LocalSide(LocalHost& host, KeyValueStore& store, Scheduler& scheduler, SnapshotSource snapshot)
@@ -46,8 +44,7 @@ void LocalSide::publishNow() {
 }
 
 void LocalSide::publishLocalState(bool enabled, const QJsonObject& state) {
-    const QString updatedAt = scheduler_.localDateTime().toUTC().toString(Qt::ISODateWithMs);
-    host_.publishState(enabled, state, updatedAt);
+    host_.publishState(enabled, state, scheduler_.utcTimestamp());
 }
 
 // Always re-published, changed or not: readers take a state older than 10 s as offline.

@@ -1,6 +1,6 @@
 #include "runtime/RealScheduler.h"
 
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <limits>
@@ -19,26 +19,39 @@ QDateTime RealScheduler::localDateTime() const {
     return QDateTime::currentDateTime();
 }
 
+QDateTime RealScheduler::utcDateTime() const {
+    return QDateTime::currentDateTimeUtc();
+}
+
+// One Qt timer of this object per call: no object to make, connect and delete later for each,
+// which the idle application paid several times a second.
 Scheduler::TimerId RealScheduler::callAfter(qint64 delayMs, std::function<void()> fn) {
+    const int qtTimer =
+        startTimer(static_cast<int>(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())), Qt::PreciseTimer);
+    Q_ASSERT(qtTimer != 0);
     const TimerId id = nextId_++;
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [this, id, timer, fn = std::move(fn)] {
-        timers_.remove(id);
-        timer->deleteLater();
-        fn();
-    });
-    timers_.insert(id, timer);
-    timer->start(static_cast<int>(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
+    due_.insert(qtTimer, Due{id, std::move(fn)});
+    qtTimers_.insert(id, qtTimer);
     return id;
 }
 
 void RealScheduler::cancel(TimerId id) {
-    if (QTimer* timer = timers_.take(id)) {
-        timer->stop();
-        timer->deleteLater();
+    if (const int qtTimer = qtTimers_.take(id)) {
+        killTimer(qtTimer);
+        due_.remove(qtTimer);
     }
+}
+
+void RealScheduler::timerEvent(QTimerEvent* event) {
+    const int qtTimer = event->timerId();
+    killTimer(qtTimer);
+    const auto it = due_.find(qtTimer);
+    if (it == due_.end())
+        return;
+    const std::function<void()> fn = std::move(it->fn);
+    qtTimers_.remove(it->id);
+    due_.erase(it);
+    fn(); // last: it may arm or cancel timers, or run an event loop
 }
 
 } // namespace vorpin

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QObject>
 
-class QTimer;
+class QTimerEvent;
 
 namespace vorpin {
 
@@ -17,12 +17,21 @@ public:
 
     qint64 nowMs() const override;
     QDateTime localDateTime() const override;
+    QDateTime utcDateTime() const override;
     TimerId callAfter(qint64 delayMs, std::function<void()> fn) override;
     void cancel(TimerId id) override;
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    struct Due {
+        TimerId id;
+        std::function<void()> fn;
+    };
     QElapsedTimer clock_;
-    QHash<TimerId, QTimer*> timers_;
+    QHash<int, Due> due_;          // by Qt's timer id
+    QHash<TimerId, int> qtTimers_; // ours to Qt's, for cancel
     TimerId nextId_ = 1;
 };
 

@@ -21,6 +21,10 @@ public:
     virtual qint64 nowMs() const = 0;
     // Local wall-clock time (for frames that carry the date and time).
     virtual QDateTime localDateTime() const = 0;
+    // The same instant in UTC; the system clock answers it without a time-zone lookup.
+    virtual QDateTime utcDateTime() const { return localDateTime().toUTC(); }
+    // Now as ISO 8601 text in UTC with milliseconds, the form of every timestamp sent out.
+    QString utcTimestamp() const { return utcDateTime().toString(Qt::ISODateWithMs); }
     // Runs fn once after delayMs (clamped to >= 0). Returns an id for cancel().
     virtual TimerId callAfter(qint64 delayMs, std::function<void()> fn) = 0;
     // Cancelling an unknown or already fired timer does nothing.

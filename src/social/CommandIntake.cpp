@@ -88,8 +88,7 @@ void CommandIntake::schedulePoll() {
 
 QCoro::Task<> CommandIntake::pollOnce() {
     auto self = shared_from_this();
-    const QString since =
-        scheduler_.localDateTime().toUTC().addMSecs(-RemoteService::POLL_WINDOW_MS).toString(Qt::ISODateWithMs);
+    const QString since = scheduler_.utcDateTime().addMSecs(-RemoteService::POLL_WINDOW_MS).toString(Qt::ISODateWithMs);
     const BackendResponse rows = co_await backend_.pendingCommandIds(since, RemoteService::POLL_LIMIT);
     if (!rows.ok() || !rows.data.isArray())
         co_return; // a failed read counts as no rows

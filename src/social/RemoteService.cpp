@@ -99,7 +99,7 @@ QCoro::Task<int> RemoteService::remoteUsageToday() {
     const auto userId = co_await backend_.sessionUserId();
     if (!userId)
         co_return 0;
-    const QString today = scheduler_.localDateTime().toUTC().date().toString(Qt::ISODate);
+    const QString today = scheduler_.utcDateTime().date().toString(Qt::ISODate);
     const BackendResponse answer = co_await backend_.usage(*userId, today);
     if (answer.error && isMissingTable(*answer.error))
         co_return 0;

@@ -192,7 +192,7 @@ QCoro::Task<Result<SyncRecord>> SocialSync::syncDevice(RigState state, SyncOptio
         if (!current())
             co_return R::ok(notSynced(RIG_CHANGED));
     }
-    const QString now = scheduler_.localDateTime().toUTC().toString(Qt::ISODateWithMs);
+    const QString now = scheduler_.utcTimestamp();
     const QJsonObject columns{{QStringLiteral("share_code"), shareCode}, {QStringLiteral("profiles_updated_at"), now}};
     const auto updated = co_await backend_.updateDevice(deviceId, columns);
     if (updated.error)

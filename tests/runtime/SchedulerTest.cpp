@@ -1,7 +1,9 @@
 #include "runtime/Completion.h"
+#include "runtime/RealScheduler.h"
 #include "runtime/Spawn.h"
 #include "runtime/VirtualScheduler.h"
 
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,6 +63,37 @@ TEST(VirtualScheduler, CoroutineSleepsOnVirtualTime) {
     clock.advance(1);
     clock.advance(2000);
     EXPECT_EQ(attempts, (std::vector<qint64>{0, 1000, 3000}));
+}
+
+// Runs the event loop until `when` has been armed on clock and fired (a real, short wait).
+void runUntilFired(RealScheduler& clock, qint64 when) {
+    QEventLoop loop;
+    clock.callAfter(when, [&] { loop.quit(); });
+    loop.exec();
+}
+
+TEST(RealScheduler, FiresOnceEachCancelledNeverAndACancelOfAFiredIdTouchesNoNewerTimer) {
+    RealScheduler clock;
+    std::vector<int> fired;
+    Scheduler::TimerId second = 0;
+    clock.callAfter(0, [&] {
+        fired.push_back(1);
+        clock.cancel(second); // due at the same time, not yet run
+        clock.callAfter(0, [&] { fired.push_back(3); });
+    });
+    second = clock.callAfter(0, [&] { fired.push_back(99); });
+    const auto cancelledEarly = clock.callAfter(1, [&] { fired.push_back(98); });
+    clock.cancel(cancelledEarly);
+    runUntilFired(clock, 10);
+    EXPECT_EQ(fired, (std::vector<int>{1, 3}));
+
+    // Qt hands out the ids of finished timers again: cancelling a fired one must not stop a new one.
+    const auto done = clock.callAfter(0, [&] { fired.push_back(4); });
+    runUntilFired(clock, 5);
+    clock.callAfter(0, [&] { fired.push_back(5); });
+    clock.cancel(done);
+    runUntilFired(clock, 5);
+    EXPECT_EQ(fired, (std::vector<int>{1, 3, 4, 5}));
 }
 
 TEST(Completion, DeliversTheFirstValueAndIgnoresLaterOnes) {
