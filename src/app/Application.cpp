@@ -129,7 +129,7 @@ void Application::registerCommands() {
     page::registerRemoteCommands(registry_, remoteAccess_, pageEvents());
     page::registerSupportPrompt(registry_, supportPrompt_, rigFacade_, appSettings_,
                                 QString::fromUtf8(config::donationUrl), pageEvents());
-    config::registerTestHookCommands(registry_, bleBridge_, simulation_, transport_);
+    config::registerTestHookCommands(registry_, bleBridge_, simulation_, transport_, pageEvents());
 }
 
 // The low-battery warning (dialog on the page, system notification while the window is not

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/EventSink.h"
+
 namespace vorpin {
 class BleBridge;
 class BleTransport;
@@ -26,6 +28,6 @@ extern const char* const backendDevSettingsFile;
 // Raw GATT access for tests and, with --simulate, the simulator's controls. The published
 // executable registers none, and their code is not linked into it.
 void registerTestHookCommands(CommandRegistry& registry, BleBridge& bridge, sim::SimulatedBluetooth* simulation,
-                              BleTransport& transport);
+                              BleTransport& transport, const EventSink& sink);
 
 } // namespace vorpin::config

@@ -23,14 +23,6 @@ void forwardEvents(BleBridge& bridge, const EventSink& sink) {
                                                      {QStringLiteral("signal"), signalLabel(e.rssi)},
                                                      {QStringLiteral("uuids"), QJsonArray::fromStringList(e.uuids)}});
     });
-    QObject::connect(&bridge, &BleBridge::notification, &bridge,
-                     [sink](const QString& deviceId, const QString& service, const QString& characteristic,
-                            const QByteArray& value) {
-                         sink(QStringLiteral("ble:notify"), QJsonObject{{DEVICE_ID, deviceId},
-                                                                        {SERVICE, service},
-                                                                        {CHARACTERISTIC, characteristic},
-                                                                        {QStringLiteral("value"), byteList(value)}});
-                     });
     QObject::connect(&bridge, &BleBridge::disconnected, &bridge, [sink](const QString& deviceId) {
         sink(QStringLiteral("ble:disconnected"), QJsonObject{{DEVICE_ID, deviceId}});
     });

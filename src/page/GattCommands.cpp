@@ -4,6 +4,10 @@
 #include "bridge/CommandRegistry.h"
 #include "page/BleValues.h"
 
+#include <QSet>
+
+#include <memory>
+
 namespace vorpin::page {
 namespace {
 
@@ -21,9 +25,40 @@ QList<ArgSpec> characteristicArgs() {
     return {arg(DEVICE_ID, ArgType::String), arg(SERVICE, ArgType::String), arg(CHARACTERISTIC, ArgType::String)};
 }
 
+QString subscriptionKey(const QString& deviceId, const QString& service, const QString& characteristic) {
+    return deviceId + QLatin1Char('|') + service.toLower() + QLatin1Char('|') + characteristic.toLower();
+}
+
+QString subscriptionKey(const QJsonObject& a) {
+    return subscriptionKey(text(a, DEVICE_ID), text(a, SERVICE), text(a, CHARACTERISTIC));
+}
+
+// The page hears only the notifications it subscribed to: the rig link's own subscription sends
+// one a second, and pushing each through the page cost the idle application about a sixth of its
+// processor.
+void forwardSubscribedNotifications(BleBridge& bridge, const std::shared_ptr<QSet<QString>>& subscribed,
+                                    const EventSink& sink) {
+    QObject::connect(&bridge, &BleBridge::notification, &bridge,
+                     [sink, subscribed](const QString& deviceId, const QString& service, const QString& characteristic,
+                                        const QByteArray& value) {
+                         if (!subscribed->contains(subscriptionKey(deviceId, service, characteristic)))
+                             return;
+                         sink(QStringLiteral("ble:notify"), QJsonObject{{DEVICE_ID, deviceId},
+                                                                        {SERVICE, service},
+                                                                        {CHARACTERISTIC, characteristic},
+                                                                        {QStringLiteral("value"), byteList(value)}});
+                     });
+    QObject::connect(&bridge, &BleBridge::disconnected, &bridge, [subscribed](const QString& deviceId) {
+        const QString prefix = deviceId + QLatin1Char('|');
+        subscribed->removeIf([&prefix](const QString& key) { return key.startsWith(prefix); });
+    });
+}
+
 } // namespace
 
-void registerGattCommands(CommandRegistry& registry, BleBridge& bridge) {
+void registerGattCommands(CommandRegistry& registry, BleBridge& bridge, EventSink sink) {
+    const auto subscribed = std::make_shared<QSet<QString>>();
+    forwardSubscribedNotifications(bridge, subscribed, sink);
     registry.add(QStringLiteral("ble_connect"),
                  {arg(DEVICE_ID, ArgType::String), arg(QStringLiteral("timeoutMs"), ArgType::Integer)},
                  [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
@@ -48,12 +83,18 @@ void registerGattCommands(CommandRegistry& registry, BleBridge& bridge) {
                                              bytesOf(a.value(QStringLiteral("value")).toArray())));
     });
     registry.add(QStringLiteral("ble_start_notifications"), characteristicArgs(),
-                 [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
-                     co_return done(co_await bridge.startNotifications(text(a, DEVICE_ID), text(a, SERVICE),
-                                                                       text(a, CHARACTERISTIC)));
+                 [&bridge, subscribed](const QJsonObject& a) -> QCoro::Task<CommandResult> {
+                     const QString key = subscriptionKey(a); // the first notification may come before the answer
+                     subscribed->insert(key);
+                     const auto started = co_await bridge.startNotifications(text(a, DEVICE_ID), text(a, SERVICE),
+                                                                             text(a, CHARACTERISTIC));
+                     if (!started)
+                         subscribed->remove(key);
+                     co_return done(started);
                  });
     registry.add(QStringLiteral("ble_stop_notifications"), characteristicArgs(),
-                 [&bridge](const QJsonObject& a) -> QCoro::Task<CommandResult> {
+                 [&bridge, subscribed](const QJsonObject& a) -> QCoro::Task<CommandResult> {
+                     subscribed->remove(subscriptionKey(a));
                      co_return done(co_await bridge.stopNotifications(text(a, DEVICE_ID), text(a, SERVICE),
                                                                       text(a, CHARACTERISTIC)));
                  });

@@ -23,10 +23,11 @@ namespace {
 class PageCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        page::registerBleCommands(
-            registry, bridge, chooser, status,
-            [this](const QString& name, const QJsonValue& payload) { events << std::pair(name, payload.toObject()); });
-        page::registerGattCommands(registry, bridge);
+        const EventSink sink = [this](const QString& name, const QJsonValue& payload) {
+            events << std::pair(name, payload.toObject());
+        };
+        page::registerBleCommands(registry, bridge, chooser, status, sink);
+        page::registerGattCommands(registry, bridge, sink);
     }
     TaskProbe<CommandResult> call(const QString& name, const char* json) {
         return TaskProbe<CommandResult>(registry.invoke(name, QJsonDocument::fromJson(json).object()));
@@ -65,7 +66,7 @@ TEST(PageBleCommands, RawGattCommandsComeOnlyWithTheirOwnRegistration) {
         EXPECT_FALSE(registry.contains(QString::fromLatin1(name))) << name;
     for (const char* name : {"ble_init", "ble_scan_start", "ble_scan_stop", "ble_choose_pick", "ble_choose_cancel"})
         EXPECT_TRUE(registry.contains(QString::fromLatin1(name))) << name;
-    page::registerGattCommands(registry, bridge);
+    page::registerGattCommands(registry, bridge, [](const QString&, const QJsonValue&) {});
     for (const char* name : raw)
         EXPECT_TRUE(registry.contains(QString::fromLatin1(name))) << name;
 }
@@ -122,6 +123,44 @@ TEST_F(PageCommands, CommandsAndEventsCarryTheDocumentedShapes) {
     ASSERT_TRUE(bye.done() && bye.value().isOk());
     const QList<QJsonObject> expected{QJsonObject{{QStringLiteral("deviceId"), SimulatedBluetooth::SWITCH2_ID}}};
     EXPECT_EQ(eventsNamed("ble:disconnected"), expected);
+}
+
+// The rig link subscribes in C++ and its reports come every second: the page hears only what it
+// subscribed to itself, until it stops or the device drops.
+TEST_F(PageCommands, OnlyNotificationsThePageSubscribedToReachIt) {
+    const QString id = SimulatedBluetooth::SWITCH2_ID;
+    const auto& gatt = rig::SWITCH2_LAYOUT;
+    const auto connect = [&] {
+        auto connected = call(QStringLiteral("ble_connect"), R"({"deviceId":"C0:FF:EE:00:00:02","timeoutMs":0})");
+        clock.advance(1000);
+        ASSERT_TRUE(connected.done() && connected.value().isOk());
+    };
+    const auto heard = [&] {
+        clock.advance(3000);
+        return eventsNamed("ble:notify").size();
+    };
+    connect();
+    TaskProbe<Status> linkOwn(bridge.startNotifications(id, gatt.rigService, gatt.notifyChar));
+    EXPECT_EQ(heard(), 0) << "the rig link's own subscription";
+
+    // the page's ids in another case name the same characteristic
+    const char* notify = R"({"deviceId":"C0:FF:EE:00:00:02","service":"0000FEE7-0000-1000-8000-00805F9B34FB",
+                             "characteristic":"0000FEC2-0000-1000-8000-00805F9B34FB"})";
+    ASSERT_TRUE(call(QStringLiteral("ble_start_notifications"), notify).value().isOk());
+    const qsizetype subscribed = heard();
+    EXPECT_GE(subscribed, 2);
+
+    ASSERT_TRUE(call(QStringLiteral("ble_stop_notifications"), notify).value().isOk());
+    TaskProbe<Status> linkAgain(bridge.startNotifications(id, gatt.rigService, gatt.notifyChar));
+    EXPECT_EQ(heard(), subscribed) << "after the page stopped";
+
+    ASSERT_TRUE(call(QStringLiteral("ble_start_notifications"), notify).value().isOk());
+    auto bye = call(QStringLiteral("ble_disconnect"), R"({"deviceId":"C0:FF:EE:00:00:02"})");
+    clock.advance(100);
+    const qsizetype beforeDrop = eventsNamed("ble:notify").size();
+    connect();
+    TaskProbe<Status> linkAfterDrop(bridge.startNotifications(id, gatt.rigService, gatt.notifyChar));
+    EXPECT_EQ(heard(), beforeDrop) << "after the device dropped";
 }
 
 TEST_F(PageCommands, ConnectNeedsItsTimeLimit) {

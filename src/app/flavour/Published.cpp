@@ -6,6 +6,7 @@ namespace vorpin::config {
 const bool testHooks = false;
 const char* const backendDevSettingsFile = "";
 
-void registerTestHookCommands(CommandRegistry&, BleBridge&, sim::SimulatedBluetooth*, BleTransport&) {}
+void registerTestHookCommands(CommandRegistry&, BleBridge&, sim::SimulatedBluetooth*, BleTransport&, const EventSink&) {
+}
 
 } // namespace vorpin::config

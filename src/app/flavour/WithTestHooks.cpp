@@ -10,8 +10,8 @@ const bool testHooks = true;
 const char* const backendDevSettingsFile = VORPIN_BACKEND_DEV_SETTINGS;
 
 void registerTestHookCommands(CommandRegistry& registry, BleBridge& bridge, sim::SimulatedBluetooth* simulation,
-                              BleTransport& transport) {
-    page::registerGattCommands(registry, bridge);
+                              BleTransport& transport, const EventSink& sink) {
+    page::registerGattCommands(registry, bridge, sink);
     if (simulation) // tests steer the simulated rigs; users only connect to them
         page::registerSimCommands(registry, *simulation, transport);
 }
