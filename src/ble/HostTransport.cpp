@@ -1,5 +1,7 @@
 #include "ble/HostTransport.h"
 
+#include "ble/CharacteristicKey.h"
+
 namespace vorpin {
 namespace {
 
@@ -18,10 +20,6 @@ HostTransport::HostTransport(BleBridge& bridge, DeviceChooser& chooser, QObject*
     QObject::connect(&bridge_, &BleBridge::scanResult, this, &HostTransport::onScanResult);
     QObject::connect(&bridge_, &BleBridge::notification, this, &HostTransport::onNotification);
     QObject::connect(&bridge_, &BleBridge::disconnected, this, &HostTransport::onDisconnected);
-}
-
-QString HostTransport::handlerKey(const QString& deviceId, const QString& service, const QString& characteristic) {
-    return deviceId + u'|' + service.toLower() + u'|' + characteristic.toLower();
 }
 
 QCoro::Task<Status> HostTransport::initialize() {
@@ -65,7 +63,7 @@ QCoro::Task<QList<BleDevice>> HostTransport::getDevices(QStringList) {
 
 QCoro::Task<Status> HostTransport::startNotifications(QString deviceId, QString service, QString characteristic,
                                                       NotifyHandler handler) {
-    const QString key = handlerKey(deviceId, service, characteristic);
+    const QString key = characteristicKey(deviceId, service, characteristic);
     notifyHandlers_.insert(key, std::move(handler)); // before subscribing: the first report may come at once
     const Status subscribed =
         co_await bridge_.startNotifications(std::move(deviceId), service.toLower(), characteristic.toLower());
@@ -75,7 +73,7 @@ QCoro::Task<Status> HostTransport::startNotifications(QString deviceId, QString 
 }
 
 QCoro::Task<Status> HostTransport::stopNotifications(QString deviceId, QString service, QString characteristic) {
-    notifyHandlers_.remove(handlerKey(deviceId, service, characteristic));
+    notifyHandlers_.remove(characteristicKey(deviceId, service, characteristic));
     co_return co_await bridge_.stopNotifications(std::move(deviceId), service.toLower(), characteristic.toLower());
 }
 
@@ -98,7 +96,7 @@ void HostTransport::onScanResult(const BleScanEvent& event) const {
 
 void HostTransport::onNotification(const QString& deviceId, const QString& service, const QString& characteristic,
                                    const QByteArray& value) const {
-    const auto it = notifyHandlers_.constFind(handlerKey(deviceId, service, characteristic));
+    const auto it = notifyHandlers_.constFind(characteristicKey(deviceId, service, characteristic));
     if (it == notifyHandlers_.constEnd())
         return;
     const NotifyHandler handler = *it; // it may unsubscribe while it runs
@@ -107,8 +105,7 @@ void HostTransport::onNotification(const QString& deviceId, const QString& servi
 
 void HostTransport::onDisconnected(const QString& deviceId) {
     const DropCallback onDrop = dropCallbacks_.take(deviceId);
-    const QString prefix = deviceId + u'|';
-    notifyHandlers_.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix); });
+    notifyHandlers_.removeIf([&](const auto& entry) { return isKeyOfDevice(entry.key(), deviceId); });
     if (onDrop)
         onDrop(deviceId);
 }

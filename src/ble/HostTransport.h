@@ -40,7 +40,6 @@ public:
     bool hasScanCallback() const { return static_cast<bool>(scanCallback_); }
 
 private:
-    static QString handlerKey(const QString& deviceId, const QString& service, const QString& characteristic);
     void onScanResult(const BleScanEvent& event) const;
     void onNotification(const QString& deviceId, const QString& service, const QString& characteristic,
                         const QByteArray& value) const;

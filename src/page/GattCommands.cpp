@@ -1,6 +1,7 @@
 #include "page/GattCommands.h"
 
 #include "ble/BleBridge.h"
+#include "ble/CharacteristicKey.h"
 #include "bridge/CommandRegistry.h"
 #include "page/BleValues.h"
 
@@ -25,12 +26,8 @@ QList<ArgSpec> characteristicArgs() {
     return {arg(DEVICE_ID, ArgType::String), arg(SERVICE, ArgType::String), arg(CHARACTERISTIC, ArgType::String)};
 }
 
-QString subscriptionKey(const QString& deviceId, const QString& service, const QString& characteristic) {
-    return deviceId + QLatin1Char('|') + service.toLower() + QLatin1Char('|') + characteristic.toLower();
-}
-
 QString subscriptionKey(const QJsonObject& a) {
-    return subscriptionKey(text(a, DEVICE_ID), text(a, SERVICE), text(a, CHARACTERISTIC));
+    return characteristicKey(text(a, DEVICE_ID), text(a, SERVICE), text(a, CHARACTERISTIC));
 }
 
 // The page hears only the notifications it subscribed to: the rig link's own subscription sends
@@ -41,7 +38,7 @@ void forwardSubscribedNotifications(BleBridge& bridge, const std::shared_ptr<QSe
     QObject::connect(&bridge, &BleBridge::notification, &bridge,
                      [sink, subscribed](const QString& deviceId, const QString& service, const QString& characteristic,
                                         const QByteArray& value) {
-                         if (!subscribed->contains(subscriptionKey(deviceId, service, characteristic)))
+                         if (!subscribed->contains(characteristicKey(deviceId, service, characteristic)))
                              return;
                          sink(QStringLiteral("ble:notify"), QJsonObject{{DEVICE_ID, deviceId},
                                                                         {SERVICE, service},
@@ -49,8 +46,7 @@ void forwardSubscribedNotifications(BleBridge& bridge, const std::shared_ptr<QSe
                                                                         {QStringLiteral("value"), byteList(value)}});
                      });
     QObject::connect(&bridge, &BleBridge::disconnected, &bridge, [subscribed](const QString& deviceId) {
-        const QString prefix = deviceId + QLatin1Char('|');
-        subscribed->removeIf([&prefix](const QString& key) { return key.startsWith(prefix); });
+        subscribed->removeIf([&deviceId](const QString& key) { return isKeyOfDevice(key, deviceId); });
     });
 }
 
